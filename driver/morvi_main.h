@@ -1,0 +1,19 @@
+// The tool's entry point, called by each backend's program start with the argument list
+// (argument 0 names the program). Returns the exit status.
+#ifndef MORVI_DRIVER_MORVI_MAIN_H
+#define MORVI_DRIVER_MORVI_MAIN_H
+
+enum ExitStatus {
+    EXIT_FLASHED = 0,        // the sequence ran to its end and every block written verified
+    EXIT_USAGE = 1,          // wrong number of arguments
+    EXIT_NOTHING_SENT = 2,   // a check failed before the EC was sent anything
+    EXIT_FLASH_FAILED = 3,   // flashing failed after the EC was sent its first request
+};
+
+int morvi_main(int argc, char **argv);
+
+// Host runs call the entry point more than once per process; this puts all program-wide state
+// back to zero, as a fresh DOS load finds it.
+void reset_program_state(void);
+
+#endif

@@ -1,0 +1,54 @@
+// Platform operations: everything the core does outside its own memory goes through these.
+// Each backend (platform/sim, platform/dos) is one folder that defines all of them; the core is
+// linked against exactly one.
+#ifndef MORVI_PLATFORM_PLATFORM_H
+#define MORVI_PLATFORM_PLATFORM_H
+
+#include <stdint.h>
+
+// A buffer lives wherever the backend keeps it (outside the program's segment under DOS), so the
+// core only holds a handle and reaches the bytes through the buffer operations below.
+typedef uint16_t Buffer;
+const Buffer NO_BUFFER = 0;
+
+// An open image file; none is a null pointer.
+struct PlatformFile;
+typedef PlatformFile *Stream;
+
+// I/O ports: exactly one access per call, in program order. Port first.
+uint8_t port_read_byte(uint16_t port);
+void port_write_byte(uint16_t port, uint8_t value);
+
+// Text screen. Columns and rows count from 1 at the top left.
+void console_clear(void);
+void console_goto(uint8_t column, uint8_t row);
+// Formats "%s", "%X", "%c" and "%lu" and places the text into the screen at the shared cursor.
+void console_write(const char *format, ...);
+// Same formatting, to standard output; each "\n" goes out as CR LF.
+void stdout_print(const char *format, ...);
+
+// Busy wait of real time, measured on a hardware clock.
+void delay_ms(uint16_t count);
+// Free-running millisecond clock for bounded waits; wraps at 2^32. Callers read it at least
+// every few milliseconds while they wait and only compare differences.
+uint32_t clock_ms(void);
+
+// Image file.
+Stream file_open_read(const char *name);
+// Size in bytes as the file system reports it; leaves the position at the start.
+uint32_t file_size(Stream stream);
+// Reads up to item_size * item_count bytes into the buffer from offset 0; returns whole items.
+// Bytes of a trailing partial item are stored too; the rest of the buffer is left as it was.
+uint16_t file_read_items(Buffer buffer, uint16_t item_size, uint16_t item_count, Stream stream);
+// True once a read failed for a reason other than the end of the file.
+bool file_read_failed(Stream stream);
+void file_close(Stream stream);
+
+// Buffers: contents undefined after mem_alloc; mem_free(NO_BUFFER) does nothing.
+Buffer mem_alloc(uint16_t size);
+void mem_free(Buffer buffer);
+void buffer_fill(Buffer buffer, uint8_t value, uint16_t count);
+uint8_t buffer_read_byte(Buffer buffer, uint16_t offset);
+void buffer_write_byte(Buffer buffer, uint16_t offset, uint8_t value);
+
+#endif
