@@ -22,6 +22,8 @@ void port_write_byte(uint16_t port, uint8_t value);
 // Text screen. Columns and rows count from 1 at the top left.
 void console_clear(void);
 void console_goto(uint8_t column, uint8_t row);
+// Width of the text mode found at start, in columns.
+uint8_t console_columns(void);
 // Formats "%s", "%X", "%c" and "%lu" and places the text into the screen at the shared cursor.
 void console_write(const char *format, ...);
 // Same formatting, to standard output; each "\n" goes out as CR LF.
