@@ -4,10 +4,10 @@
 #define MORVI_DRIVER_MORVI_MAIN_H
 
 enum ExitStatus {
-    EXIT_FLASHED = 0,        // the sequence ran to its end and every block written verified
-    EXIT_USAGE = 1,          // wrong number of arguments
-    EXIT_NOTHING_SENT = 2,   // a check failed before the EC was sent anything
-    EXIT_FLASH_FAILED = 3,   // flashing failed after the EC was sent its first request
+    EXIT_FLASHED = 0,      // the sequence ran to its end and every block written verified
+    EXIT_USAGE = 1,        // wrong number of arguments
+    EXIT_NOTHING_SENT = 2, // a check failed before the EC was sent anything
+    EXIT_FLASH_FAILED = 3, // flashing failed after the EC was sent its first request
 };
 
 int morvi_main(int argc, char **argv);

@@ -1,0 +1,20 @@
+// Requests of the EC's flash-update mode, built from the byte handshake.
+#ifndef MORVI_CONTROLLER_EC_FLASH_H
+#define MORVI_CONTROLLER_EC_FLASH_H
+
+#include "platform/platform.h"
+
+#include <stdint.h>
+
+// Read once in the set-up; selects the program opcode of every program request.
+extern uint8_t flash_id;
+
+void ec_flash_enter(void);
+uint8_t ec_flash_read_id(void);
+// Returns as soon as the request is written; the erase itself is paced by IBF.
+void ec_flash_erase_block(uint8_t block);
+void ec_flash_program_block(uint8_t block, Buffer half_a, Buffer half_b);
+void ec_flash_read_block(uint8_t block, Buffer half_a, Buffer half_b);
+void ec_flash_leave(void);
+
+#endif

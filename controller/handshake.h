@@ -1,0 +1,25 @@
+// Byte handshake with the EC host interface and the 8042.
+#ifndef MORVI_CONTROLLER_HANDSHAKE_H
+#define MORVI_CONTROLLER_HANDSHAKE_H
+
+#include "controller/ec_host_interface.h"
+
+#include <stdint.h>
+
+// Chosen once at start-up, read on every EC access.
+extern PortPair port_pair;
+
+void kbc_write_command(uint8_t command);
+void ec_write_command(uint8_t value);
+void ec_write_data(uint8_t value);
+uint8_t ec_read_data(void);
+
+// Set once a write wait ran out or too many read waits in a row did; from then on every EC
+// operation returns at once without touching a port.
+bool ec_not_responding(void);
+// Set when the 8042 did not take the last command within its bound.
+bool kbc_command_lost(void);
+
+void reset_controller_state(void);
+
+#endif

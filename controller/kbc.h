@@ -1,0 +1,15 @@
+// 8042 keyboard controller: command port and the commands this tool sends.
+// References: IBM PC/AT Technical Reference, keyboard controller (8042) commands.
+#ifndef MORVI_CONTROLLER_KBC_H
+#define MORVI_CONTROLLER_KBC_H
+
+#include <stdint.h>
+
+const uint16_t KBC_COMMAND_PORT = 0x64; // command on write, status on read
+
+const uint8_t KBC_DISABLE_KEYBOARD = 0xAD;
+const uint8_t KBC_ENABLE_KEYBOARD = 0xAE;
+
+const uint32_t KBC_WRITE_TIMEOUT_MS = 1000;
+
+#endif

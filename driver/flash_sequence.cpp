@@ -1,0 +1,223 @@
+#include "driver/flash_sequence.h"
+
+#include "controller/ec_flash.h"
+#include "controller/ec_flash_requests.h"
+#include "controller/handshake.h"
+#include "controller/kbc.h"
+#include "driver/messages.h"
+#include "driver/morvi_main.h"
+#include "driver/progress_screen.h"
+
+Buffer image_buffer_a;
+Buffer image_buffer_b;
+Buffer readback_buffer_a;
+Buffer readback_buffer_b;
+int16_t block_index;
+uint16_t retry_count;
+
+namespace {
+
+Stream image_file;
+const char *image_file_name;
+
+// How a block loop ended.
+enum LoopEnd { IMAGE_DONE, BLOCK_FAILED, EC_SILENT, READ_ERROR };
+
+bool allocate_buffers(void) {
+    image_buffer_a = mem_alloc(HALF_SIZE);
+    image_buffer_b = mem_alloc(HALF_SIZE);
+    readback_buffer_a = mem_alloc(HALF_SIZE);
+    readback_buffer_b = mem_alloc(HALF_SIZE);
+    return image_buffer_a != NO_BUFFER && image_buffer_b != NO_BUFFER &&
+           readback_buffer_a != NO_BUFFER && readback_buffer_b != NO_BUFFER;
+}
+
+void free_buffers(void) {
+    mem_free(image_buffer_a);
+    mem_free(image_buffer_b);
+    mem_free(readback_buffer_a);
+    mem_free(readback_buffer_b);
+}
+
+void fill_buffers(void) {
+    buffer_fill(image_buffer_a, ERASED_BYTE, HALF_SIZE);
+    buffer_fill(image_buffer_b, ERASED_BYTE, HALF_SIZE);
+    buffer_fill(readback_buffer_a, ERASED_BYTE, HALF_SIZE);
+    buffer_fill(readback_buffer_b, ERASED_BYTE, HALF_SIZE);
+}
+
+bool half_has_data(Buffer half) {
+    for (uint16_t offset = 0; offset < HALF_SIZE; ++offset) {
+        if (buffer_read_byte(half, offset) != ERASED_BYTE) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool halves_equal(Buffer image_half, Buffer readback_half) {
+    for (uint16_t offset = 0; offset < HALF_SIZE; ++offset) {
+        if (buffer_read_byte(image_half, offset) != buffer_read_byte(readback_half, offset)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+uint8_t current_block_number(void) {
+    return static_cast<uint8_t>(block_index);
+}
+
+// Attempts until the block verifies, at most MAX_BLOCK_ATTEMPTS; each retry is erased first.
+LoopEnd write_block_with_data(void) {
+    retry_count = 0;
+    for (;;) {
+        bool verified = program_and_verify();
+        if (ec_not_responding()) {
+            return EC_SILENT;
+        }
+        if (verified) {
+            return IMAGE_DONE;
+        }
+        ++retry_count;
+        if (retry_count == MAX_BLOCK_ATTEMPTS) {
+            return BLOCK_FAILED;
+        }
+        ec_flash_erase_block(current_block_number());
+        if (ec_not_responding()) {
+            return EC_SILENT;
+        }
+    }
+}
+
+LoopEnd write_blocks(void) {
+    block_index = 0;
+    for (;;) {
+        fill_buffers();
+        uint16_t items_a =
+            file_read_items(image_buffer_a, IMAGE_ITEM_SIZE, ITEMS_PER_HALF, image_file);
+        file_read_items(image_buffer_b, IMAGE_ITEM_SIZE, ITEMS_PER_HALF, image_file);
+        if (file_read_failed(image_file)) {
+            return READ_ERROR;
+        }
+        if (items_a == 0 || (items_a < ITEMS_PER_HALF && block_index > 0)) {
+            return IMAGE_DONE;
+        }
+        mark_erase(block_index);
+        ec_flash_erase_block(current_block_number());
+        if (ec_not_responding()) {
+            return EC_SILENT;
+        }
+        mark_program(block_index);
+        if (!block_has_data()) {
+            mark_verified(block_index);
+        } else {
+            LoopEnd end = write_block_with_data();
+            if (end != IMAGE_DONE) {
+                return end;
+            }
+        }
+        ++block_index;
+        park_cursor();
+    }
+}
+
+void print_failure(LoopEnd end) {
+    park_cursor();
+    if (end == BLOCK_FAILED) {
+        stdout_print(BLOCK_VERIFY_FAILED,
+                     static_cast<unsigned int>(static_cast<uint16_t>(block_index)));
+    } else if (end == EC_SILENT) {
+        stdout_print(EC_DOES_NOT_RESPOND);
+    } else {
+        stdout_print(FILE_READ_ERROR, image_file_name);
+    }
+}
+
+// The stop rule writes whole blocks only; say so when that leaves part of the file behind.
+void warn_unwritten_bytes(uint32_t image_size) {
+    uint32_t written = static_cast<uint32_t>(block_index) * BLOCK_SIZE;
+    if (image_size > written) {
+        stdout_print(BYTES_NOT_WRITTEN, static_cast<unsigned long>(image_size - written));
+    }
+}
+
+// Leaves the EC and the keyboard as they were found; the EC is told nothing once it is silent.
+int finish_teardown(int status) {
+    file_close(image_file);
+    free_buffers();
+    if (!ec_not_responding()) {
+        ec_flash_leave();
+    }
+    delay_ms(TEARDOWN_DELAY_MS);
+    kbc_write_command(KBC_ENABLE_KEYBOARD);
+    if (kbc_command_lost()) {
+        stdout_print(KBC_DOES_NOT_RESPOND);
+        return EXIT_FLASH_FAILED;
+    }
+    return status;
+}
+
+} // namespace
+
+bool block_has_data(void) {
+    return half_has_data(image_buffer_a) || half_has_data(image_buffer_b);
+}
+
+bool program_and_verify(void) {
+    ec_flash_program_block(current_block_number(), image_buffer_a, image_buffer_b);
+    ec_flash_read_block(current_block_number(), readback_buffer_a, readback_buffer_b);
+    if (ec_not_responding()) {
+        return false; // nothing was compared: the read-back is not the EC's
+    }
+    if (halves_equal(image_buffer_a, readback_buffer_a) &&
+        halves_equal(image_buffer_b, readback_buffer_b)) {
+        mark_verified(block_index);
+        return true;
+    }
+    mark_verify_failed(block_index, retry_count);
+    return false;
+}
+
+int run_flash_sequence(Stream image, const char *image_name, uint32_t image_size) {
+    image_file = image;
+    image_file_name = image_name;
+    draw_labels();
+    if (!allocate_buffers()) {
+        park_cursor();
+        stdout_print(NOT_ENOUGH_MEMORY);
+        free_buffers();
+        file_close(image_file);
+        return EXIT_NOTHING_SENT;
+    }
+    delay_ms(SETUP_DELAY_MS);
+    kbc_write_command(KBC_DISABLE_KEYBOARD);
+    if (kbc_command_lost()) {
+        park_cursor();
+        stdout_print(KBC_DOES_NOT_RESPOND);
+        file_close(image_file);
+        free_buffers();
+        return EXIT_NOTHING_SENT;
+    }
+    ec_flash_enter();
+    ec_flash_read_id();
+    LoopEnd end = ec_not_responding() ? EC_SILENT : write_blocks();
+    if (end != IMAGE_DONE) {
+        print_failure(end);
+        return finish_teardown(EXIT_FLASH_FAILED);
+    }
+    stdout_print(FLASH_OK);
+    warn_unwritten_bytes(image_size);
+    return finish_teardown(EXIT_FLASHED);
+}
+
+void reset_flash_sequence_state(void) {
+    image_buffer_a = NO_BUFFER;
+    image_buffer_b = NO_BUFFER;
+    readback_buffer_a = NO_BUFFER;
+    readback_buffer_b = NO_BUFFER;
+    block_index = 0;
+    retry_count = 0;
+    image_file = nullptr;
+    image_file_name = nullptr;
+}
