@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds everything (host programs and MORVI.EXE) and runs every test, then the host tests again
+# under ASan and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+jobs=$(nproc)
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
+
+# vpc's CPU emulator and the DOS tests stay out of the sanitizer build.
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMORVI_SANITIZE=ON \
+      -DMORVI_BUILD_DOS=OFF -DMORVI_BUILD_VPC=OFF
+cmake --build build-sanitize -j "$jobs"
+ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --timeout 600
