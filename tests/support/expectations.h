@@ -1,0 +1,94 @@
+// What a flash run should have sent and left behind, built from the image the test wrote.
+#ifndef MORVI_TESTS_SUPPORT_EXPECTATIONS_H
+#define MORVI_TESTS_SUPPORT_EXPECTATIONS_H
+
+#include "tests/support/screens.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+const uint8_t REQUEST_ENTER = 0xDC;
+const uint8_t REQUEST_READ_ID = 0x04;
+const uint8_t REQUEST_ERASE = 0x01;
+const uint8_t REQUEST_PROGRAM = 0x02;
+const uint8_t REQUEST_READ = 0x03;
+const uint8_t REQUEST_LEAVE = 0xFE;
+const uint8_t OPCODE_BLOCK_ERASE = 0xD8;
+const uint8_t OPCODE_PAGE_PROGRAM = 0x02;
+const uint8_t OPCODE_AAI_WORD_PROGRAM = 0xAD;
+const uint8_t KBC_DISABLE = 0xAD;
+const uint8_t KBC_ENABLE = 0xAE;
+const size_t BLOCK = 65536;
+
+struct BlockPlan {
+    bool has_data = true;
+    int attempts = 1; // program-and-read-back rounds, each after an erase
+};
+
+inline void append(std::vector<uint8_t> &to, const std::vector<uint8_t> &bytes) {
+    to.insert(to.end(), bytes.begin(), bytes.end());
+}
+
+inline std::vector<uint8_t> erase_request(uint8_t block) {
+    return {REQUEST_ERASE, OPCODE_BLOCK_ERASE, block, 0x00, 0x00};
+}
+
+// The command-port bytes of the block loop for these blocks, from block 0 on.
+inline std::vector<uint8_t> block_loop_requests(const std::vector<BlockPlan> &blocks,
+                                                uint8_t opcode = OPCODE_PAGE_PROGRAM) {
+    std::vector<uint8_t> bytes;
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        uint8_t block = static_cast<uint8_t>(k);
+        for (int attempt = 0; attempt < (blocks[k].has_data ? blocks[k].attempts : 1); ++attempt) {
+            append(bytes, erase_request(block));
+            if (blocks[k].has_data) {
+                append(bytes, {REQUEST_PROGRAM, opcode, block, 0x00, 0x00, REQUEST_READ, block});
+            }
+        }
+    }
+    return bytes;
+}
+
+// A whole run that reached the flashing sequence, the EC answering to the end.
+inline std::vector<uint8_t> run_requests(const std::vector<BlockPlan> &blocks,
+                                         uint8_t opcode = OPCODE_PAGE_PROGRAM) {
+    std::vector<uint8_t> bytes = {REQUEST_ENTER, REQUEST_READ_ID};
+    append(bytes, block_loop_requests(blocks, opcode));
+    bytes.push_back(REQUEST_LEAVE);
+    return bytes;
+}
+
+inline std::vector<BlockPlan> data_blocks(size_t count) {
+    return std::vector<BlockPlan>(count);
+}
+
+// The flash after writing the first `blocks` blocks of the image into an erased flash.
+inline std::vector<uint8_t> flashed(const std::vector<uint8_t> &image, size_t blocks,
+                                    size_t flash_size) {
+    std::vector<uint8_t> flash(flash_size, 0xFF);
+    for (size_t i = 0; i < image.size() && i < blocks * BLOCK; ++i) {
+        flash[i] = image[i];
+    }
+    return flash;
+}
+
+// The screen rows above the progress rows.
+inline std::vector<std::string> startup_rows(const std::string &port_line = "Use port: 0x62/0x66") {
+    return concat(BANNER_ROWS, {"Input Filename: IMAGE.BIN", port_line, ""});
+}
+
+inline std::vector<std::string> progress_rows(const std::string &erase, const std::string &program,
+                                              const std::string &verify) {
+    return {"Erase   :" + erase, "Program :" + program, "Verify  :" + verify};
+}
+
+inline std::string marks(size_t count) {
+    return std::string(count, '*');
+}
+
+} // namespace testsupport
+
+#endif

@@ -1,0 +1,54 @@
+// Expected screens: the rows the tool's messages fill, as the --screen file shows them.
+#ifndef MORVI_TESTS_SUPPORT_SCREENS_H
+#define MORVI_TESTS_SUPPORT_SCREENS_H
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The banner's six rows, the two empty ones included.
+const std::vector<std::string> BANNER_ROWS = {
+    "Copyright (c) morvi contributors.",
+    "Program:MORVI.EXE    Tessaline EC flash tool.",
+    "Date:2010/03/18",
+    "Version:1.1",
+    "",
+    "",
+};
+
+const std::vector<std::string> USAGE_ROWS = {
+    "Usage: morvi filename Option",
+    "Option: 0-use port 62/66",
+    "        1-use port 68/6C",
+    "        2-use port 299/s9A",
+};
+
+const char CLOSING_LINE[] = "EC rom flash ok. Please remove all power source to reset EC.";
+
+// rows padded with empty rows to the screen height, then the cursor line.
+inline std::vector<std::string> screen_of(std::vector<std::string> rows, int cursor_column,
+                                          int cursor_row, int height = 25) {
+    rows.resize(static_cast<size_t>(height));
+    rows.push_back("cursor " + std::to_string(cursor_column) + " " + std::to_string(cursor_row));
+    return rows;
+}
+
+inline std::vector<std::string> concat(std::vector<std::string> a,
+                                       const std::vector<std::string> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The text as standard output carries it: CR LF after every line.
+inline std::string crlf_lines(const std::vector<std::string> &lines) {
+    std::string text;
+    for (const std::string &line : lines) {
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+} // namespace testsupport
+
+#endif

@@ -1,0 +1,65 @@
+// Runs morvi-sim as a user would, with its files in a fresh folder, and reads back everything
+// it wrote: exit status, final screen, redirected output, port trace and flash contents.
+#ifndef MORVI_TESTS_SUPPORT_SIM_RUNNER_H
+#define MORVI_TESTS_SUPPORT_SIM_RUNNER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The flash size of a test run unless its options give one.
+const size_t DEFAULT_TEST_FLASH_SIZE = 2 * 1024 * 1024;
+
+struct TraceLine {
+    char direction; // 'R' or 'W'
+    uint16_t port;
+    uint8_t value;
+    uint64_t repeat;
+};
+
+struct SimResult {
+    int status = -1;
+    std::vector<std::string> screen; // the screen rows, then the "cursor C R" line
+    std::string stdout_text;         // only with redirect_stdout
+    std::vector<TraceLine> trace;
+    std::vector<uint8_t> flash;
+    std::string stderr_text;
+    std::string image_path; // as passed to the tool
+};
+
+struct SimRun {
+    std::vector<std::string> options;   // morvi-sim's own options
+    std::vector<std::string> tool_args; // after "--"; "@IMAGE" stands for the image file, IMAGE.BIN
+    std::vector<uint8_t> image;         // written to the image file before the run
+    bool write_image = true;
+    bool redirect_stdout = false;
+    std::string run_name = "run"; // several runs in one test need names of their own
+};
+
+// A folder of its own for the calling test.
+std::string test_folder();
+std::vector<uint8_t> read_file(const std::string &path);
+void write_file(const std::string &path, const std::vector<uint8_t> &bytes);
+
+SimResult run_sim(const SimRun &run);
+
+// Runs a program with arguments, no shell, in working_folder when one is given; returns its exit
+// status, stdout and stderr.
+int run_program(const std::vector<std::string> &argv, std::string *out, std::string *err,
+                const std::string &working_folder = "");
+// The folder of a run, where the image and the output files are.
+std::string run_folder(const SimRun &run);
+
+// The bytes written to the EC command port, in order: the requests as the EC saw them.
+std::vector<uint8_t> command_bytes(const std::vector<TraceLine> &trace, uint16_t command_port);
+// Total accesses of one kind at one port, repeats included.
+uint64_t count_accesses(const std::vector<TraceLine> &trace, char direction, uint16_t port);
+
+// A deterministic image: byte i of the file is a function of i, never 0xFF.
+std::vector<uint8_t> pattern_image(size_t size);
+
+} // namespace testsupport
+
+#endif
