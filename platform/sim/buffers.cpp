@@ -1,0 +1,26 @@
+// Buffer operations, bounds-checked on every byte.
+#include "platform/platform.h"
+#include "platform/sim/session.h"
+
+Buffer mem_alloc(uint16_t size) {
+    return sim::Session::current().buffers().allocate(size);
+}
+
+void mem_free(Buffer buffer) {
+    sim::Session::current().buffers().free(buffer);
+}
+
+void buffer_fill(Buffer buffer, uint8_t value, uint16_t count) {
+    uint8_t *bytes = sim::Session::current().buffers().bytes(buffer, 0, count);
+    for (uint16_t i = 0; i < count; ++i) {
+        bytes[i] = value;
+    }
+}
+
+uint8_t buffer_read_byte(Buffer buffer, uint16_t offset) {
+    return *sim::Session::current().buffers().bytes(buffer, offset, 1);
+}
+
+void buffer_write_byte(Buffer buffer, uint16_t offset, uint8_t value) {
+    *sim::Session::current().buffers().bytes(buffer, offset, 1) = value;
+}

@@ -1,0 +1,24 @@
+// The image file operations, on host files.
+#include "platform/platform.h"
+#include "platform/sim/session.h"
+
+Stream file_open_read(const char *name) {
+    return sim::Session::current().files().open(name);
+}
+
+uint32_t file_size(Stream stream) {
+    return sim::Session::current().files().size(stream);
+}
+
+uint16_t file_read_items(Buffer buffer, uint16_t item_size, uint16_t item_count, Stream stream) {
+    sim::Session &session = sim::Session::current();
+    return session.files().read_items(session.buffers(), buffer, item_size, item_count, stream);
+}
+
+bool file_read_failed(Stream stream) {
+    return sim::Session::current().files().failed(stream);
+}
+
+void file_close(Stream stream) {
+    sim::Session::current().files().close(stream);
+}

@@ -1,0 +1,37 @@
+// morvi-sim: the flash tool on a simulated PC.
+#include <iostream>
+#include <memory>
+
+#include "platform/sim/live_view.h"
+#include "platform/sim/sim_run.h"
+#include "sim/machine.h"
+#include "sim/options.h"
+#include "sim/outputs.h"
+
+int main(int argc, char **argv) {
+    sim::SimOptions options;
+    const sim::ParseResult parsed =
+        sim::parse_options(argc, argv, sim::Program::MorviSim, options, std::cout, std::cerr);
+    if (!parsed.run) {
+        return parsed.exit_status;
+    }
+    sim::Machine machine(options.config);
+    machine.bus().set_tracing(!options.trace_path.empty());
+
+    std::vector<std::string> arguments{"MORVI.EXE"};
+    arguments.insert(arguments.end(), options.tool_arguments.begin(), options.tool_arguments.end());
+    std::unique_ptr<sim::LiveView> live;
+    sim::RunHooks hooks;
+    if (options.live) {
+        live = std::make_unique<sim::LiveView>(machine.screen(), std::cout);
+        hooks.progress = [&live] { live->tick(); };
+    }
+    const sim::SimRun run = sim::run_morvi(machine, arguments, !options.stdout_path.empty(), hooks);
+    if (live) {
+        live->finish();
+    }
+    if (!sim::write_outputs(options, machine, run.stdout_text, std::cout, std::cerr)) {
+        return sim::EXIT_OUTPUT_FAILED;
+    }
+    return run.exit_status;
+}

@@ -1,0 +1,34 @@
+// One run of the tool's entry point on a simulated PC, for tests and morvi-sim.
+#ifndef MORVI_PLATFORM_SIM_SIM_RUN_H
+#define MORVI_PLATFORM_SIM_SIM_RUN_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/sim/buffer_pool.h"
+#include "sim/machine.h"
+
+namespace sim {
+
+struct SimRun {
+    int exit_status;
+    std::string stdout_text; // redirected standard output, CR LF as written; empty on the console
+    int files_opened;
+    int files_left_open;                    // still open when the entry point returned
+    std::vector<Buffer> buffers_left;       // still held when the entry point returned
+    std::vector<BufferEvent> buffer_events; // every mem_alloc and mem_free, in order
+};
+
+struct RunHooks {
+    std::function<void()> progress; // see Session::set_progress_hook
+};
+
+// arguments[0] is the program name ("MORVI.EXE"). Puts the program state back to zero, calls
+// the entry point, and cleans up after it as DOS would.
+SimRun run_morvi(Machine &machine, const std::vector<std::string> &arguments,
+                 bool stdout_redirected, const RunHooks &hooks = RunHooks{});
+
+} // namespace sim
+
+#endif

@@ -1,0 +1,52 @@
+// The simulated 8042 keyboard controller at 0x60/0x64: always ready (status 0x1C) unless a
+// kbc-stuck fault holds its input buffer full; it records the commands it takes.
+// References: IBM PC/AT Technical Reference, keyboard controller (8042) section.
+#ifndef MORVI_SIM_KBC_MODEL_H
+#define MORVI_SIM_KBC_MODEL_H
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/machine_config.h"
+#include "sim/port_bus.h"
+
+namespace sim {
+
+constexpr uint16_t KBC_DATA_PORT = 0x60;
+constexpr uint16_t KBC_COMMAND_PORT = 0x64;
+
+constexpr uint8_t KBC_STATUS_IBF = 0x02;      // input buffer full: command not yet taken
+constexpr uint8_t KBC_STATUS_SYSTEM = 0x04;   // self-test passed
+constexpr uint8_t KBC_STATUS_COMMAND = 0x08;  // last write was to the command port
+constexpr uint8_t KBC_STATUS_UNLOCKED = 0x10; // keyboard not inhibited by the key lock
+constexpr uint8_t KBC_STATUS_IDLE = KBC_STATUS_SYSTEM | KBC_STATUS_COMMAND | KBC_STATUS_UNLOCKED;
+
+constexpr uint8_t KBC_DISABLE_KEYBOARD = 0xAD;
+constexpr uint8_t KBC_ENABLE_KEYBOARD = 0xAE;
+
+// What port 0x60 reads: no key is ever pressed.
+constexpr uint8_t KBC_NO_DATA = 0x00;
+
+class KbcModel : public PortDevice {
+  public:
+    KbcModel(const MachineConfig &config);
+    uint8_t read(uint16_t port) override;
+    void write(uint16_t port, uint8_t value) override;
+    const std::vector<uint8_t> &commands() const { return commands_; }
+    bool keyboard_enabled() const { return keyboard_enabled_; }
+    // Commands written while the input buffer showed full; they are not taken.
+    uint64_t ignored_writes() const { return ignored_writes_; }
+    uint64_t data_writes() const { return data_writes_; }
+
+  private:
+    bool stuck() const;
+    std::vector<uint8_t> commands_;
+    bool keyboard_enabled_ = true;
+    uint32_t stuck_command_ = 0; // 1-based number of the command never taken; 0: none
+    uint64_t ignored_writes_ = 0;
+    uint64_t data_writes_ = 0;
+};
+
+} // namespace sim
+
+#endif

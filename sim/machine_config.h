@@ -1,0 +1,29 @@
+// Everything that sets up one simulated PC for a run; the defaults are those of the command line.
+#ifndef MORVI_SIM_MACHINE_CONFIG_H
+#define MORVI_SIM_MACHINE_CONFIG_H
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/fault.h"
+
+namespace sim {
+
+struct MachineConfig {
+    int ec_pair = 0; // 0: 0x62/0x66, 1: 0x68/0x6C, 2: 0x299/0x29A
+    bool no_ec = false;
+    bool no_kbc = false;
+    uint32_t flash_size = 16777216;
+    uint8_t flash_id = 0xEF;
+    std::vector<uint8_t> flash_in; // empty: all 0xFF
+    uint32_t ec_latency = 1;
+    uint32_t erase_latency = 100;
+    std::vector<Fault> faults;
+    int screen_columns = 80;
+    int screen_rows = 25;
+    uint8_t screen_attribute = 0x07; // attribute of every cell before the run
+};
+
+} // namespace sim
+
+#endif

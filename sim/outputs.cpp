@@ -1,0 +1,56 @@
+#include "sim/outputs.h"
+
+#include <fstream>
+#include <functional>
+
+namespace sim {
+
+namespace {
+
+bool write_file(const std::string &path, const std::function<void(std::ostream &)> &fill,
+                std::ostream &err) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file) {
+        fill(file);
+        file.flush();
+    }
+    if (!file) {
+        err << "cannot write \"" << path << "\"\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool write_outputs(const SimOptions &options, const Machine &machine,
+                   const std::string &stdout_bytes, std::ostream &own_stdout, std::ostream &err) {
+    bool ok = true;
+    if (options.screen_path.empty()) {
+        own_stdout << machine.screen().render();
+    } else {
+        ok &= write_file(
+            options.screen_path, [&](std::ostream &out) { out << machine.screen().render(); }, err);
+    }
+    if (!options.trace_path.empty()) {
+        ok &= write_file(
+            options.trace_path, [&](std::ostream &out) { machine.bus().write_trace(out); }, err);
+    }
+    if (!options.flash_out_path.empty()) {
+        const std::vector<uint8_t> &flash = machine.ec().flash();
+        ok &= write_file(
+            options.flash_out_path,
+            [&](std::ostream &out) {
+                out.write(reinterpret_cast<const char *>(flash.data()),
+                          static_cast<std::streamsize>(flash.size()));
+            },
+            err);
+    }
+    if (!options.stdout_path.empty()) {
+        ok &= write_file(
+            options.stdout_path, [&](std::ostream &out) { out << stdout_bytes; }, err);
+    }
+    return ok;
+}
+
+} // namespace sim

@@ -1,0 +1,61 @@
+// The simulated PC's I/O port space: devices register their ports, every access costs simulated
+// time, and accesses to the ports the tool talks to are kept as a folded trace.
+#ifndef MORVI_SIM_PORT_BUS_H
+#define MORVI_SIM_PORT_BUS_H
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "sim/virtual_clock.h"
+
+namespace sim {
+
+// What a port with no device behind it reads.
+constexpr uint8_t OPEN_BUS_VALUE = 0xFF;
+
+class PortDevice {
+  public:
+    virtual ~PortDevice() = default;
+    virtual uint8_t read(uint16_t port) = 0;
+    virtual void write(uint16_t port, uint8_t value) = 0;
+};
+
+struct TraceEntry {
+    bool write;
+    uint16_t port;
+    uint8_t value;
+    uint64_t repeat; // identical consecutive accesses folded into one entry
+};
+
+// Routes each access to the device registered at the port (0xFF and a lost write where none
+// is), advances the clock, and records accesses to the traced ports (the EC pairs, 0x60, 0x64).
+class PortBus {
+  public:
+    explicit PortBus(VirtualClock &clock);
+    // A later device at the same port replaces the earlier one.
+    void attach(uint16_t port, PortDevice *device);
+    uint8_t read(uint16_t port);
+    void write(uint16_t port, uint8_t value);
+    const std::vector<TraceEntry> &trace() const { return trace_; }
+    // The trace file format: "R 0066 00", "W 0062 5A", " xN" for N > 1 identical lines; LF.
+    std::string trace_text() const;
+    void write_trace(std::ostream &out) const;
+    uint64_t access_count() const { return access_count_; }
+    // A long run without --trace would otherwise keep millions of entries for nothing.
+    void set_tracing(bool enabled) { tracing_ = enabled; }
+    static bool is_traced(uint16_t port);
+
+  private:
+    void record(bool write, uint16_t port, uint8_t value);
+    VirtualClock &clock_;
+    std::vector<PortDevice *> devices_; // one slot per port number
+    std::vector<TraceEntry> trace_;
+    uint64_t access_count_ = 0;
+    bool tracing_ = true;
+};
+
+} // namespace sim
+
+#endif
