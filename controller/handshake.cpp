@@ -31,8 +31,8 @@ bool wait_input_buffer_empty(uint16_t status_port, uint32_t timeout_ms) {
         if (!clock_started) {
             start_ms = now_ms;
             clock_started = true;
-        } else if (now_ms - start_ms >= timeout_ms) {
-            return false;
+        } else if (now_ms - start_ms > timeout_ms) {
+            return false; // ">" waits at least the whole bound, whatever the clock's grain
         }
     }
 }

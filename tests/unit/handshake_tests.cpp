@@ -1,0 +1,181 @@
+// The byte handshake: how many status reads each operation makes, what it writes and where,
+// and how its waits end.
+#include "controller/handshake.h"
+
+#include "controller/kbc.h"
+#include "driver/morvi_main.h"
+#include "platform/sim/session.h"
+#include "sim/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+const uint16_t DATA_PORT = 0x62;
+const uint16_t COMMAND_PORT = 0x66;
+const uint8_t DATA_BYTE = 0x5A;
+
+// A device whose status is a function of how many status reads came before.
+class ScriptedDevice : public sim::PortDevice {
+  public:
+    std::function<uint8_t(uint64_t)> status = [](uint64_t) { return uint8_t{0x00}; };
+    uint8_t read(uint16_t port) override {
+        return port == DATA_PORT ? DATA_BYTE : status(status_reads_++);
+    }
+    void write(uint16_t, uint8_t) override {}
+
+  private:
+    uint64_t status_reads_ = 0;
+};
+
+// A machine with nothing but the scripted device at the EC ports and port 0x64.
+struct Rig {
+    static sim::MachineConfig config() {
+        sim::MachineConfig c;
+        c.no_ec = true;
+        c.no_kbc = true;
+        return c;
+    }
+    Rig() : machine(config()), session(machine, false) {
+        reset_program_state();
+        machine.bus().attach(DATA_PORT, &device);
+        machine.bus().attach(COMMAND_PORT, &device);
+        machine.bus().attach(KBC_COMMAND_PORT, &device);
+        port_pair = PortPair{DATA_PORT, COMMAND_PORT};
+    }
+    ScriptedDevice device;
+    sim::Machine machine;
+    sim::Session session;
+};
+
+class Handshake : public ::testing::Test {
+  protected:
+    std::string trace() const { return rig_.machine.bus().trace_text(); }
+    uint64_t now_us() const { return rig_.machine.clock().now_us(); }
+    const std::vector<sim::TraceEntry> &entries() const { return rig_.machine.bus().trace(); }
+    uint64_t accesses() const { return rig_.machine.bus().access_count(); }
+
+    Rig rig_;
+    ScriptedDevice &device_ = rig_.device;
+};
+
+uint8_t always(uint8_t value, uint64_t) {
+    return value;
+}
+
+TEST_F(Handshake, ReadTakesAWaitingByteAtTheFirstStatusRead) {
+    device_.status = [](uint64_t) { return uint8_t{0x01}; };
+    EXPECT_EQ(ec_read_data(), DATA_BYTE);
+    EXPECT_EQ(trace(), "R 0066 01\nR 0062 5A\n");
+}
+
+TEST(HandshakeRead, TakesTheByteAtTheStatusReadThatFirstShowsObf) {
+    for (uint64_t n : {uint64_t{2}, uint64_t{300}, uint64_t{65536}}) {
+        SCOPED_TRACE(n);
+        Rig rig;
+        rig.device.status = [n](uint64_t reads) { return uint8_t(reads + 1 == n ? 0x01 : 0x00); };
+        EXPECT_EQ(ec_read_data(), DATA_BYTE);
+        std::string waiting = n == 2 ? "R 0066 00\n" : "R 0066 00 x" + std::to_string(n - 1) + "\n";
+        EXPECT_EQ(rig.machine.bus().trace_text(), waiting + "R 0066 01\nR 0062 5A\n");
+    }
+}
+
+TEST_F(Handshake, ReadThatIsNeverOfferedGivesUpAfter65536PollsAndStillReadsTheDataPort) {
+    EXPECT_EQ(ec_read_data(), DATA_BYTE);
+    EXPECT_EQ(trace(), "R 0066 00 x65536\nR 0062 5A\n");
+    EXPECT_FALSE(ec_not_responding());
+}
+
+TEST_F(Handshake, StatusBitsOtherThanObfAndIbfAreIgnored) {
+    device_.status = std::bind(always, 0xFC, std::placeholders::_1);
+    ec_write_command(0x12);
+    ec_write_data(0x34);
+    kbc_write_command(KBC_DISABLE_KEYBOARD);
+    EXPECT_EQ(trace(), "R 0066 FC\nW 0066 12\nR 0066 FC\nW 0062 34\nR 0064 FC\nW 0064 AD\n");
+    ec_read_data();
+    EXPECT_EQ(entries().back().port, DATA_PORT);
+    EXPECT_EQ(entries()[6].repeat, 65536u);
+}
+
+TEST_F(Handshake, BothBitsSetMakesWritesWaitAndReadsReturnAtOnce) {
+    device_.status = std::bind(always, 0x03, std::placeholders::_1);
+    EXPECT_EQ(ec_read_data(), DATA_BYTE);
+    EXPECT_EQ(trace(), "R 0066 03\nR 0062 5A\n");
+}
+
+TEST_F(Handshake, WriteWaitsOnTheCommandPortAndWritesOnceWhenIbfClears) {
+    device_.status = [](uint64_t reads) { return uint8_t(reads < 1000 ? 0x02 : 0x00); };
+    ec_write_data(0x77);
+    EXPECT_EQ(trace(), "R 0066 02 x1000\nR 0066 00\nW 0062 77\n");
+    // 1001 status reads and the write, plus the clock read at status reads 256, 512 and 768.
+    EXPECT_EQ(now_us(), 1002u + 3 * 3);
+}
+
+TEST_F(Handshake, ReadyDeviceCostsNoClockRead) {
+    for (int i = 0; i < 1000; ++i) {
+        ec_write_data(static_cast<uint8_t>(i));
+    }
+    EXPECT_EQ(now_us(), 2000u); // a status read and a write each, nothing else
+}
+
+TEST_F(Handshake, WriteToAnEcThatNeverTakesItGivesUpAfterTenSecondsAndMarksItSilent) {
+    device_.status = std::bind(always, 0x02, std::placeholders::_1);
+    ec_write_command(0x01);
+    EXPECT_TRUE(ec_not_responding());
+    EXPECT_GE(now_us(), 10000000u);
+    EXPECT_LT(now_us(), 10002000u);
+    ASSERT_EQ(entries().size(), 1u); // status reads only: the byte was not written
+    EXPECT_EQ(entries()[0].write, false);
+
+    uint64_t before = accesses();
+    ec_write_command(0x02);
+    ec_write_data(0x03);
+    EXPECT_EQ(ec_read_data(), 0xFF);
+    EXPECT_EQ(accesses(), before); // no port touched once silent
+}
+
+TEST_F(Handshake, SixteenReadWaitsInARowThatRunOutMarkTheEcSilent) {
+    for (int i = 0; i < 15; ++i) {
+        ec_read_data();
+    }
+    EXPECT_FALSE(ec_not_responding());
+    ec_read_data();
+    EXPECT_TRUE(ec_not_responding());
+    EXPECT_EQ(accesses(), 16u * 65537u);
+}
+
+TEST_F(Handshake, AByteThatArrivesRestartsTheCountOfSilentReads) {
+    bool offer = false;
+    device_.status = [&offer](uint64_t) { return uint8_t(offer ? 0x01 : 0x00); };
+    for (int i = 0; i < 15; ++i) {
+        ec_read_data();
+    }
+    offer = true;
+    ec_read_data();
+    offer = false;
+    for (int i = 0; i < 15; ++i) {
+        ec_read_data();
+    }
+    EXPECT_FALSE(ec_not_responding());
+}
+
+TEST_F(Handshake, KeyboardControllerWaitIsBoundedAtOneSecond) {
+    device_.status = [](uint64_t reads) { return uint8_t(reads < 300 ? 0x02 : 0x1C); };
+    kbc_write_command(KBC_ENABLE_KEYBOARD);
+    EXPECT_FALSE(kbc_command_lost());
+    EXPECT_EQ(trace(), "R 0064 02 x300\nR 0064 1C\nW 0064 AE\n");
+
+    device_.status = std::bind(always, 0x02, std::placeholders::_1);
+    uint64_t start = now_us();
+    kbc_write_command(KBC_DISABLE_KEYBOARD);
+    EXPECT_TRUE(kbc_command_lost());
+    EXPECT_GE(now_us() - start, 1000000u);
+    EXPECT_LT(now_us() - start, 1002000u);
+    EXPECT_FALSE(entries().back().write);
+    EXPECT_FALSE(ec_not_responding()); // the EC is not to blame
+}
+
+} // namespace
