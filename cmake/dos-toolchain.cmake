@@ -1,0 +1,33 @@
+# Real-mode DOS target: clang++ -m16 code for a 386, freestanding, linked by ld.lld into one
+# 64 KiB segment (see platform/dos/morvi.ld).
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+
+find_program(MORVI_DOS_CXX NAMES clang++-14 clang++ REQUIRED)
+find_program(MORVI_DOS_CC NAMES clang-14 clang REQUIRED)
+find_program(MORVI_DOS_LLD NAMES ld.lld-14 ld.lld REQUIRED)
+find_program(MORVI_DOS_OBJCOPY NAMES llvm-objcopy-14 llvm-objcopy REQUIRED)
+find_program(MORVI_DOS_OBJDUMP NAMES llvm-objdump-14 llvm-objdump REQUIRED)
+
+set(CMAKE_CXX_COMPILER ${MORVI_DOS_CXX})
+set(CMAKE_ASM_COMPILER ${MORVI_DOS_CC})
+set(CMAKE_CXX_COMPILER_TARGET i386-unknown-none-code16)
+set(CMAKE_ASM_COMPILER_TARGET i386-unknown-none-code16)
+
+# The compiler checks cannot link a DOS program.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+
+set(MORVI_DOS_TARGET_FLAGS
+    "-m16 -march=i386 -ffreestanding -fno-pic -fno-stack-protector -mno-mmx -mno-sse -mno-sse2")
+# Only the compiler's own headers: the freestanding ones (stdint.h, stddef.h, stdarg.h).
+execute_process(COMMAND ${MORVI_DOS_CXX} -print-resource-dir OUTPUT_VARIABLE MORVI_DOS_RESOURCE_DIR
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(CMAKE_CXX_FLAGS_INIT "${MORVI_DOS_TARGET_FLAGS} -fno-exceptions -fno-rtti \
+-fno-asynchronous-unwind-tables -fomit-frame-pointer -nostdinc -isystem ${MORVI_DOS_RESOURCE_DIR}/include")
+set(CMAKE_ASM_FLAGS_INIT "${MORVI_DOS_TARGET_FLAGS}")
+set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -nostdlib -static -Wno-unused-command-line-argument")
+
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

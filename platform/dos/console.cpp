@@ -1,0 +1,71 @@
+// The console operations: cells written straight into video memory, the BIOS cursor as the
+// shared cursor that DOS output also moves.
+#include "platform/dos/bios_video.h"
+#include "platform/dos/text_screen.h"
+#include "platform/format.h"
+#include "platform/platform.h"
+
+#include <stdarg.h>
+
+namespace {
+
+const char CODE_BELL = 7;
+const char CODE_BACKSPACE = 8;
+const char CODE_LINE_FEED = 10;
+const char CODE_CARRIAGE_RETURN = 13;
+
+void next_row(CursorCell *cursor) {
+    if (cursor->row + 1 < text_screen.rows) {
+        ++cursor->row;
+    } else {
+        text_screen_scroll_up();
+    }
+}
+
+void place_character(char character, void *context) {
+    CursorCell *cursor = static_cast<CursorCell *>(context);
+    if (character == CODE_BELL) {
+        bios_bell(text_screen.page);
+    } else if (character == CODE_BACKSPACE) {
+        if (cursor->column > 0) {
+            --cursor->column;
+        }
+    } else if (character == CODE_LINE_FEED) {
+        next_row(cursor);
+    } else if (character == CODE_CARRIAGE_RETURN) {
+        cursor->column = 0;
+    } else {
+        text_screen_put(cursor->column, cursor->row, static_cast<uint8_t>(character));
+        if (++cursor->column == text_screen.columns) {
+            cursor->column = 0;
+            next_row(cursor);
+        }
+    }
+}
+
+} // namespace
+
+void console_clear(void) {
+    for (uint8_t row = 0; row < text_screen.rows; ++row) {
+        text_screen_clear_row(row);
+    }
+    bios_set_cursor(text_screen.page, CursorCell{0, 0});
+}
+
+void console_goto(uint8_t column, uint8_t row) {
+    bios_set_cursor(text_screen.page,
+                    CursorCell{static_cast<uint8_t>(column - 1), static_cast<uint8_t>(row - 1)});
+}
+
+uint8_t console_columns(void) {
+    return text_screen.columns;
+}
+
+void console_write(const char *format, ...) {
+    CursorCell cursor = bios_get_cursor(text_screen.page);
+    va_list arguments;
+    va_start(arguments, format);
+    format_text(place_character, &cursor, format, arguments);
+    va_end(arguments);
+    bios_set_cursor(text_screen.page, cursor);
+}

@@ -1,0 +1,81 @@
+// delay_ms and clock_ms from channel 0 of the 8254, left by the BIOS in mode 3 with the full
+// period: the counter steps down by 2 at 1,193,182 Hz and passes zero twice per 65,536 input
+// ticks, so it wraps every 27.5 ms. Each read adds the ticks since the previous one; callers
+// read at least every few milliseconds, well inside one wrap.
+// References: Intel 8254 Programmable Interval Timer data sheet; IBM PC/AT Technical Reference.
+#include "platform/dos/dos_program.h"
+#include "platform/dos/port_io.h"
+#include "platform/platform.h"
+
+namespace {
+
+const uint16_t PIT_CHANNEL_0_PORT = 0x40;
+const uint16_t PIT_MODE_PORT = 0x43;
+const uint8_t PIT_LATCH_CHANNEL_0 = 0x00;
+const uint16_t MODE_3_STEP = 2;
+const uint32_t PIT_INPUT_HZ = 1193182;
+const uint32_t MS_PER_SECOND = 1000;
+const uint16_t WHOLE_TICKS_PER_MS = PIT_INPUT_HZ / MS_PER_SECOND;
+const uint16_t TICK_THOUSANDTHS_PER_MS = PIT_INPUT_HZ % MS_PER_SECOND;
+
+const uint16_t FLAGS_INTERRUPT = 0x0200;
+
+uint16_t last_count;
+uint32_t elapsed_ms;
+uint32_t tick_remainder; // in thousandths of a tick, below PIT_INPUT_HZ
+
+uint16_t interrupts_off(void) {
+    uint16_t flags;
+    asm volatile("pushfw\n\tpopw %0\n\tcli" : "=r"(flags) : : "memory");
+    return flags;
+}
+
+void interrupts_restore(uint16_t flags) {
+    if ((flags & FLAGS_INTERRUPT) != 0) {
+        asm volatile("sti" : : : "memory");
+    }
+}
+
+// The latch freezes the count, read low byte first; no interrupt may read the timer between.
+uint16_t read_counter(void) {
+    uint16_t flags = interrupts_off();
+    port_out(PIT_MODE_PORT, PIT_LATCH_CHANNEL_0);
+    uint8_t low = port_in(PIT_CHANNEL_0_PORT);
+    uint8_t high = port_in(PIT_CHANNEL_0_PORT);
+    interrupts_restore(flags);
+    return static_cast<uint16_t>(high << 8 | low);
+}
+
+uint16_t advance(void) {
+    uint16_t count = read_counter();
+    uint16_t ticks = static_cast<uint16_t>(static_cast<uint16_t>(last_count - count) / MODE_3_STEP);
+    last_count = count;
+    tick_remainder += static_cast<uint32_t>(ticks) * MS_PER_SECOND;
+    elapsed_ms += tick_remainder / PIT_INPUT_HZ;
+    tick_remainder %= PIT_INPUT_HZ;
+    return ticks;
+}
+
+uint32_t ticks_for_ms(uint16_t count) {
+    return static_cast<uint32_t>(count) * WHOLE_TICKS_PER_MS +
+           static_cast<uint32_t>(count) * TICK_THOUSANDTHS_PER_MS / MS_PER_SECOND;
+}
+
+} // namespace
+
+void pit_clock_start(void) {
+    last_count = read_counter();
+}
+
+uint32_t clock_ms(void) {
+    advance();
+    return elapsed_ms;
+}
+
+void delay_ms(uint16_t count) {
+    uint32_t wanted = ticks_for_ms(count);
+    uint32_t passed = 0;
+    while (passed < wanted) {
+        passed += advance();
+    }
+}
