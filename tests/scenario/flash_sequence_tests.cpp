@@ -59,6 +59,8 @@ struct SizeCase {
     size_t unwritten;
 };
 
+void PrintTo(const SizeCase &c, std::ostream *out) { *out << c.size << " bytes"; }
+
 class ImageSize : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(ImageSize, WritesTheBlocksTheStopRuleAllowsAndWarnsOfTheRest) {
@@ -147,6 +149,8 @@ const RetryCase RETRY_CASES[] = {
     // The tenth failure shows code 31 + 9 and ends the run.
     {"Never", "corrupt:1:32768:10", 10, 3, "(", "ERROR!! Block 1 verify failed."},
 };
+
+void PrintTo(const RetryCase &c, std::ostream *out) { *out << c.fault; }
 
 class Retry : public ::testing::TestWithParam<RetryCase> {};
 
@@ -358,6 +362,8 @@ const FailurePathCase FAILURE_PATH_CASES[] = {
      progress_rows("*", "*", "*"),
      {"", "ERROR!! File IMAGE.BIN read error."}},
 };
+
+void PrintTo(const FailurePathCase &c, std::ostream *out) { *out << c.name; }
 
 class FailurePath : public ::testing::TestWithParam<FailurePathCase> {};
 

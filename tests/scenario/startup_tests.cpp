@@ -95,6 +95,8 @@ const ProbeCase PROBE_CASES[] = {
      "R 0068;R 006C;R 0064;"},
 };
 
+void PrintTo(const ProbeCase &c, std::ostream *out) { *out << c.name; }
+
 class StartupProbe : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(StartupProbe, ReportsThePortThatDoesNotAnswerBeforeWritingAnything) {
@@ -205,6 +207,8 @@ const OptionCase OPTION_CASES[] = {
     {"FortyDigits", "1234567890123456789012345678901234567890", "Use port: 0x62/0x66",
      "ERROR!! Port 0x66 0x62 does not open."},
 };
+
+void PrintTo(const OptionCase &c, std::ostream *out) { *out << '"' << c.text << '"'; }
 
 class InterfaceOption : public ::testing::TestWithParam<OptionCase> {};
 

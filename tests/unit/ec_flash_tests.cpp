@@ -89,6 +89,8 @@ struct OpcodeCase {
     uint8_t opcode;
 };
 
+void PrintTo(const OpcodeCase &c, std::ostream *out) { *out << "id " << int(c.id); }
+
 class ProgramOpcode : public ::testing::TestWithParam<OpcodeCase> {};
 
 TEST_P(ProgramOpcode, FollowsTheIdentityByte) {
