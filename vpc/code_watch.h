@@ -1,0 +1,33 @@
+// Watches what the guest executes, one translated block at a time: counts instructions exactly
+// (each block's instruction count, taken once from the translator's cache), refuses code outside
+// the program's own memory, and stops a program that runs past its instruction budget.
+#ifndef MORVI_VPC_CODE_WATCH_H
+#define MORVI_VPC_CODE_WATCH_H
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "vpc/access_map.h"
+#include "vpc/guest.h"
+
+namespace vpc {
+
+class CodeWatch {
+  public:
+    CodeWatch(Guest &guest, const AccessMap &access, uint64_t budget);
+    uint64_t instructions() const { return instructions_; }
+
+  private:
+    static void on_block(uc_engine *uc, uint64_t address, uint32_t size, void *self);
+    uint32_t block_instructions(uint64_t address, uint32_t size);
+
+    Guest &guest_;
+    const AccessMap &access_;
+    uint64_t budget_;
+    uint64_t instructions_ = 0;
+    std::unordered_map<uint64_t, uint32_t> counts_; // address << 16 | size -> instructions
+};
+
+} // namespace vpc
+
+#endif

@@ -1,0 +1,284 @@
+#include "vpc/dos_services.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace vpc {
+
+namespace {
+
+// INT 21h functions (AH).
+constexpr uint8_t DOS_SET_VECTOR = 0x25;
+constexpr uint8_t DOS_GET_VECTOR = 0x35;
+constexpr uint8_t DOS_OPEN = 0x3D;
+constexpr uint8_t DOS_CLOSE = 0x3E;
+constexpr uint8_t DOS_READ = 0x3F;
+constexpr uint8_t DOS_WRITE = 0x40;
+constexpr uint8_t DOS_SEEK = 0x42;
+constexpr uint8_t DOS_IOCTL = 0x44;
+constexpr uint8_t DOS_ALLOCATE = 0x48;
+constexpr uint8_t DOS_FREE = 0x49;
+constexpr uint8_t DOS_RESIZE = 0x4A;
+constexpr uint8_t DOS_EXIT = 0x4C;
+
+constexpr uint8_t IOCTL_GET_DEVICE_INFO = 0x00;
+// Device information words (AH=44h AL=00h): CON as stdout, and a file on drive C:.
+constexpr uint16_t DEVICE_INFO_CONSOLE = 0x80D3; // device, not EOF, special, stdin + stdout
+constexpr uint16_t DEVICE_INFO_FILE_ON_C = 0x0002;
+constexpr uint16_t DEVICE_INFO_CHARACTER_DEVICE = 0x0080;
+
+constexpr uint16_t HANDLE_STDOUT = 1;
+constexpr uint32_t PATH_MAX_LENGTH = 128;
+
+// Where DOS and the BIOS keep the handlers a program may replace; nothing of theirs runs here,
+// so a program that chains to one stops the rig on the fetch.
+const std::map<uint8_t, uint32_t> INITIAL_VECTORS = {
+    {VECTOR_CTRL_BREAK, 0xF000FF53u},
+    {VECTOR_CTRL_C, 0x00700100u},
+    {VECTOR_CRITICAL_ERROR, 0x00700200u},
+};
+
+std::string hex(uint32_t value, int digits) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+} // namespace
+
+DosServices::DosServices(const DosContext &context)
+    : context_(context), guest_(context.guest), vectors_(INITIAL_VECTORS) {}
+
+void DosServices::interrupt() {
+    const uint8_t function = guest_.reg8(UC_X86_REG_AH);
+    switch (function) {
+    case DOS_SET_VECTOR:
+        return set_vector();
+    case DOS_GET_VECTOR:
+        return get_vector();
+    case DOS_OPEN:
+        return open_file();
+    case DOS_CLOSE:
+        return close_file();
+    case DOS_READ:
+        return read_file();
+    case DOS_WRITE:
+        return write_file();
+    case DOS_SEEK:
+        return seek_file();
+    case DOS_IOCTL:
+        return device_info();
+    case DOS_ALLOCATE:
+        return allocate();
+    case DOS_FREE:
+        return release();
+    case DOS_RESIZE:
+        return resize();
+    case DOS_EXIT:
+        return terminate();
+    default:
+        guest_.fault("INT 21h AH=" + hex(function, 2) + "h is not modelled (called at " +
+                     guest_.where() + ")");
+    }
+}
+
+void DosServices::fail(uint16_t error) {
+    guest_.set_reg(UC_X86_REG_AX, error);
+    guest_.set_carry(true);
+}
+
+void DosServices::succeed(uint16_t ax) {
+    guest_.set_reg(UC_X86_REG_AX, ax);
+    guest_.set_carry(false);
+}
+
+uint32_t DosServices::data_pointer() const {
+    return linear(guest_.reg(UC_X86_REG_DS), guest_.reg(UC_X86_REG_DX));
+}
+
+bool DosServices::may_access(uint32_t address, uint32_t size, uint8_t access, const char *what) {
+    if (context_.access.allows(address, size, access)) {
+        return true;
+    }
+    guest_.fault(std::string(what) + " at " + hex(address, 5) + "h, " + std::to_string(size) +
+                 " bytes, is not the program's memory (called at " + guest_.where() + ")");
+    return false;
+}
+
+bool DosServices::vector_is_ours(uint8_t vector) {
+    if (vectors_.count(vector) != 0) {
+        return true;
+    }
+    guest_.fault("INT 21h AH=" + hex(guest_.reg8(UC_X86_REG_AH), 2) + "h on vector " +
+                 hex(vector, 2) + "h is not modelled (called at " + guest_.where() + ")");
+    return false;
+}
+
+void DosServices::set_vector() {
+    const uint8_t vector = guest_.reg8(UC_X86_REG_AL);
+    if (!vector_is_ours(vector)) {
+        return;
+    }
+    const uint32_t target = uint32_t(guest_.reg(UC_X86_REG_DS)) << 16 | guest_.reg(UC_X86_REG_DX);
+    vectors_[vector] = target;
+    vectors_set_[vector] = target;
+}
+
+void DosServices::get_vector() {
+    const uint8_t vector = guest_.reg8(UC_X86_REG_AL);
+    if (!vector_is_ours(vector)) {
+        return;
+    }
+    guest_.set_reg(UC_X86_REG_ES, uint16_t(vectors_[vector] >> 16));
+    guest_.set_reg(UC_X86_REG_BX, uint16_t(vectors_[vector]));
+}
+
+void DosServices::open_file() {
+    std::string name;
+    const uint32_t start = data_pointer();
+    for (uint32_t i = 0; i < PATH_MAX_LENGTH; ++i) {
+        if (!may_access(start + i, 1, ACCESS_READ, "INT 21h AH=3Dh file name")) {
+            return;
+        }
+        const uint8_t code = guest_.read_byte(start + i);
+        if (code == 0) {
+            const FileResult result = context_.files.open(name, guest_.reg8(UC_X86_REG_AL));
+            return result.ok ? succeed(uint16_t(result.value)) : fail(uint16_t(result.value));
+        }
+        name += char(code);
+    }
+    fail(DOS_ERROR_FILE_NOT_FOUND);
+}
+
+void DosServices::close_file() {
+    const FileResult result = context_.files.close(guest_.reg(UC_X86_REG_BX));
+    return result.ok ? succeed(guest_.reg(UC_X86_REG_AX)) : fail(uint16_t(result.value));
+}
+
+void DosServices::read_file() {
+    const uint16_t handle = guest_.reg(UC_X86_REG_BX);
+    const uint16_t count = guest_.reg(UC_X86_REG_CX);
+    if (!context_.files.is_open(handle)) {
+        if (handle < FIRST_FILE_HANDLE) {
+            guest_.fault("INT 21h AH=3Fh from standard handle " + std::to_string(handle) +
+                         " is not modelled");
+            return;
+        }
+        return fail(DOS_ERROR_BAD_HANDLE);
+    }
+    if (!may_access(data_pointer(), count, ACCESS_WRITE, "INT 21h AH=3Fh buffer")) {
+        return;
+    }
+    std::vector<uint8_t> bytes(count);
+    const FileResult result = context_.files.read(handle, bytes.data(), count);
+    if (!result.ok) {
+        return fail(uint16_t(result.value));
+    }
+    guest_.write(data_pointer(), bytes.data(), result.value);
+    succeed(uint16_t(result.value));
+}
+
+void DosServices::write_file() {
+    const uint16_t handle = guest_.reg(UC_X86_REG_BX);
+    const uint16_t count = guest_.reg(UC_X86_REG_CX);
+    if (handle != HANDLE_STDOUT) {
+        guest_.fault("INT 21h AH=40h to handle " + std::to_string(handle) + " is not modelled");
+        return;
+    }
+    if (!may_access(data_pointer(), count, ACCESS_READ, "INT 21h AH=40h text")) {
+        return;
+    }
+    std::vector<uint8_t> bytes(count);
+    guest_.read(data_pointer(), bytes.data(), count);
+    for (const uint8_t code : bytes) {
+        if (context_.stdout_redirected) {
+            redirected_ += char(code);
+        } else {
+            context_.screen.terminal_put(code);
+        }
+    }
+    succeed(count);
+}
+
+void DosServices::seek_file() {
+    const uint16_t handle = guest_.reg(UC_X86_REG_BX);
+    const int32_t offset =
+        int32_t(uint32_t(guest_.reg(UC_X86_REG_CX)) << 16 | guest_.reg(UC_X86_REG_DX));
+    if (!context_.files.is_open(handle) && handle < FIRST_FILE_HANDLE) {
+        guest_.fault("INT 21h AH=42h on standard handle " + std::to_string(handle) +
+                     " is not modelled");
+        return;
+    }
+    const FileResult result = context_.files.seek(handle, guest_.reg8(UC_X86_REG_AL), offset);
+    if (!result.ok) {
+        return fail(uint16_t(result.value));
+    }
+    guest_.set_reg(UC_X86_REG_DX, uint16_t(result.value >> 16));
+    succeed(uint16_t(result.value));
+}
+
+void DosServices::device_info() {
+    const uint8_t subfunction = guest_.reg8(UC_X86_REG_AL);
+    const uint16_t handle = guest_.reg(UC_X86_REG_BX);
+    if (subfunction != IOCTL_GET_DEVICE_INFO) {
+        guest_.fault("INT 21h AH=44h AL=" + hex(subfunction, 2) + "h is not modelled");
+        return;
+    }
+    uint16_t info = 0;
+    if (context_.files.is_open(handle)) {
+        info = DEVICE_INFO_FILE_ON_C;
+    } else if (handle == HANDLE_STDOUT) {
+        info = context_.stdout_redirected ? DEVICE_INFO_FILE_ON_C : DEVICE_INFO_CONSOLE;
+    } else if (handle < FIRST_FILE_HANDLE) {
+        info = DEVICE_INFO_CONSOLE | DEVICE_INFO_CHARACTER_DEVICE;
+    } else {
+        return fail(DOS_ERROR_BAD_HANDLE);
+    }
+    guest_.set_reg(UC_X86_REG_DX, info);
+    succeed(info);
+}
+
+void DosServices::allocate() {
+    ++allocations_;
+    const uint16_t paragraphs = guest_.reg(UC_X86_REG_BX);
+    if (allocations_ == context_.failing_allocation) {
+        guest_.set_reg(UC_X86_REG_BX, context_.memory.largest_free());
+        return fail(DOS_ERROR_NOT_ENOUGH_MEMORY);
+    }
+    const MemoryResult result = context_.memory.allocate(paragraphs, context_.psp_segment);
+    if (!result.ok) {
+        guest_.set_reg(UC_X86_REG_BX, result.largest);
+        return fail(result.value);
+    }
+    succeed(result.value);
+}
+
+void DosServices::release() {
+    const uint16_t error = context_.memory.release(guest_.reg(UC_X86_REG_ES));
+    return error == 0 ? succeed(guest_.reg(UC_X86_REG_AX)) : fail(error);
+}
+
+void DosServices::resize() {
+    const MemoryResult result =
+        context_.memory.resize(guest_.reg(UC_X86_REG_ES), guest_.reg(UC_X86_REG_BX));
+    if (!result.ok) {
+        guest_.set_reg(UC_X86_REG_BX, result.largest);
+        return fail(result.value);
+    }
+    succeed(guest_.reg(UC_X86_REG_AX));
+}
+
+void DosServices::terminate() {
+    for (const auto &[vector, initial] : INITIAL_VECTORS) {
+        if (vectors_[vector] != initial) {
+            guest_.fault("the program ended with INT " + hex(vector, 2) + "h still at " +
+                         hex(vectors_[vector] >> 16, 4) + ":" + hex(vectors_[vector] & 0xFFFF, 4) +
+                         " instead of putting back " + hex(initial >> 16, 4) + ":" +
+                         hex(initial & 0xFFFF, 4));
+            return;
+        }
+    }
+    guest_.exit(guest_.reg8(UC_X86_REG_AL));
+}
+
+} // namespace vpc

@@ -1,0 +1,75 @@
+// The INT 21h functions a DOS program of ours may call, on the rig's memory, files and screen.
+// Anything else stops the rig: a dependence of the binary must show, not pass.
+// References: the DOS interrupt list (INT 21h), MS-DOS Programmer's Reference.
+#ifndef MORVI_VPC_DOS_SERVICES_H
+#define MORVI_VPC_DOS_SERVICES_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "sim/machine_config.h"
+#include "sim/text_screen.h"
+#include "vpc/access_map.h"
+#include "vpc/dos_files.h"
+#include "vpc/dos_memory.h"
+#include "vpc/guest.h"
+
+namespace vpc {
+
+// The vectors a program may take over for its run, and what DOS had in them.
+constexpr uint8_t VECTOR_CTRL_BREAK = 0x1B;
+constexpr uint8_t VECTOR_CTRL_C = 0x23;
+constexpr uint8_t VECTOR_CRITICAL_ERROR = 0x24;
+
+struct DosContext {
+    Guest &guest;
+    AccessMap &access;
+    DosMemory &memory;
+    DosFiles &files;
+    sim::TextScreen &screen;
+    uint16_t psp_segment;
+    bool stdout_redirected;
+    uint32_t failing_allocation; // the Nth AH=48h fails (no-memory:N), 0: none
+};
+
+class DosServices {
+  public:
+    explicit DosServices(const DosContext &context);
+    void interrupt();
+    // What the program wrote to a redirected standard output.
+    const std::string &redirected_stdout() const { return redirected_; }
+    // "INT 1Bh 23h 24h" style note of the vectors the program set during its run.
+    const std::map<uint8_t, uint32_t> &vectors_set() const { return vectors_set_; }
+
+  private:
+    void set_vector();
+    void get_vector();
+    void open_file();
+    void close_file();
+    void read_file();
+    void write_file();
+    void seek_file();
+    void device_info();
+    void allocate();
+    void release();
+    void resize();
+    void terminate();
+
+    void fail(uint16_t error);
+    void succeed(uint16_t ax);
+    bool vector_is_ours(uint8_t vector);
+    uint32_t data_pointer() const; // DS:DX
+    bool may_access(uint32_t address, uint32_t size, uint8_t access, const char *what);
+
+    DosContext context_;
+    Guest &guest_;
+    std::map<uint8_t, uint32_t> vectors_;     // vector -> segment << 16 | offset
+    std::map<uint8_t, uint32_t> vectors_set_; // every vector the program set, last value
+    std::string redirected_;
+    uint32_t allocations_ = 0;
+};
+
+} // namespace vpc
+
+#endif

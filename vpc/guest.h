@@ -1,0 +1,77 @@
+// The guest CPU and its 1 MiB of memory in real mode, on libunicorn. The rig's devices and DOS
+// reach registers and memory only through this class.
+// References: Intel 80386 Programmer's Reference (real-address mode), Unicorn Engine API.
+#ifndef MORVI_VPC_GUEST_H
+#define MORVI_VPC_GUEST_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <unicorn/unicorn.h>
+
+namespace vpc {
+
+constexpr uint32_t MEMORY_SIZE = 0x100000;
+constexpr uint32_t PARAGRAPH = 16;
+constexpr uint32_t FLAG_CARRY = 0x0001;
+// Colour text video memory, kept host side so the simulated screen's cells are the guest's.
+constexpr uint32_t VIDEO_BASE = 0xB8000;
+constexpr uint32_t VIDEO_SIZE = 0x8000;
+
+inline uint32_t linear(uint16_t segment, uint16_t offset) {
+    return (uint32_t(segment) << 4) + offset;
+}
+
+// Why the guest stopped running.
+enum class Outcome { Running, Exited, Fault };
+
+class Guest {
+  public:
+    Guest();
+    ~Guest();
+    Guest(const Guest &) = delete;
+    Guest &operator=(const Guest &) = delete;
+
+    uc_engine *engine() { return uc_; }
+    uint8_t *video_memory() { return video_memory_.data(); }
+
+    uint16_t reg(uc_x86_reg id) const;
+    void set_reg(uc_x86_reg id, uint16_t value);
+    uint8_t reg8(uc_x86_reg id) const;
+    void set_reg8(uc_x86_reg id, uint8_t value);
+    void set_carry(bool set);
+    // CS:IP of the instruction that trapped, for messages.
+    std::string where() const;
+
+    void read(uint32_t address, void *out, size_t size) const;
+    void write(uint32_t address, const void *data, size_t size);
+    uint8_t read_byte(uint32_t address) const;
+    uint16_t read_word(uint32_t address) const;
+    void write_byte(uint32_t address, uint8_t value);
+    void write_word(uint32_t address, uint16_t value);
+
+    // Starts at CS:IP and returns when the program ended or the rig stopped it.
+    void run();
+    // The program ended through DOS with this status.
+    void exit(uint8_t status);
+    // The program asked for something the rig does not model, or misbehaved; the first reason
+    // counts, later ones are consequences.
+    void fault(const std::string &message);
+
+    Outcome outcome() const { return outcome_; }
+    uint8_t exit_status() const { return exit_status_; }
+    const std::string &fault_message() const { return fault_message_; }
+
+  private:
+    std::vector<uint8_t> video_memory_;
+    uc_engine *uc_ = nullptr;
+    Outcome outcome_ = Outcome::Running;
+    uint8_t exit_status_ = 0;
+    std::string fault_message_;
+};
+
+} // namespace vpc
+
+#endif

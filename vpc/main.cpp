@@ -1,0 +1,63 @@
+// vpc [options] -- MORVI.EXE IMAGE [OPTION]: runs the DOS binary on the virtual PC and leaves
+// the same outputs as morvi-sim. The exit status is the program's; 64 for bad options, 70 when
+// the rig had to stop the program, 74 when an output could not be written.
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <vector>
+
+#include "sim/options.h"
+#include "sim/outputs.h"
+#include "vpc/count_report.h"
+#include "vpc/rig.h"
+
+namespace {
+
+bool read_file(const std::string &path, std::vector<uint8_t> &bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    return !in.bad();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    sim::SimOptions options;
+    const sim::ParseResult parsed =
+        sim::parse_options(argc, argv, sim::Program::Vpc, options, std::cout, std::cerr);
+    if (!parsed.run) {
+        return parsed.exit_status;
+    }
+    if (sim::check_dos_arguments(options.tool_arguments, std::cerr) != 0) {
+        return sim::EXIT_BAD_OPTIONS;
+    }
+    std::vector<uint8_t> exe;
+    if (!read_file(options.tool_arguments[0], exe)) {
+        std::cerr << "vpc: cannot read \"" << options.tool_arguments[0] << "\"\n";
+        return sim::EXIT_BAD_OPTIONS;
+    }
+
+    vpc::RigSettings settings;
+    settings.stdout_redirected = !options.stdout_path.empty();
+    vpc::Rig rig(options.config, settings);
+    rig.machine().bus().set_tracing(!options.trace_path.empty());
+    const std::vector<std::string> arguments(options.tool_arguments.begin() + 1,
+                                             options.tool_arguments.end());
+    int status = rig.run(exe, arguments);
+    if (status == vpc::EXIT_RIG_FAULT) {
+        std::cerr << "vpc: " << rig.fault_message() << "\n";
+    }
+    if (!sim::write_outputs(options, rig.machine(), rig.redirected_stdout(), std::cout,
+                            std::cerr) &&
+        status != vpc::EXIT_RIG_FAULT) {
+        status = sim::EXIT_OUTPUT_FAILED;
+    }
+    if (options.count) {
+        // On stderr, so that the screen printed on stdout stays as morvi-sim prints it.
+        std::cerr << vpc::count_report(rig.instructions(), rig.port_counts());
+    }
+    return status;
+}

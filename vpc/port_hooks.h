@@ -1,0 +1,37 @@
+// IN and OUT of the guest, routed to the simulated PC's port bus. Only byte accesses to the
+// ports the tool is meant to touch are modelled; anything else stops the rig.
+// References: Intel 80386 Programmer's Reference (IN, OUT); Intel 8254 data sheet.
+#ifndef MORVI_VPC_PORT_HOOKS_H
+#define MORVI_VPC_PORT_HOOKS_H
+
+#include <cstdint>
+
+#include "sim/machine.h"
+#include "vpc/guest.h"
+
+namespace vpc {
+
+struct PortCounts {
+    uint64_t accesses = 0;
+    uint64_t data_bytes = 0; // writes to and reads from the EC's data port
+};
+
+class PortHooks {
+  public:
+    PortHooks(Guest &guest, sim::Machine &machine);
+    const PortCounts &counts() const { return counts_; }
+
+  private:
+    static uint32_t on_in(uc_engine *uc, uint32_t port, int size, void *self);
+    static void on_out(uc_engine *uc, uint32_t port, int size, uint32_t value, void *self);
+    bool modelled(uint32_t port, int size, const char *direction);
+    void count(uint16_t port);
+
+    Guest &guest_;
+    sim::Machine &machine_;
+    PortCounts counts_;
+};
+
+} // namespace vpc
+
+#endif

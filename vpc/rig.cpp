@@ -1,0 +1,80 @@
+#include "vpc/rig.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "vpc/mz_loader.h"
+
+namespace vpc {
+
+namespace {
+
+constexpr uint8_t INT_VIDEO = 0x10;
+constexpr uint8_t INT_DOS = 0x21;
+
+uint32_t failing_allocation(const sim::MachineConfig &config) {
+    for (const sim::Fault &fault : config.faults) {
+        if (fault.kind == sim::FaultKind::NoMemory) {
+            return fault.count;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+Rig::Rig(const sim::MachineConfig &config, const RigSettings &settings)
+    : settings_(settings), machine_(config, guest_.video_memory()),
+      memory_(ARENA_FIRST_HEADER, ARENA_END_SEGMENT, access_), files_(config.faults),
+      video_(guest_, machine_.screen(), access_), ports_(guest_, machine_),
+      code_(guest_, access_, settings.instruction_budget), memory_watch_(guest_, access_) {
+    const uint32_t arena = linear(ARENA_FIRST_HEADER, 0);
+    const std::vector<uint8_t> fill(linear(ARENA_END_SEGMENT, 0) - arena, FREE_MEMORY_FILL);
+    guest_.write(arena, fill.data(), fill.size());
+    video_.install();
+    uc_hook hook = 0;
+    if (uc_hook_add(guest_.engine(), &hook, UC_HOOK_INTR, reinterpret_cast<void *>(&on_interrupt),
+                    this, 1, 0) != UC_ERR_OK) {
+        throw std::runtime_error("cannot hook interrupts");
+    }
+}
+
+int Rig::run(const std::vector<uint8_t> &exe, const std::vector<std::string> &arguments) {
+    try {
+        const LoadedProgram program =
+            load_mz(guest_, memory_, exe, command_tail(arguments), settings_.program_path);
+        dos_ = std::make_unique<DosServices>(
+            DosContext{guest_, access_, memory_, files_, machine_.screen(), program.psp_segment,
+                       settings_.stdout_redirected, failing_allocation(machine_.config())});
+    } catch (const std::runtime_error &error) {
+        guest_.fault(std::string("cannot load the program: ") + error.what());
+        return EXIT_RIG_FAULT;
+    }
+    guest_.run();
+    return guest_.outcome() == Outcome::Exited ? guest_.exit_status() : EXIT_RIG_FAULT;
+}
+
+std::string Rig::redirected_stdout() const {
+    return dos_ ? dos_->redirected_stdout() : "";
+}
+
+void Rig::on_interrupt(uc_engine *, uint32_t number, void *self) {
+    Rig &rig = *static_cast<Rig *>(self);
+    if (rig.guest_.outcome() != Outcome::Running) {
+        return;
+    }
+    if (number == INT_VIDEO) {
+        rig.video_.interrupt();
+    } else if (number == INT_DOS) {
+        rig.dos_->interrupt();
+    } else {
+        char text[8];
+        std::snprintf(text, sizeof text, "%02X", number);
+        rig.guest_.fault(std::string("INT ") + text + "h (or CPU exception " + text +
+                         ") is not modelled (at " + rig.guest_.where() + ")");
+        return;
+    }
+    rig.video_.sync_cursor();
+}
+
+} // namespace vpc

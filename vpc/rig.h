@@ -1,0 +1,76 @@
+// The virtual PC: a real-mode CPU with 1 MiB of memory, our own small DOS and BIOS, and the
+// simulated PC's devices on its I/O ports. It loads one DOS program and runs it to its end.
+#ifndef MORVI_VPC_RIG_H
+#define MORVI_VPC_RIG_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/machine.h"
+#include "vpc/access_map.h"
+#include "vpc/bios_video.h"
+#include "vpc/code_watch.h"
+#include "vpc/dos_files.h"
+#include "vpc/dos_memory.h"
+#include "vpc/dos_services.h"
+#include "vpc/guest.h"
+#include "vpc/memory_watch.h"
+#include "vpc/port_hooks.h"
+
+namespace vpc {
+
+// Exit status of vpc when the rig, not the program, ended the run (EX_SOFTWARE).
+constexpr int EXIT_RIG_FAULT = 70;
+
+// Where DOS puts its memory arena: above its own data, up to the video memory at A000h.
+constexpr uint16_t ARENA_FIRST_HEADER = 0x0700;
+constexpr uint16_t ARENA_END_SEGMENT = 0xA000;
+// What free conventional memory holds: never zero, so a program that counts on it shows.
+constexpr uint8_t FREE_MEMORY_FILL = 0xF6;
+// Far more than any run of the tool needs (a full 16 MiB flash takes about 2 x 10^9).
+constexpr uint64_t INSTRUCTION_BUDGET = 20000000000ull;
+
+struct RigSettings {
+    bool stdout_redirected = false;
+    uint64_t instruction_budget = INSTRUCTION_BUDGET;
+    std::string program_path = "C:\\MORVI.EXE"; // the name DOS gives the program
+};
+
+class Rig {
+  public:
+    Rig(const sim::MachineConfig &config, const RigSettings &settings);
+    // arguments: the program's command line after its name. Returns the program's exit status,
+    // or EXIT_RIG_FAULT with fault_message() set.
+    int run(const std::vector<uint8_t> &exe, const std::vector<std::string> &arguments);
+
+    sim::Machine &machine() { return machine_; }
+    Guest &guest() { return guest_; }
+    const std::string &fault_message() const { return guest_.fault_message(); }
+    std::string redirected_stdout() const;
+    uint64_t instructions() const { return code_.instructions(); }
+    const PortCounts &port_counts() const { return ports_.counts(); }
+    const DosMemory &memory() const { return memory_; }
+    const DosFiles &files() const { return files_; }
+    const DosServices *dos() const { return dos_.get(); }
+
+  private:
+    static void on_interrupt(uc_engine *uc, uint32_t number, void *self);
+
+    RigSettings settings_;
+    Guest guest_;
+    sim::Machine machine_;
+    AccessMap access_;
+    DosMemory memory_;
+    DosFiles files_;
+    BiosVideo video_;
+    PortHooks ports_;
+    CodeWatch code_;
+    MemoryWatch memory_watch_;
+    std::unique_ptr<DosServices> dos_;
+};
+
+} // namespace vpc
+
+#endif
