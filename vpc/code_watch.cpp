@@ -6,8 +6,8 @@
 
 namespace vpc {
 
-CodeWatch::CodeWatch(Guest &guest, const AccessMap &access, uint64_t budget)
-    : guest_(guest), access_(access), budget_(budget) {
+CodeWatch::CodeWatch(Guest &guest, const AccessMap &access, uint64_t budget, uint64_t quiet_budget)
+    : guest_(guest), access_(access), budget_(budget), quiet_budget_(quiet_budget) {
     uc_hook hook = 0;
     if (uc_hook_add(guest.engine(), &hook, UC_HOOK_BLOCK, reinterpret_cast<void *>(&on_block), this,
                     1, 0) != UC_ERR_OK) {
@@ -46,6 +46,9 @@ void CodeWatch::on_block(uc_engine *, uint64_t address, uint32_t size, void *sel
     if (watch.instructions_ > watch.budget_) {
         watch.guest_.fault("the program ran past its budget of " + std::to_string(watch.budget_) +
                            " instructions (at " + watch.guest_.where() + ")");
+    } else if (watch.instructions_ - watch.last_io_ > watch.quiet_budget_) {
+        watch.guest_.fault("the program ran " + std::to_string(watch.quiet_budget_) +
+                           " instructions without any I/O (at " + watch.guest_.where() + ")");
     }
 }
 

@@ -1,6 +1,7 @@
 // Watches what the guest executes, one translated block at a time: counts instructions exactly
 // (each block's instruction count, taken once from the translator's cache), refuses code outside
-// the program's own memory, and stops a program that runs past its instruction budget.
+// the program's own memory, and stops a program that runs past its instruction budget or spins
+// too long without touching a port or calling DOS or the BIOS.
 #ifndef MORVI_VPC_CODE_WATCH_H
 #define MORVI_VPC_CODE_WATCH_H
 
@@ -14,8 +15,10 @@ namespace vpc {
 
 class CodeWatch {
   public:
-    CodeWatch(Guest &guest, const AccessMap &access, uint64_t budget);
+    CodeWatch(Guest &guest, const AccessMap &access, uint64_t budget, uint64_t quiet_budget);
     uint64_t instructions() const { return instructions_; }
+    // The program did some I/O: its quiet stretch starts again.
+    void note_io() { last_io_ = instructions_; }
 
   private:
     static void on_block(uc_engine *uc, uint64_t address, uint32_t size, void *self);
@@ -24,7 +27,9 @@ class CodeWatch {
     Guest &guest_;
     const AccessMap &access_;
     uint64_t budget_;
+    uint64_t quiet_budget_;
     uint64_t instructions_ = 0;
+    uint64_t last_io_ = 0;
     std::unordered_map<uint64_t, uint32_t> counts_; // address << 16 | size -> instructions
 };
 

@@ -21,7 +21,8 @@ std::string hex(uint32_t value) {
 
 } // namespace
 
-PortHooks::PortHooks(Guest &guest, sim::Machine &machine) : guest_(guest), machine_(machine) {
+PortHooks::PortHooks(Guest &guest, sim::Machine &machine, CodeWatch &code)
+    : guest_(guest), machine_(machine), code_(code) {
     uc_hook in_hook = 0;
     uc_hook out_hook = 0;
     if (uc_hook_add(guest.engine(), &in_hook, UC_HOOK_INSN, reinterpret_cast<void *>(&on_in), this,
@@ -51,6 +52,7 @@ bool PortHooks::modelled(uint32_t port, int size, const char *direction) {
 
 void PortHooks::count(uint16_t port) {
     ++counts_.accesses;
+    code_.note_io();
     if (port == machine_.ec().data_port() && !machine_.config().no_ec) {
         ++counts_.data_bytes;
     }

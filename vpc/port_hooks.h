@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "sim/machine.h"
+#include "vpc/code_watch.h"
 #include "vpc/guest.h"
 
 namespace vpc {
@@ -18,7 +19,7 @@ struct PortCounts {
 
 class PortHooks {
   public:
-    PortHooks(Guest &guest, sim::Machine &machine);
+    PortHooks(Guest &guest, sim::Machine &machine, CodeWatch &code);
     const PortCounts &counts() const { return counts_; }
 
   private:
@@ -29,6 +30,7 @@ class PortHooks {
 
     Guest &guest_;
     sim::Machine &machine_;
+    CodeWatch &code_;
     PortCounts counts_;
 };
 

@@ -26,8 +26,9 @@ uint32_t failing_allocation(const sim::MachineConfig &config) {
 Rig::Rig(const sim::MachineConfig &config, const RigSettings &settings)
     : settings_(settings), machine_(config, guest_.video_memory()),
       memory_(ARENA_FIRST_HEADER, ARENA_END_SEGMENT, access_), files_(config.faults),
-      video_(guest_, machine_.screen(), access_), ports_(guest_, machine_),
-      code_(guest_, access_, settings.instruction_budget), memory_watch_(guest_, access_) {
+      video_(guest_, machine_.screen(), access_),
+      code_(guest_, access_, settings.instruction_budget, settings.quiet_instruction_budget),
+      ports_(guest_, machine_, code_), memory_watch_(guest_, access_) {
     const uint32_t arena = linear(ARENA_FIRST_HEADER, 0);
     const std::vector<uint8_t> fill(linear(ARENA_END_SEGMENT, 0) - arena, FREE_MEMORY_FILL);
     guest_.write(arena, fill.data(), fill.size());
@@ -63,6 +64,7 @@ void Rig::on_interrupt(uc_engine *, uint32_t number, void *self) {
     if (rig.guest_.outcome() != Outcome::Running) {
         return;
     }
+    rig.code_.note_io();
     if (number == INT_VIDEO) {
         rig.video_.interrupt();
     } else if (number == INT_DOS) {

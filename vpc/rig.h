@@ -29,12 +29,16 @@ constexpr uint16_t ARENA_FIRST_HEADER = 0x0700;
 constexpr uint16_t ARENA_END_SEGMENT = 0xA000;
 // What free conventional memory holds: never zero, so a program that counts on it shows.
 constexpr uint8_t FREE_MEMORY_FILL = 0xF6;
-// Far more than any run of the tool needs (a full 16 MiB flash takes about 2 x 10^9).
+// Far more than any run of the tool needs: a full 16 MiB flash takes about 5 x 10^9 (150 per
+// byte moved). The quiet budget catches a hang sooner: the tool's longest stretch without a
+// port access or a DOS or BIOS call is a compare of one block, a few million instructions.
 constexpr uint64_t INSTRUCTION_BUDGET = 20000000000ull;
+constexpr uint64_t QUIET_INSTRUCTION_BUDGET = 100000000ull;
 
 struct RigSettings {
     bool stdout_redirected = false;
     uint64_t instruction_budget = INSTRUCTION_BUDGET;
+    uint64_t quiet_instruction_budget = QUIET_INSTRUCTION_BUDGET;
     std::string program_path = "C:\\MORVI.EXE"; // the name DOS gives the program
 };
 
@@ -65,8 +69,8 @@ class Rig {
     DosMemory memory_;
     DosFiles files_;
     BiosVideo video_;
-    PortHooks ports_;
     CodeWatch code_;
+    PortHooks ports_;
     MemoryWatch memory_watch_;
     std::unique_ptr<DosServices> dos_;
 };
