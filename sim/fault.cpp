@@ -83,7 +83,7 @@ bool parse_form(const FaultForm &form, const std::vector<std::string> &fields, F
         const FieldRange &range = form.fields[i];
         uint64_t value = 0;
         if (!parse_number(fields[i + 1], range.minimum, range.maximum, value)) {
-            error = std::string(range.name) + " of " + form_text(form) + " must be a number from " +
+            error = std::string(range.name) + " must be a number from " +
                     std::to_string(range.minimum) + " to " + std::to_string(range.maximum);
             return false;
         }
@@ -102,8 +102,7 @@ bool parse_fault(const std::string &text, Fault &fault, std::string &error) {
             return parse_form(form, fields, fault, error);
         }
     }
-    error = "unknown fault \"" + text +
-            "\" (corrupt, silent, stuck-ibf, read-error, no-memory or kbc-stuck)";
+    error = "unknown fault (corrupt, silent, stuck-ibf, read-error, no-memory or kbc-stuck)";
     return false;
 }
 

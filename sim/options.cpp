@@ -135,7 +135,7 @@ void apply_raw(const RawOptions &raw, MachineConfig &config) {
         Fault fault{FaultKind::Corrupt};
         std::string error;
         if (!parse_fault(text, fault, error)) {
-            throw BadOption("--fault " + error);
+            throw BadOption("--fault \"" + text + "\": " + error);
         }
         config.faults.push_back(fault);
     }
