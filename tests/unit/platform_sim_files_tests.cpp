@@ -1,0 +1,207 @@
+// The image file operations on host files: opening, size, whole-item reads, the read-error
+// fault.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sim/session.h"
+
+namespace {
+
+constexpr uint16_t ITEM = 4;
+constexpr uint16_t ITEMS = 8192;
+constexpr uint16_t HALF = 32768;
+constexpr uint8_t UNTOUCHED = 0x5C;
+
+std::string folder() {
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string path = std::string(MORVI_TEST_TMP) + "/platform_sim_files/" + info->name();
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+std::vector<uint8_t> pattern(size_t size) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<uint8_t>(i * 13 + (i >> 16));
+    }
+    return bytes;
+}
+
+std::string write_file(const std::string &name, const std::vector<uint8_t> &bytes) {
+    const std::string path = folder() + "/" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+class PlatformSimFiles : public ::testing::Test {
+  protected:
+    explicit PlatformSimFiles(std::vector<sim::Fault> faults = {})
+        : machine_(config(std::move(faults))), session_(machine_, true) {
+        buffer_ = mem_alloc(HALF);
+        buffer_fill(buffer_, UNTOUCHED, HALF);
+    }
+    static sim::MachineConfig config(std::vector<sim::Fault> faults) {
+        sim::MachineConfig config;
+        config.flash_size = 65536;
+        config.faults = std::move(faults);
+        return config;
+    }
+    std::vector<uint8_t> buffer_bytes() {
+        std::vector<uint8_t> bytes(HALF);
+        for (uint16_t i = 0; i < HALF; ++i) {
+            bytes[i] = buffer_read_byte(buffer_, i);
+        }
+        return bytes;
+    }
+    sim::Machine machine_;
+    sim::Session session_;
+    Buffer buffer_;
+};
+
+TEST_F(PlatformSimFiles, TenByteFileGivesTwoItemsAndTenBytes) {
+    const std::vector<uint8_t> content = pattern(10);
+    Stream stream = file_open_read(write_file("TEN.BIN", content).c_str());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(file_size(stream), 10u);
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), 2);
+    std::vector<uint8_t> expected(HALF, UNTOUCHED);
+    std::copy(content.begin(), content.end(), expected.begin());
+    EXPECT_EQ(buffer_bytes(), expected);
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), 0);
+    EXPECT_EQ(buffer_bytes(), expected) << "a read at the end stores nothing";
+    EXPECT_FALSE(file_read_failed(stream));
+    file_close(stream);
+    EXPECT_EQ(session_.files().open_count(), 0);
+}
+
+TEST_F(PlatformSimFiles, ReadsFollowOnFromEachOther) {
+    const std::vector<uint8_t> content = pattern(HALF + 6);
+    Stream stream = file_open_read(write_file("A.BIN", content).c_str());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), ITEMS);
+    EXPECT_EQ(buffer_bytes(), std::vector<uint8_t>(content.begin(), content.begin() + HALF));
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), 1);
+    EXPECT_EQ(buffer_read_byte(buffer_, 5), content[HALF + 5]);
+    EXPECT_EQ(buffer_read_byte(buffer_, 6), content[6]) << "rest of the buffer as it was";
+    file_close(stream);
+}
+
+TEST_F(PlatformSimFiles, NameIsUsedAsTyped) {
+    const std::string path = write_file("A%sB%X.BIN", pattern(8));
+    Stream stream = file_open_read(path.c_str());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(file_size(stream), 8u);
+    file_close(stream);
+}
+
+TEST_F(PlatformSimFiles, EmptyFileOpensWithSizeZero) {
+    Stream stream = file_open_read(write_file("EMPTY.BIN", {}).c_str());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(file_size(stream), 0u);
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), 0);
+    file_close(stream);
+}
+
+struct UnopenableCase {
+    const char *name;
+    std::function<std::string()> make_path;
+};
+
+class PlatformSimUnopenable : public PlatformSimFiles,
+                              public ::testing::WithParamInterface<UnopenableCase> {};
+
+TEST_P(PlatformSimUnopenable, GivesNoStream) {
+    EXPECT_EQ(file_open_read(GetParam().make_path().c_str()), nullptr);
+    EXPECT_EQ(session_.files().open_count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PlatformSimUnopenable,
+    ::testing::Values(UnopenableCase{"Missing", [] { return folder() + "/NONE.BIN"; }},
+                      UnopenableCase{"Directory", [] { return folder(); }},
+                      UnopenableCase{
+                          "UnderAFile",
+                          [] { return write_file("FILE.BIN", pattern(4)) + "/INNER.BIN"; }},
+                      UnopenableCase{"Empty", [] { return std::string(); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PlatformSimFiles, UnreadableFileGivesNoStream) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root reads a file of mode 000";
+    }
+    const std::string path = write_file("LOCKED.BIN", pattern(4));
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    EXPECT_EQ(file_open_read(path.c_str()), nullptr);
+}
+
+// --- read-error ---
+
+struct ReadErrorCase {
+    const char *name;
+    uint32_t failing_block;
+    size_t file_size;
+    int good_halves; // halves read in full before the failing read
+};
+
+class PlatformSimReadError : public PlatformSimFiles,
+                             public ::testing::WithParamInterface<ReadErrorCase> {
+  protected:
+    PlatformSimReadError()
+        : PlatformSimFiles({{sim::FaultKind::ReadError, GetParam().failing_block}}) {}
+};
+
+TEST_P(PlatformSimReadError, FailsTheReadOfTheBlocksFirstHalf) {
+    const std::vector<uint8_t> content = pattern(GetParam().file_size);
+    Stream stream = file_open_read(write_file("IMG.BIN", content).c_str());
+    ASSERT_NE(stream, nullptr);
+    for (int half = 0; half < GetParam().good_halves; ++half) {
+        ASSERT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), ITEMS) << half;
+    }
+    EXPECT_FALSE(file_read_failed(stream));
+    buffer_fill(buffer_, UNTOUCHED, HALF);
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), 0);
+    EXPECT_TRUE(file_read_failed(stream));
+    EXPECT_EQ(buffer_bytes(), std::vector<uint8_t>(HALF, UNTOUCHED)) << "nothing stored";
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), 0) << "the fault stays";
+    file_close(stream);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, PlatformSimReadError,
+                         ::testing::Values(ReadErrorCase{"Block0", 0, 3 * 65536, 0},
+                                           ReadErrorCase{"Block1", 1, 3 * 65536, 2},
+                                           ReadErrorCase{"Block2OneByteIn", 2, 2 * 65536 + 1, 4}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class PlatformSimReadErrorPastTheEnd : public PlatformSimFiles {
+  protected:
+    PlatformSimReadErrorPastTheEnd() : PlatformSimFiles({{sim::FaultKind::ReadError, 1}}) {}
+};
+
+TEST_F(PlatformSimReadErrorPastTheEnd, IsTheEndOfTheFileWhenNoBytesWouldCome) {
+    Stream stream = file_open_read(write_file("IMG.BIN", pattern(65536)).c_str());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), ITEMS);
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), ITEMS);
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), 0);
+    EXPECT_FALSE(file_read_failed(stream));
+    file_close(stream);
+}
+
+TEST_F(PlatformSimFiles, AReadPastTheBufferStopsTheRun) {
+    Stream stream = file_open_read(write_file("IMG.BIN", pattern(8)).c_str());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_DEATH(file_read_items(buffer_, ITEM, ITEMS + 1, stream), "past the end");
+    file_close(stream);
+}
+
+} // namespace
