@@ -1,0 +1,169 @@
+// MORVI.EXE under DOSBox, which has no EC: the usage text and the "does not open" line, once
+// redirected to a file and once on the screen, which SCREEN.COM copies out afterwards.
+#include "dosbox_session.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int DOSBOX_TIMEOUT_SECONDS = 60;
+const char CRLF[] = "\r\n";
+
+const std::vector<std::string> BANNER = {"Copyright (c) morvi contributors.",
+                                         "Program:MORVI.EXE    Tessaline EC flash tool.",
+                                         "Date:2010/03/18",
+                                         "Version:1.1",
+                                         "",
+                                         ""};
+const std::vector<std::string> USAGE = {"Usage: morvi filename Option", "Option: 0-use port 62/66",
+                                        "        1-use port 68/6C", "        2-use port 299/s9A"};
+
+std::vector<std::string> banner_then(std::vector<std::string> lines) {
+    std::vector<std::string> all = BANNER;
+    all.insert(all.end(), lines.begin(), lines.end());
+    return all;
+}
+
+std::vector<std::string> port_error(const char *name, const char *port_line, const char *error) {
+    return banner_then({std::string("Input Filename: ") + name, port_line, error});
+}
+
+// How SCREEN.COM leaves the screen before the run shown on it: every case starts from a fresh
+// 80x25 mode, so no case sees what an earlier one left.
+enum class ScreenBefore { FRESH, FILLED, FILLED_50_ROWS };
+
+struct DosCase {
+    const char *name;
+    const char *tail; // as typed after MORVI.EXE
+    std::vector<std::string> lines;
+    const char *status;
+    ScreenBefore before;
+};
+
+const DosCase CASES[] = {
+    {"no_argument", "", banner_then(USAGE), "1", ScreenBefore::FRESH},
+    {"three_arguments", " IMAGE.BIN 2 EXTRA", banner_then(USAGE), "1", ScreenBefore::FILLED},
+    {"option_left_out_is_0", " IMAGE.BIN",
+     port_error("IMAGE.BIN", "Use port: 0x62/0x66", "ERROR!! Port 0x66 0x62 does not open."), "2",
+     ScreenBefore::FRESH},
+    {"option_1", " IMAGE.BIN 1",
+     port_error("IMAGE.BIN", "Use port: 0x68/0x6c", "ERROR!! Port 0x6C 0x68 does not open."), "2",
+     ScreenBefore::FILLED},
+    {"option_2", " IMAGE.BIN 2",
+     port_error("IMAGE.BIN", "Use port: 0x299/0x29a", "ERROR!! Port 0x29A 0x299 does not open."),
+     "2", ScreenBefore::FRESH},
+    {"runs_of_blanks_between_arguments", "    IMAGE.BIN     2   ",
+     port_error("IMAGE.BIN", "Use port: 0x299/0x29a", "ERROR!! Port 0x29A 0x299 does not open."),
+     "2", ScreenBefore::FRESH},
+    {"ports_are_probed_before_the_file", " NOFILE.BIN 0",
+     port_error("NOFILE.BIN", "Use port: 0x62/0x66", "ERROR!! Port 0x66 0x62 does not open."), "2",
+     ScreenBefore::FRESH},
+    {"fifty_row_screen", " IMAGE.BIN",
+     port_error("IMAGE.BIN", "Use port: 0x62/0x66", "ERROR!! Port 0x66 0x62 does not open."), "2",
+     ScreenBefore::FILLED_50_ROWS},
+};
+
+std::string redirected_file(size_t i) {
+    return "OUT" + std::to_string(i) + ".TXT";
+}
+std::string redirected_status_file(size_t i) {
+    return "RSO" + std::to_string(i) + ".TXT";
+}
+std::string screen_status_file(size_t i) {
+    return "RSS" + std::to_string(i) + ".TXT";
+}
+std::string screen_file(size_t i) {
+    return "SCR" + std::to_string(i) + ".TXT";
+}
+
+void add_case(DosboxSession &session, size_t i, const DosCase &c) {
+    session.add_command(std::string("MORVI.EXE") + c.tail + " > " + redirected_file(i));
+    session.add_status_capture(redirected_status_file(i));
+    if (c.before == ScreenBefore::FILLED_50_ROWS) {
+        session.add_command("SCREEN.COM L50");
+    } else {
+        session.add_command("SCREEN.COM L25");
+    }
+    if (c.before == ScreenBefore::FILLED) {
+        session.add_command("SCREEN.COM F");
+    }
+    session.add_command(std::string("MORVI.EXE") + c.tail);
+    session.add_status_capture(screen_status_file(i));
+    session.add_command("SCREEN.COM D " + screen_file(i));
+}
+
+std::string crlf_lines(const std::vector<std::string> &lines) {
+    std::string text;
+    for (const std::string &line : lines) {
+        text += line + CRLF;
+    }
+    return text;
+}
+
+// SCREEN.COM's copy: mode line, every row, cursor (1-based), the attribute of all cells. The
+// screen is cleared in the attribute found under the cursor with blinking off: a fresh mode has
+// 07 everywhere; SCREEN.COM F leaves 9E.
+std::string expected_screen(const DosCase &c) {
+    int rows = c.before == ScreenBefore::FILLED_50_ROWS ? 50 : 25;
+    std::vector<std::string> dump = {"mode 03 80x" + std::to_string(rows)};
+    dump.insert(dump.end(), c.lines.begin(), c.lines.end());
+    dump.resize(1 + rows);
+    dump.push_back("cursor 1 " + std::to_string(c.lines.size() + 1));
+    dump.push_back(c.before == ScreenBefore::FRESH ? "attribute 07" : "attribute 1E");
+    return crlf_lines(dump);
+}
+
+class DosboxTest : public testing::TestWithParam<size_t> {
+  protected:
+    static void SetUpTestSuite() {
+        session_ = std::make_unique<DosboxSession>(DOSBOX_TEST_TMP);
+        session_->copy_in(MORVI_EXE_FILE, "MORVI.EXE");
+        session_->copy_in(SCREEN_COM_FILE, "SCREEN.COM");
+        session_->write_file("IMAGE.BIN", std::string(1000, '\x5A'));
+        for (size_t i = 0; i < std::size(CASES); ++i) {
+            add_case(*session_, i, CASES[i]);
+        }
+        ran_ = session_->run(DOSBOX_TIMEOUT_SECONDS, &problem_);
+    }
+
+    void SetUp() override { ASSERT_TRUE(ran_) << problem_; }
+
+    static const DosCase &the_case() { return CASES[GetParam()]; }
+
+    static std::unique_ptr<DosboxSession> session_;
+    static bool ran_;
+    static std::string problem_;
+};
+
+std::unique_ptr<DosboxSession> DosboxTest::session_;
+bool DosboxTest::ran_ = false;
+std::string DosboxTest::problem_;
+
+TEST_P(DosboxTest, RedirectedOutputHasTheLinesWithCrLf) {
+    EXPECT_EQ(session_->read_file(redirected_file(GetParam())), crlf_lines(the_case().lines));
+}
+
+TEST_P(DosboxTest, RedirectedRunExitStatus) {
+    EXPECT_EQ(session_->read_file(redirected_status_file(GetParam())),
+              std::string(the_case().status) + CRLF);
+}
+
+TEST_P(DosboxTest, ScreenShowsTheLinesAndTheCursorBelowThem) {
+    EXPECT_EQ(session_->read_file(screen_file(GetParam())), expected_screen(the_case()));
+}
+
+TEST_P(DosboxTest, ScreenRunExitStatus) {
+    EXPECT_EQ(session_->read_file(screen_status_file(GetParam())),
+              std::string(the_case().status) + CRLF);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, DosboxTest, testing::Range<size_t>(0, std::size(CASES)),
+                         [](const testing::TestParamInfo<size_t> &info) {
+                             return std::string(CASES[info.param].name);
+                         });
+
+} // namespace
