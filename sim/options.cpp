@@ -110,7 +110,8 @@ void apply_screen_size(const std::string &text, MachineConfig &config) {
 
 void apply_raw(const RawOptions &raw, MachineConfig &config) {
     if (!raw.ec_pair.empty()) {
-        config.ec_pair = static_cast<int>(number_option("--ec-pair", raw.ec_pair, 0, 2));
+        config.ec_pair =
+            static_cast<int>(number_option("--ec-pair", raw.ec_pair, 0, EC_PAIR_COUNT - 1));
     }
     if (!raw.flash_size.empty()) {
         config.flash_size =
