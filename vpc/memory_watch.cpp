@@ -37,7 +37,16 @@ void MemoryWatch::on_access(uc_engine *, uc_mem_type type, uint64_t address, int
 
 bool MemoryWatch::on_unmapped(uc_engine *, uc_mem_type type, uint64_t address, int size, int64_t,
                               void *self) {
-    static_cast<MemoryWatch *>(self)->refuse(type == UC_MEM_WRITE_UNMAPPED, address, size);
+    MemoryWatch &watch = *static_cast<MemoryWatch *>(self);
+    if (type == UC_MEM_FETCH_UNMAPPED) {
+        // The translator ran off the end of memory before the block could be checked.
+        char text[16];
+        std::snprintf(text, sizeof text, "%05llX", static_cast<unsigned long long>(address));
+        watch.guest_.fault(std::string("code runs at ") + text +
+                           "h, outside the program's memory (CS:IP " + watch.guest_.where() + ")");
+        return false;
+    }
+    watch.refuse(type == UC_MEM_WRITE_UNMAPPED, address, size);
     return false;
 }
 
