@@ -1,6 +1,6 @@
 // The EC host interface as the simulated EC presents it: port pairs, status bits and the
 // flash-update requests it answers.
-// References: ACPI specification, embedded controller interface chapter (status register
+// References: ACPI, embedded controller interface chapter (status register
 // layout); JEDEC SPI NOR flash opcodes.
 #ifndef MORVI_SIM_EC_INTERFACE_H
 #define MORVI_SIM_EC_INTERFACE_H

@@ -1,5 +1,7 @@
 // A PC text screen: W x H cells of (character, attribute) laid out as in video memory, and one
 // cursor. Cells may live in memory the caller owns (the vpc maps them into the guest).
+// References: IBM PC BIOS, INT 10h teletype output (the terminal rules); IBM CGA/VGA text mode
+// memory layout.
 #ifndef MORVI_SIM_TEXT_SCREEN_H
 #define MORVI_SIM_TEXT_SCREEN_H
 
