@@ -1,7 +1,7 @@
 // The EC host interface as the simulated EC presents it: port pairs, status bits and the
 // flash-update requests it answers.
-// References: ACPI, embedded controller interface chapter (status register
-// layout); JEDEC SPI NOR flash opcodes.
+// References: ACPI, embedded controller interface chapter (status register layout); JEDEC SPI
+// NOR flash opcodes.
 #ifndef MORVI_SIM_EC_INTERFACE_H
 #define MORVI_SIM_EC_INTERFACE_H
 
