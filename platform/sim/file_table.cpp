@@ -83,7 +83,9 @@ uint32_t FileTable::size(Stream stream) const {
     if (::fstat(stream->descriptor, &status) != 0) {
         return 0;
     }
-    return static_cast<uint32_t>(status.st_size);
+    // A size past 32 bits still reads as too large rather than wrapping to a small one.
+    const auto size = static_cast<uint64_t>(status.st_size);
+    return size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
 }
 
 bool FileTable::read_fails(uint64_t position, uint64_t length) const {
