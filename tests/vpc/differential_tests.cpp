@@ -135,6 +135,8 @@ Outputs run_one(const fs::path &directory, const Scenario &scenario, const std::
     return outputs;
 }
 
+void PrintTo(const Scenario &scenario, std::ostream *out) { *out << scenario.name; }
+
 class Differential : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(Differential, VpcLeavesWhatMorviSimLeaves) {
@@ -180,8 +182,9 @@ TEST(CountReport, GoesToStandardErrorAndLeavesTheScreenOnStandardOutput) {
 
     EXPECT_EQ(vpc.exit_status, 0);
     EXPECT_EQ(sim.stdout_text, vpc.stdout_text);
-    // One block: 65,536 bytes programmed, 65,536 read back, and the identity byte.
-    const std::string data_line = "vpc: data bytes: 131073\n";
+    // One block: 65,536 bytes programmed and 65,536 read back, the identity byte, and the data
+    // port read that comes before the first request.
+    const std::string data_line = "vpc: data bytes: 131074\n";
     ASSERT_GE(vpc.stderr_text.size(), data_line.size());
     EXPECT_EQ(vpc.stderr_text.substr(vpc.stderr_text.size() - data_line.size()), data_line);
     EXPECT_EQ(vpc.stderr_text.rfind("vpc: instructions: ", 0), 0u) << vpc.stderr_text;

@@ -22,6 +22,8 @@ const ModeCase MODE_CASES[] = {
     {"colour_40x25", 40, 25, 1},
 };
 
+void PrintTo(const ModeCase &c, std::ostream *out) { *out << c.name; }
+
 class Video : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(Video, BiosReportsTheModeAndDrawsOnTheScreen) {
@@ -100,6 +102,8 @@ const RefusalCase REFUSAL_CASES[] = {
     {"keyboard_read", "r", "INT 21h AH=3Fh from standard handle 0 is not modelled"},
     {"divide_error", "z", "INT 00h (or CPU exception 00) is not modelled"},
 };
+
+void PrintTo(const RefusalCase &c, std::ostream *out) { *out << c.name; }
 
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 
