@@ -1,0 +1,128 @@
+// In-process runs: what the Verify cell showed while the run went on, and what every path leaves
+// behind (buffers freed in allocation order, the file closed).
+#include "platform/sim/sim_run.h"
+#include "sim/machine.h"
+#include "tests/support/expectations.h"
+#include "tests/support/sim_runner.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+const int VERIFY_ROW = 12;
+const int FIRST_MARK_COLUMN = 10;
+
+sim::MachineConfig config_with(const std::vector<std::string> &faults) {
+    sim::MachineConfig config;
+    config.flash_size = DEFAULT_TEST_FLASH_SIZE;
+    for (const std::string &text : faults) {
+        sim::Fault fault{};
+        std::string error;
+        EXPECT_TRUE(sim::parse_fault(text, fault, error)) << error;
+        config.faults.push_back(fault);
+    }
+    return config;
+}
+
+std::string image_file(size_t size) {
+    std::string path = test_folder() + "/IMAGE.BIN";
+    write_file(path, pattern_image(size));
+    return path;
+}
+
+// Every code the block's Verify cell took on, in order.
+std::vector<uint8_t> verify_cell_history(const std::string &fault, int block) {
+    sim::Machine machine(config_with({fault}));
+    std::vector<uint8_t> history;
+    sim::RunHooks hooks;
+    hooks.progress = [&machine, &history, block] {
+        uint8_t code = machine.screen().character_at(FIRST_MARK_COLUMN + block, VERIFY_ROW);
+        if (code != ' ' && (history.empty() || history.back() != code)) {
+            history.push_back(code);
+        }
+    };
+    sim::run_morvi(machine, {"MORVI.EXE", image_file(2 * BLOCK)}, false, hooks);
+    return history;
+}
+
+TEST(VerifyCell, ShowsEachFailureBeforeTheBlockIsErasedAgain) {
+    struct Case {
+        const char *fault;
+        int block;
+        std::vector<uint8_t> history;
+    };
+    // The second failure shows code 32, a blank: the history then skips it.
+    const Case cases[] = {
+        {"corrupt:0:5:1", 0, {31, '*'}},
+        {"corrupt:1:40000:1", 1, {31, '*'}},
+        {"corrupt:1:40000:2", 1, {31, '*'}},
+        {"corrupt:0:9:3", 0, {31, '!', '*'}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        EXPECT_EQ(verify_cell_history(c.fault, c.block), c.history);
+    }
+}
+
+struct LifecycleCase {
+    const char *name;
+    std::vector<std::string> faults;
+    int status;
+    size_t buffers_obtained; // all four are asked for; a refused one is not obtained
+};
+
+void PrintTo(const LifecycleCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+const LifecycleCase LIFECYCLE_CASES[] = {
+    {"Flashed", {}, 0, 4},
+    {"BlockNeverVerifies", {"corrupt:1:0:10"}, 3, 4},
+    {"EcSilent", {"silent:1"}, 3, 4},
+    {"EcStuck", {"stuck-ibf:0"}, 3, 4},
+    {"ReadError", {"read-error:1"}, 3, 4},
+    {"NoThirdBuffer", {"no-memory:3"}, 2, 3},
+    {"KbcNeverTakesDisable", {"kbc-stuck:1"}, 2, 4},
+    {"KbcNeverTakesEnable", {"kbc-stuck:2"}, 3, 4},
+};
+
+class Lifecycle : public ::testing::TestWithParam<LifecycleCase> {};
+
+TEST_P(Lifecycle, EveryPathFreesTheBuffersInAllocationOrderAndClosesTheFile) {
+    const LifecycleCase &c = GetParam();
+    sim::Machine machine(config_with(c.faults));
+    sim::SimRun run = sim::run_morvi(machine, {"MORVI.EXE", image_file(2 * BLOCK)}, false);
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_EQ(run.files_opened, 1);
+    EXPECT_EQ(run.files_left_open, 0);
+    EXPECT_TRUE(run.buffers_left.empty());
+
+    std::vector<Buffer> allocated;
+    std::vector<Buffer> freed;
+    for (const sim::BufferEvent &event : run.buffer_events) {
+        if (event.allocated) {
+            EXPECT_EQ(event.size, 32768);
+            if (event.buffer != NO_BUFFER) {
+                allocated.push_back(event.buffer);
+            }
+        } else if (event.buffer != NO_BUFFER) {
+            freed.push_back(event.buffer);
+        }
+    }
+    EXPECT_EQ(allocated.size(), c.buffers_obtained);
+    EXPECT_EQ(freed, allocated);
+    // Once the keyboard interface was disabled, the enable command is the last one sent.
+    const std::vector<uint8_t> &commands = machine.kbc().commands();
+    if (!commands.empty() && c.faults != std::vector<std::string>{"kbc-stuck:2"}) {
+        EXPECT_EQ(commands, (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Lifecycle, ::testing::ValuesIn(LIFECYCLE_CASES),
+                         [](const ::testing::TestParamInfo<LifecycleCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
