@@ -56,11 +56,6 @@ uint16_t DosMemory::largest_free() const {
     return largest;
 }
 
-uint16_t DosMemory::block_size(uint16_t segment) const {
-    const int index = find(segment);
-    return index < 0 || blocks_[size_t(index)].owner == 0 ? 0 : blocks_[size_t(index)].paragraphs;
-}
-
 MemoryResult DosMemory::allocate(uint16_t paragraphs, uint16_t owner) {
     for (size_t i = 0; i < blocks_.size(); ++i) {
         if (blocks_[i].owner == 0 && blocks_[i].paragraphs >= paragraphs) {

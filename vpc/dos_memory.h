@@ -31,8 +31,6 @@ class DosMemory {
     // 0 or a DOS error code.
     uint16_t release(uint16_t segment);
     uint16_t largest_free() const;
-    // Paragraphs of the block starting at segment, 0 when none does.
-    uint16_t block_size(uint16_t segment) const;
 
   private:
     struct Block {

@@ -39,7 +39,7 @@ class DosServices {
     void interrupt();
     // What the program wrote to a redirected standard output.
     const std::string &redirected_stdout() const { return redirected_; }
-    // "INT 1Bh 23h 24h" style note of the vectors the program set during its run.
+    // Every vector the program set during its run, with the last value it set.
     const std::map<uint8_t, uint32_t> &vectors_set() const { return vectors_set_; }
 
   private:

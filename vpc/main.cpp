@@ -57,7 +57,9 @@ int main(int argc, char **argv) {
     }
     if (options.count) {
         // On stderr, so that the screen printed on stdout stays as morvi-sim prints it.
-        std::cerr << vpc::count_report(rig.instructions(), rig.port_counts());
+        static const std::map<uint8_t, uint32_t> none;
+        std::cerr << vpc::count_report(rig.instructions(), rig.port_counts(), rig.service_calls(),
+                                       rig.dos() ? rig.dos()->vectors_set() : none);
     }
     return status;
 }

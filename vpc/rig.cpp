@@ -65,6 +65,7 @@ void Rig::on_interrupt(uc_engine *, uint32_t number, void *self) {
         return;
     }
     rig.code_.note_io();
+    ++rig.service_calls_[uint16_t(number << 8 | rig.guest_.reg8(UC_X86_REG_AH))];
     if (number == INT_VIDEO) {
         rig.video_.interrupt();
     } else if (number == INT_DOS) {

@@ -4,6 +4,7 @@
 #define MORVI_VPC_RIG_H
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ class Rig {
     const DosMemory &memory() const { return memory_; }
     const DosFiles &files() const { return files_; }
     const DosServices *dos() const { return dos_.get(); }
+    // How often each service was called: interrupt << 8 | AH.
+    const std::map<uint16_t, uint64_t> &service_calls() const { return service_calls_; }
 
   private:
     static void on_interrupt(uc_engine *uc, uint32_t number, void *self);
@@ -73,6 +76,7 @@ class Rig {
     PortHooks ports_;
     MemoryWatch memory_watch_;
     std::unique_ptr<DosServices> dos_;
+    std::map<uint16_t, uint64_t> service_calls_;
 };
 
 } // namespace vpc

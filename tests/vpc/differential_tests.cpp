@@ -135,7 +135,9 @@ Outputs run_one(const fs::path &directory, const Scenario &scenario, const std::
     return outputs;
 }
 
-void PrintTo(const Scenario &scenario, std::ostream *out) { *out << scenario.name; }
+void PrintTo(const Scenario &scenario, std::ostream *out) {
+    *out << scenario.name;
+}
 
 class Differential : public ::testing::TestWithParam<Scenario> {};
 
@@ -182,13 +184,16 @@ TEST(CountReport, GoesToStandardErrorAndLeavesTheScreenOnStandardOutput) {
 
     EXPECT_EQ(vpc.exit_status, 0);
     EXPECT_EQ(sim.stdout_text, vpc.stdout_text);
+    const std::string &report = vpc.stderr_text;
+    EXPECT_EQ(report.rfind("vpc: instructions: ", 0), 0u) << report;
+    EXPECT_NE(report.find(" per data byte\nvpc: port accesses: "), std::string::npos) << report;
     // One block: 65,536 bytes programmed and 65,536 read back, the identity byte, and the data
     // port read that comes before the first request.
-    const std::string data_line = "vpc: data bytes: 131074\n";
-    ASSERT_GE(vpc.stderr_text.size(), data_line.size());
-    EXPECT_EQ(vpc.stderr_text.substr(vpc.stderr_text.size() - data_line.size()), data_line);
-    EXPECT_EQ(vpc.stderr_text.rfind("vpc: instructions: ", 0), 0u) << vpc.stderr_text;
-    EXPECT_NE(vpc.stderr_text.find("per data byte\nvpc: port accesses: "), std::string::npos);
+    EXPECT_NE(report.find("\nvpc: data bytes: 131074\n"), std::string::npos) << report;
+    // The break and critical-error handlers were installed (and, or vpc fails, put back).
+    const std::string vectors = "\nvpc: vectors taken over: 1Bh 23h 24h\n";
+    ASSERT_GE(report.size(), vectors.size());
+    EXPECT_EQ(report.substr(report.size() - vectors.size()), vectors);
     fs::remove_all(directory);
 }
 

@@ -22,7 +22,9 @@ const ModeCase MODE_CASES[] = {
     {"colour_40x25", 40, 25, 1},
 };
 
-void PrintTo(const ModeCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const ModeCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class Video : public ::testing::TestWithParam<ModeCase> {};
 
@@ -103,7 +105,9 @@ const RefusalCase REFUSAL_CASES[] = {
     {"divide_error", "z", "INT 00h (or CPU exception 00) is not modelled"},
 };
 
-void PrintTo(const RefusalCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const RefusalCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 

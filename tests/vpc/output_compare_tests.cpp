@@ -30,7 +30,9 @@ const TraceCase TRACE_CASES[] = {
      "--trace line 2:\n  morvi-sim: W 0064 AE\n  vpc:       (end of file)"},
 };
 
-void PrintTo(const TraceCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const TraceCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class TraceComparison : public ::testing::TestWithParam<TraceCase> {};
 
