@@ -117,10 +117,10 @@ std::string expected_screen(const DosCase &c) {
     return crlf_lines(dump);
 }
 
-class DosboxTest : public testing::TestWithParam<size_t> {
+class MorviExeUnderDosbox : public testing::TestWithParam<size_t> {
   protected:
     static void SetUpTestSuite() {
-        session_ = std::make_unique<DosboxSession>(DOSBOX_TEST_TMP);
+        session_ = std::make_unique<DosboxSession>(DOSBOX_TEST_TMP "/morvi_exe");
         session_->copy_in(MORVI_EXE_FILE, "MORVI.EXE");
         session_->copy_in(SCREEN_COM_FILE, "SCREEN.COM");
         session_->write_file("IMAGE.BIN", std::string(1000, '\x5A'));
@@ -139,29 +139,29 @@ class DosboxTest : public testing::TestWithParam<size_t> {
     static std::string problem_;
 };
 
-std::unique_ptr<DosboxSession> DosboxTest::session_;
-bool DosboxTest::ran_ = false;
-std::string DosboxTest::problem_;
+std::unique_ptr<DosboxSession> MorviExeUnderDosbox::session_;
+bool MorviExeUnderDosbox::ran_ = false;
+std::string MorviExeUnderDosbox::problem_;
 
-TEST_P(DosboxTest, RedirectedOutputHasTheLinesWithCrLf) {
+TEST_P(MorviExeUnderDosbox, RedirectedOutputHasTheLinesWithCrLf) {
     EXPECT_EQ(session_->read_file(redirected_file(GetParam())), crlf_lines(the_case().lines));
 }
 
-TEST_P(DosboxTest, RedirectedRunExitStatus) {
+TEST_P(MorviExeUnderDosbox, RedirectedRunExitStatus) {
     EXPECT_EQ(session_->read_file(redirected_status_file(GetParam())),
               std::string(the_case().status) + CRLF);
 }
 
-TEST_P(DosboxTest, ScreenShowsTheLinesAndTheCursorBelowThem) {
+TEST_P(MorviExeUnderDosbox, ScreenShowsTheLinesAndTheCursorBelowThem) {
     EXPECT_EQ(session_->read_file(screen_file(GetParam())), expected_screen(the_case()));
 }
 
-TEST_P(DosboxTest, ScreenRunExitStatus) {
+TEST_P(MorviExeUnderDosbox, ScreenRunExitStatus) {
     EXPECT_EQ(session_->read_file(screen_status_file(GetParam())),
               std::string(the_case().status) + CRLF);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, DosboxTest, testing::Range<size_t>(0, std::size(CASES)),
+INSTANTIATE_TEST_SUITE_P(Runs, MorviExeUnderDosbox, testing::Range<size_t>(0, std::size(CASES)),
                          [](const testing::TestParamInfo<size_t> &info) {
                              return std::string(CASES[info.param].name);
                          });

@@ -1,0 +1,146 @@
+// The DOS platform operations under DOSBox, through PROBE.EXE (the DOS backend and start-up
+// code with a probe in place of the core): the argument split, DOS memory, file reads, the
+// PIT clock, and the console rules on the real text screen.
+#include "dosbox_session.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int DOSBOX_TIMEOUT_SECONDS = 60;
+
+struct ProbeCase {
+    const char *name;
+    const char *command; // after PROBE.EXE
+    std::vector<std::string> lines;
+};
+
+const ProbeCase CASES[] = {
+    {"arguments_split_at_blanks_and_tabs",
+     "ARGS one\ttwo   three",
+     {"argc 5", "[MORVI.EXE]", "[ARGS]", "[one]", "[two]", "[three]"}},
+    {"four_buffers_outside_the_program_after_the_shrink",
+     "MEMORY",
+     {"buffer 1 obtained", "buffer 2 obtained", "buffer 3 obtained", "buffer 4 obtained",
+      "apart and outside the program yes", "contents kept yes", "freed block given again yes",
+      "runs out with none yes"}},
+    {"partial_item_stored_not_counted_then_end",
+     "FILE TEN.BIN",
+     {"size 10", "items 2: 0 1 2 3 4 5 6 7 8 9 A5 A5 | 6 7 8 9",
+      "items 0: A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5", "read failed no"}},
+    {"file_read_in_halves_front_to_back",
+     "FILE BIG.BIN",
+     {"size 70000", "items 8192: 0 1 2 3 4 5 6 7 8 9 A B | 88 89 5A 0",
+      "items 8192: 8A 8B 8C 8D 8E 8F 90 91 92 93 94 95 | 17 18 5A 0",
+      "items 1116: 19 1A 1B 1C 1D 1E 1F 20 21 22 23 24 | DC DD A5 A5",
+      "items 0: A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5", "read failed no"}},
+    {"missing_file_gives_no_stream", "FILE NOSUCH.BIN", {"open none"}},
+    {"delay_follows_the_pit_across_counter_wraps",
+     "CLOCK",
+     {"clock_ms counts the delay yes", "BIOS ticks agree yes", "delay of 0 returns at once yes"}},
+};
+
+// BIG.BIN holds byte i % 251 at offset i, so each half starts with a different byte.
+std::string big_file(void) {
+    std::string bytes;
+    for (int i = 0; i < 70000; ++i) {
+        bytes.push_back(static_cast<char>(i % 251));
+    }
+    return bytes;
+}
+
+std::string ten_file(void) {
+    std::string bytes;
+    for (int i = 0; i < 10; ++i) {
+        bytes.push_back(static_cast<char>(i));
+    }
+    return bytes;
+}
+
+std::string output_file(size_t i) {
+    return "P" + std::to_string(i) + ".TXT";
+}
+
+const char CONSOLE_SCREEN[] = "CONSOLE.TXT";
+
+std::string crlf_lines(const std::vector<std::string> &lines) {
+    std::string text;
+    for (const std::string &line : lines) {
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+// probe_console's steps, then the line "out" through standard output: the first scroll is the
+// console's own (a line feed on row 25), the second the one DOS makes for "out"'s line end.
+std::string expected_console_screen(void) {
+    std::vector<std::string> rows(25);
+    rows[7] = "Erase   :";
+    rows[8] = "\x1F        X";
+    rows[9] = "   cab";
+    rows[10] = "q";
+    rows[11] = std::string(78, ' ') + "ab";
+    rows[12] = "c";
+    rows[13] = "  z";
+    rows[22] = "last";
+    rows[23] = "    endout";
+    std::vector<std::string> dump = {"mode 03 80x25"};
+    dump.insert(dump.end(), rows.begin(), rows.end());
+    dump.push_back("cursor 1 25");
+    dump.push_back("attribute 07");
+    return crlf_lines(dump);
+}
+
+class DosPlatformUnderDosbox : public testing::Test {
+  protected:
+    // Both suites of this file share the one run.
+    static void SetUpTestSuite() {
+        if (session_ != nullptr) {
+            return;
+        }
+        session_ = std::make_unique<DosboxSession>(DOSBOX_TEST_TMP "/platform");
+        session_->copy_in(PROBE_EXE_FILE, "PROBE.EXE");
+        session_->copy_in(SCREEN_COM_FILE, "SCREEN.COM");
+        session_->write_file("TEN.BIN", ten_file());
+        session_->write_file("BIG.BIN", big_file());
+        for (size_t i = 0; i < std::size(CASES); ++i) {
+            session_->add_command(std::string("PROBE.EXE ") + CASES[i].command + " > " +
+                                  output_file(i));
+        }
+        session_->add_command("SCREEN.COM L25");
+        session_->add_command("PROBE.EXE CONSOLE");
+        session_->add_command(std::string("SCREEN.COM D ") + CONSOLE_SCREEN);
+        ran_ = session_->run(DOSBOX_TIMEOUT_SECONDS, &problem_);
+    }
+
+    void SetUp() override { ASSERT_TRUE(ran_) << problem_; }
+
+    static std::unique_ptr<DosboxSession> session_;
+    static bool ran_;
+    static std::string problem_;
+};
+
+std::unique_ptr<DosboxSession> DosPlatformUnderDosbox::session_;
+bool DosPlatformUnderDosbox::ran_ = false;
+std::string DosPlatformUnderDosbox::problem_;
+
+class ProbeOutput : public DosPlatformUnderDosbox, public testing::WithParamInterface<size_t> {};
+
+TEST_P(ProbeOutput, PrintsWhatTheOperationsDid) {
+    EXPECT_EQ(session_->read_file(output_file(GetParam())), crlf_lines(CASES[GetParam()].lines));
+}
+
+INSTANTIATE_TEST_SUITE_P(Probes, ProbeOutput, testing::Range<size_t>(0, std::size(CASES)),
+                         [](const testing::TestParamInfo<size_t> &info) {
+                             return std::string(CASES[info.param].name);
+                         });
+
+TEST_F(DosPlatformUnderDosbox, ConsoleWriteRulesAndStandardOutputShareTheCursor) {
+    EXPECT_EQ(session_->read_file(CONSOLE_SCREEN), expected_console_screen());
+}
+
+} // namespace

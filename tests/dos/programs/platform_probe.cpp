@@ -1,0 +1,214 @@
+// PROBE.EXE: the DOS platform operations, start-up code included, with this file in place of
+// the core. "PROBE.EXE ARGS ...", "MEMORY", "FILE NAME", "CONSOLE" and "CLOCK" each print what
+// the DOSBox tests compare.
+#include "driver/morvi_main.h"
+#include "platform/dos/far_memory.h"
+#include "platform/platform.h"
+
+namespace {
+
+const uint16_t HALF = 32768;
+const uint16_t BUFFER_COUNT = 4;
+const uint16_t BUFFER_PARAGRAPHS = HALF / 16;
+const uint8_t UNTOUCHED = 0xA5;
+const uint16_t SHOWN_BYTES = 12;
+const uint16_t BIOS_DATA_SEGMENT = 0x40;
+const uint16_t BDA_TIMER_TICKS = 0x6C; // 18.2 per second, counted by the BIOS's IRQ 0
+const int PROBE_OK = 0;
+const int PROBE_BAD_USE = 1;
+
+bool same(const char *a, const char *b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+const char *yes_no(bool value) {
+    return value ? "yes" : "no";
+}
+
+int print_arguments(int argc, char **argv) {
+    stdout_print("argc %lu\n", static_cast<unsigned long>(argc));
+    for (int i = 0; i < argc; ++i) {
+        stdout_print("[%s]\n", argv[i]);
+    }
+    return PROBE_OK;
+}
+
+uint16_t program_segment(void) {
+    uint16_t segment;
+    asm("movw %%cs, %0" : "=r"(segment));
+    return segment;
+}
+
+bool buffers_apart(const Buffer *buffers) {
+    for (uint16_t i = 0; i < BUFFER_COUNT; ++i) {
+        if (buffers[i] <= program_segment()) {
+            return false;
+        }
+        for (uint16_t j = 0; j < i; ++j) {
+            uint16_t low = buffers[i] < buffers[j] ? buffers[i] : buffers[j];
+            uint16_t high = buffers[i] < buffers[j] ? buffers[j] : buffers[i];
+            if (high - low < BUFFER_PARAGRAPHS) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool contents_kept(const Buffer *buffers) {
+    for (uint16_t i = 0; i < BUFFER_COUNT; ++i) {
+        for (uint16_t offset = 0; offset < HALF; ++offset) {
+            uint8_t expected = offset == HALF - 1 ? static_cast<uint8_t>(0xE0 + i)
+                                                  : static_cast<uint8_t>(0x10 + i);
+            if (buffer_read_byte(buffers[i], offset) != expected) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Conventional memory holds about 20 blocks of 32 KiB; asking for more must end in none.
+bool runs_out(void) {
+    const uint16_t MOST_BLOCKS = 48;
+    Buffer taken[MOST_BLOCKS];
+    uint16_t count = 0;
+    bool refused = false;
+    while (count < MOST_BLOCKS && !refused) {
+        taken[count] = mem_alloc(HALF);
+        refused = taken[count] == NO_BUFFER;
+        ++count;
+    }
+    for (uint16_t i = 0; i < count; ++i) {
+        mem_free(taken[i]);
+    }
+    return refused;
+}
+
+int probe_memory(void) {
+    Buffer buffers[BUFFER_COUNT];
+    for (uint16_t i = 0; i < BUFFER_COUNT; ++i) {
+        buffers[i] = mem_alloc(HALF);
+        stdout_print("buffer %c %s\n", '1' + i, buffers[i] == NO_BUFFER ? "none" : "obtained");
+    }
+    for (uint16_t i = 0; i < BUFFER_COUNT; ++i) {
+        buffer_fill(buffers[i], static_cast<uint8_t>(0x10 + i), HALF);
+        buffer_write_byte(buffers[i], HALF - 1, static_cast<uint8_t>(0xE0 + i));
+    }
+    stdout_print("apart and outside the program %s\n", yes_no(buffers_apart(buffers)));
+    stdout_print("contents kept %s\n", yes_no(contents_kept(buffers)));
+    Buffer first = buffers[0];
+    for (uint16_t i = 0; i < BUFFER_COUNT; ++i) {
+        mem_free(buffers[i]);
+    }
+    mem_free(NO_BUFFER);
+    Buffer again = mem_alloc(HALF);
+    stdout_print("freed block given again %s\n", yes_no(again == first));
+    mem_free(again);
+    stdout_print("runs out with none %s\n", yes_no(runs_out()));
+    return PROBE_OK;
+}
+
+void print_bytes(Buffer buffer, uint16_t from, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) {
+        stdout_print(" %X", static_cast<unsigned>(buffer_read_byte(buffer, from + i)));
+    }
+}
+
+int probe_file(const char *name) {
+    Stream stream = file_open_read(name);
+    if (stream == nullptr) {
+        stdout_print("open none\n");
+        return PROBE_OK;
+    }
+    stdout_print("size %lu\n", static_cast<unsigned long>(file_size(stream)));
+    Buffer buffer = mem_alloc(HALF);
+    uint16_t items = 0;
+    do {
+        buffer_fill(buffer, UNTOUCHED, HALF);
+        items = file_read_items(buffer, 4, HALF / 4, stream);
+        uint16_t stored = static_cast<uint16_t>(items * 4);
+        stdout_print("items %lu:", static_cast<unsigned long>(items));
+        print_bytes(buffer, 0, SHOWN_BYTES);
+        if (stored >= 2) {
+            stdout_print(" |");
+            print_bytes(buffer, static_cast<uint16_t>(stored - 2), 4);
+        }
+        stdout_print("\n");
+    } while (items != 0);
+    stdout_print("read failed %s\n", yes_no(file_read_failed(stream)));
+    file_close(stream);
+    mem_free(buffer);
+    return PROBE_OK;
+}
+
+// The console rules one by one; the DOSBox test compares the screen afterwards.
+int probe_console(void) {
+    console_clear();
+    console_goto(1, 1);
+    console_write("top");
+    console_goto(1, 2);
+    console_write("second");
+    console_goto(1, 10);
+    console_write("Erase   :\n");
+    console_write("X");
+    console_write("\r%c", 287);
+    console_goto(5, 12);
+    console_write("ab\b\b\bc");
+    console_goto(1, 13);
+    console_write("\bq");
+    console_goto(79, 14);
+    console_write("abc");
+    console_goto(3, 16);
+    console_write("\az");
+    console_goto(1, 25);
+    console_write("last\n");
+    console_write("end");
+    stdout_print("out\n");
+    return PROBE_OK;
+}
+
+uint32_t bios_ticks(void) {
+    return static_cast<uint32_t>(far_read_word(BIOS_DATA_SEGMENT, BDA_TIMER_TICKS + 2)) << 16 |
+           far_read_word(BIOS_DATA_SEGMENT, BDA_TIMER_TICKS);
+}
+
+// One second covers 36 wraps of the PIT counter; the BIOS's tick count is the outside measure.
+int probe_clock(void) {
+    uint32_t start_ms = clock_ms();
+    uint32_t start_ticks = bios_ticks();
+    delay_ms(1000);
+    uint32_t passed_ms = clock_ms() - start_ms;
+    uint32_t passed_ticks = bios_ticks() - start_ticks;
+    stdout_print("clock_ms counts the delay %s\n", yes_no(passed_ms >= 1000 && passed_ms <= 1001));
+    stdout_print("BIOS ticks agree %s\n", yes_no(passed_ticks >= 17 && passed_ticks <= 20));
+    uint32_t before = clock_ms();
+    delay_ms(0);
+    stdout_print("delay of 0 returns at once %s\n", yes_no(clock_ms() - before <= 1));
+    return PROBE_OK;
+}
+
+} // namespace
+
+int morvi_main(int argc, char **argv) {
+    if (argc >= 2 && same(argv[1], "ARGS")) {
+        return print_arguments(argc, argv);
+    }
+    if (argc == 2 && same(argv[1], "MEMORY")) {
+        return probe_memory();
+    }
+    if (argc == 3 && same(argv[1], "FILE")) {
+        return probe_file(argv[2]);
+    }
+    if (argc == 2 && same(argv[1], "CONSOLE")) {
+        return probe_console();
+    }
+    if (argc == 2 && same(argv[1], "CLOCK")) {
+        return probe_clock();
+    }
+    return PROBE_BAD_USE;
+}
