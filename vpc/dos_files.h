@@ -18,8 +18,8 @@ constexpr uint16_t DOS_ERROR_ACCESS_DENIED = 0x05;
 constexpr uint16_t DOS_ERROR_BAD_HANDLE = 0x06;
 constexpr uint16_t DOS_ERROR_BAD_ACCESS_CODE = 0x0C;
 constexpr uint16_t DOS_ERROR_SEEK = 0x19;
-// A failed disk read, after the critical-error handler answered "fail".
-constexpr uint16_t DOS_ERROR_READ_FAILED = DOS_ERROR_ACCESS_DENIED;
+// A failed disk read; DOS then calls the critical-error handler.
+constexpr uint16_t DOS_ERROR_READ_FAILED = 0x1E;
 
 constexpr uint16_t FIRST_FILE_HANDLE = 5; // 0 to 4 are the standard devices
 

@@ -172,10 +172,20 @@ void DosServices::read_file() {
     std::vector<uint8_t> bytes(count);
     const FileResult result = context_.files.read(handle, bytes.data(), count);
     if (!result.ok) {
-        return fail(uint16_t(result.value));
+        return result.value == DOS_ERROR_READ_FAILED ? read_error() : fail(uint16_t(result.value));
     }
     guest_.write(data_pointer(), bytes.data(), result.value);
     succeed(uint16_t(result.value));
+}
+
+// DOS asks the critical-error handler first; its own would prompt, which nobody can answer here.
+void DosServices::read_error() {
+    if (vectors_[VECTOR_CRITICAL_ERROR] == INITIAL_VECTORS.at(VECTOR_CRITICAL_ERROR)) {
+        guest_.fault("a read error with DOS's own critical-error handler in place: it would "
+                     "prompt \"Abort, Retry, Fail?\"");
+        return;
+    }
+    context_.critical_error.raise(vectors_[VECTOR_CRITICAL_ERROR]);
 }
 
 void DosServices::write_file() {

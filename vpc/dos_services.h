@@ -11,6 +11,7 @@
 #include "sim/machine_config.h"
 #include "sim/text_screen.h"
 #include "vpc/access_map.h"
+#include "vpc/critical_error.h"
 #include "vpc/dos_files.h"
 #include "vpc/dos_memory.h"
 #include "vpc/guest.h"
@@ -27,6 +28,7 @@ struct DosContext {
     AccessMap &access;
     DosMemory &memory;
     DosFiles &files;
+    CriticalError &critical_error;
     sim::TextScreen &screen;
     uint16_t psp_segment;
     bool stdout_redirected;
@@ -48,6 +50,7 @@ class DosServices {
     void open_file();
     void close_file();
     void read_file();
+    void read_error();
     void write_file();
     void seek_file();
     void device_info();

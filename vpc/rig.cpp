@@ -28,7 +28,8 @@ Rig::Rig(const sim::MachineConfig &config, const RigSettings &settings)
       memory_(ARENA_FIRST_HEADER, ARENA_END_SEGMENT, access_), files_(config.faults),
       video_(guest_, machine_.screen(), access_),
       code_(guest_, access_, settings.instruction_budget, settings.quiet_instruction_budget),
-      ports_(guest_, machine_, code_), memory_watch_(guest_, access_) {
+      ports_(guest_, machine_, code_), memory_watch_(guest_, access_),
+      critical_error_(guest_, access_) {
     const uint32_t arena = linear(ARENA_FIRST_HEADER, 0);
     const std::vector<uint8_t> fill(linear(ARENA_END_SEGMENT, 0) - arena, FREE_MEMORY_FILL);
     guest_.write(arena, fill.data(), fill.size());
@@ -45,8 +46,9 @@ int Rig::run(const std::vector<uint8_t> &exe, const std::vector<std::string> &ar
         const LoadedProgram program =
             load_mz(guest_, memory_, exe, command_tail(arguments), settings_.program_path);
         dos_ = std::make_unique<DosServices>(
-            DosContext{guest_, access_, memory_, files_, machine_.screen(), program.psp_segment,
-                       settings_.stdout_redirected, failing_allocation(machine_.config())});
+            DosContext{guest_, access_, memory_, files_, critical_error_, machine_.screen(),
+                       program.psp_segment, settings_.stdout_redirected,
+                       failing_allocation(machine_.config())});
     } catch (const std::runtime_error &error) {
         guest_.fault(std::string("cannot load the program: ") + error.what());
         return EXIT_RIG_FAULT;
@@ -65,6 +67,10 @@ void Rig::on_interrupt(uc_engine *, uint32_t number, void *self) {
         return;
     }
     rig.code_.note_io();
+    if (rig.critical_error_.is_return(number)) {
+        rig.critical_error_.finish();
+        return;
+    }
     ++rig.service_calls_[uint16_t(number << 8 | rig.guest_.reg8(UC_X86_REG_AH))];
     if (number == INT_VIDEO) {
         rig.video_.interrupt();

@@ -13,6 +13,7 @@
 #include "vpc/access_map.h"
 #include "vpc/bios_video.h"
 #include "vpc/code_watch.h"
+#include "vpc/critical_error.h"
 #include "vpc/dos_files.h"
 #include "vpc/dos_memory.h"
 #include "vpc/dos_services.h"
@@ -75,6 +76,7 @@ class Rig {
     CodeWatch code_;
     PortHooks ports_;
     MemoryWatch memory_watch_;
+    CriticalError critical_error_;
     std::unique_ptr<DosServices> dos_;
     std::map<uint16_t, uint64_t> service_calls_;
 };

@@ -120,13 +120,45 @@ TEST_F(Files, OpenSeekReadCloseAsDosAnswers) {
     EXPECT_EQ(run.rig->files().open_count(), 0u);
 }
 
-TEST_F(Files, ReadErrorFaultFailsAReadThatTouchesTheFirstHalfOfItsBlock) {
+class ReadError : public Files {
+  protected:
+    vpctest::RigRun run(const char *answer) {
+        sim::MachineConfig config;
+        config.faults.push_back({sim::FaultKind::ReadError, 0, 0, 0});
+        return run_program("CRITICAL.EXE", {answer}, config);
+    }
+};
+
+TEST_F(ReadError, CallsTheCriticalErrorHandlerAndFailsTheReadOnItsAnswerFail) {
+    const auto result = run("f");
+    ASSERT_EQ(result.status, 0) << result.rig->fault_message();
+    const std::vector<uint16_t> expected = {
+        1,
+        vpc::DOS_ERROR_FAIL_ON_INT24, // the read failed
+        0x0602,
+        0x000B, // read of the data area on C:, read fault
+        vpc::FIRST_FILE_HANDLE,
+        4, // the caller's registers are back
+    };
+    EXPECT_EQ(words(result.out), expected);
+}
+
+TEST_F(ReadError, StopsTheRigWhenTheHandlerAnswersAnythingButFail) {
+    const auto result = run("i");
+    EXPECT_EQ(result.status, vpc::EXIT_RIG_FAULT);
+    EXPECT_EQ(result.rig->fault_message(),
+              "the critical-error handler answered 0 to a read error; only 3 (fail) lets the "
+              "program go on here");
+}
+
+TEST_F(ReadError, StopsTheRigWhenDosWouldPrompt) {
     sim::MachineConfig config;
     config.faults.push_back({sim::FaultKind::ReadError, 0, 0, 0});
-    const auto run = run_program("FILES.EXE", {"F.BIN"}, config);
-    const std::vector<uint16_t> w = words(run.out);
-    ASSERT_EQ(w.size(), 13u);
-    EXPECT_EQ(w[4], vpc::DOS_ERROR_READ_FAILED); // AX of the failed read
+    const auto result = run_program("FILES.EXE", {"F.BIN"}, config);
+    EXPECT_EQ(result.status, vpc::EXIT_RIG_FAULT);
+    EXPECT_EQ(result.rig->fault_message().rfind("a read error with DOS's own critical-error", 0),
+              0u)
+        << result.rig->fault_message();
 }
 
 } // namespace

@@ -1,0 +1,93 @@
+#include "vpc/critical_error.h"
+
+#include <cstdio>
+#include <string>
+
+namespace vpc {
+
+namespace {
+
+// AH at entry: a disk error while reading the data area. AL: the drive (C:). DI: read fault.
+constexpr uint8_t ERROR_READ_DATA_AREA = 0x06;
+constexpr uint8_t DRIVE_C = 0x02;
+constexpr uint16_t ERROR_READ_FAULT = 0x000B;
+constexpr uint8_t ANSWER_FAIL = 0x03;
+constexpr uint32_t FLAG_INTERRUPT = 0x0200;
+
+// The caller's registers as DOS pushes them above the handler's own return frame, then the
+// registers the rig puts back itself.
+const uc_x86_reg SAVED_REGISTERS[] = {UC_X86_REG_ES, UC_X86_REG_DS, UC_X86_REG_BP, UC_X86_REG_DI,
+                                      UC_X86_REG_SI, UC_X86_REG_DX, UC_X86_REG_CX, UC_X86_REG_BX,
+                                      UC_X86_REG_AX, UC_X86_REG_SS, UC_X86_REG_SP, UC_X86_REG_CS,
+                                      UC_X86_REG_IP};
+constexpr size_t PUSHED_REGISTERS = 9; // ES to AX
+
+uint16_t flags(const Guest &guest) {
+    return guest.reg(UC_X86_REG_FLAGS);
+}
+
+} // namespace
+
+CriticalError::CriticalError(Guest &guest, AccessMap &access) : guest_(guest) {
+    const uint32_t stub = linear(RIG_STUB_SEGMENT, RIG_STUB_OFFSET);
+    const uint8_t code[] = {0xCD, RIG_RETURN_INTERRUPT}; // INT RIG_RETURN_INTERRUPT
+    guest_.write(stub, code, sizeof code);
+    access.set(stub, sizeof code, ACCESS_EXECUTE);
+}
+
+void CriticalError::push(uint16_t value) {
+    const uint16_t sp = uint16_t(guest_.reg(UC_X86_REG_SP) - 2);
+    guest_.set_reg(UC_X86_REG_SP, sp);
+    guest_.write_word(linear(guest_.reg(UC_X86_REG_SS), sp), value);
+}
+
+void CriticalError::raise(uint32_t vector) {
+    for (size_t i = 0; i < saved_.size(); ++i) {
+        saved_[i] = guest_.reg(SAVED_REGISTERS[i]);
+    }
+    // The caller's INT 21h frame, its registers, and the handler's frame back into "DOS".
+    push(flags(guest_));
+    push(guest_.reg(UC_X86_REG_CS));
+    push(guest_.reg(UC_X86_REG_IP));
+    for (size_t i = PUSHED_REGISTERS; i-- > 0;) {
+        push(saved_[i]);
+    }
+    push(flags(guest_));
+    push(RIG_STUB_SEGMENT);
+    push(RIG_STUB_OFFSET);
+    guest_.set_reg(UC_X86_REG_FLAGS, uint16_t(flags(guest_) & ~FLAG_INTERRUPT));
+    guest_.set_reg8(UC_X86_REG_AH, ERROR_READ_DATA_AREA);
+    guest_.set_reg8(UC_X86_REG_AL, DRIVE_C);
+    guest_.set_reg(UC_X86_REG_DI, ERROR_READ_FAULT);
+    guest_.set_reg(UC_X86_REG_CS, uint16_t(vector >> 16));
+    guest_.set_reg(UC_X86_REG_IP, uint16_t(vector));
+    pending_ = true;
+}
+
+bool CriticalError::is_return(uint32_t number) const {
+    return pending_ && number == RIG_RETURN_INTERRUPT &&
+           guest_.reg(UC_X86_REG_CS) == RIG_STUB_SEGMENT &&
+           guest_.reg(UC_X86_REG_IP) == RIG_STUB_OFFSET + 2;
+}
+
+void CriticalError::finish() {
+    pending_ = false;
+    const uint8_t answer = guest_.reg8(UC_X86_REG_AL);
+    if (answer != ANSWER_FAIL) {
+        guest_.fault("the critical-error handler answered " + std::to_string(answer) +
+                     " to a read error; only 3 (fail) lets the program go on here");
+        return;
+    }
+    const uint16_t expected_sp = uint16_t(saved_[10] - 2 * (3 + PUSHED_REGISTERS));
+    if (guest_.reg(UC_X86_REG_SP) != expected_sp || guest_.reg(UC_X86_REG_SS) != saved_[9]) {
+        guest_.fault("the critical-error handler returned with a different stack");
+        return;
+    }
+    for (size_t i = 0; i < saved_.size(); ++i) {
+        guest_.set_reg(SAVED_REGISTERS[i], saved_[i]);
+    }
+    guest_.set_reg(UC_X86_REG_AX, DOS_ERROR_FAIL_ON_INT24);
+    guest_.set_carry(true);
+}
+
+} // namespace vpc
