@@ -57,7 +57,6 @@ class Rig {
     std::string redirected_stdout() const;
     uint64_t instructions() const { return code_.instructions(); }
     const PortCounts &port_counts() const { return ports_.counts(); }
-    const DosMemory &memory() const { return memory_; }
     const DosFiles &files() const { return files_; }
     const DosServices *dos() const { return dos_.get(); }
     // How often each service was called: interrupt << 8 | AH.
