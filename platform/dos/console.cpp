@@ -1,5 +1,6 @@
 // The console operations: cells written straight into video memory, the BIOS cursor as the
 // shared cursor that DOS output also moves.
+// References: Ralf Brown's Interrupt List, INT 10h; IBM PC/AT Technical Reference (video memory).
 #include "platform/dos/bios_video.h"
 #include "platform/dos/text_screen.h"
 #include "platform/format.h"

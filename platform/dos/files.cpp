@@ -12,6 +12,8 @@ struct PlatformFile {
 
 namespace {
 
+const uint16_t LARGEST_READ = 0xFFFF; // one DOS read moves at most this many bytes
+
 // The tool opens one file per run.
 PlatformFile image_file;
 
@@ -45,7 +47,7 @@ uint16_t file_read_items(Buffer buffer, uint16_t item_size, uint16_t item_count,
         return 0;
     }
     uint32_t wanted = static_cast<uint32_t>(item_size) * item_count;
-    uint16_t total = wanted > 0xFFFFu ? 0xFFFFu : static_cast<uint16_t>(wanted);
+    uint16_t total = wanted > LARGEST_READ ? LARGEST_READ : static_cast<uint16_t>(wanted);
     uint16_t stored = 0;
     while (stored < total) {
         uint16_t done = 0;

@@ -1,5 +1,6 @@
 // The MZ header of MORVI.EXE: no relocations; CS:IP and SS:SP are relative to the load segment,
 // which the program's one segment starts at. The linker script computes the sizes.
+// References: The MS-DOS Encyclopedia, the EXE file header.
     .section .mz_header, "a"
     .code16
 

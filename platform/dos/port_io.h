@@ -1,4 +1,5 @@
 // One x86 port instruction per access, no added waiting.
+// References: Intel 80386 Programmer's Reference Manual, IN and OUT.
 #ifndef MORVI_PLATFORM_DOS_PORT_IO_H
 #define MORVI_PLATFORM_DOS_PORT_IO_H
 

@@ -11,6 +11,9 @@ const uint16_t HALF = 32768;
 const uint16_t BUFFER_COUNT = 4;
 const uint16_t BUFFER_PARAGRAPHS = HALF / 16;
 const uint8_t UNTOUCHED = 0xA5;
+const uint8_t FILL_BASE = 0x10;      // buffer i is filled with FILL_BASE + i
+const uint8_t LAST_BYTE_BASE = 0xE0; // and its last byte then set to LAST_BYTE_BASE + i
+const uint16_t ITEM_SIZE = 4;
 const uint16_t SHOWN_BYTES = 12;
 const uint16_t BIOS_DATA_SEGMENT = 0x40;
 const uint16_t BDA_TIMER_TICKS = 0x6C; // 18.2 per second, counted by the BIOS's IRQ 0
@@ -62,8 +65,8 @@ bool buffers_apart(const Buffer *buffers) {
 bool contents_kept(const Buffer *buffers) {
     for (uint16_t i = 0; i < BUFFER_COUNT; ++i) {
         for (uint16_t offset = 0; offset < HALF; ++offset) {
-            uint8_t expected = offset == HALF - 1 ? static_cast<uint8_t>(0xE0 + i)
-                                                  : static_cast<uint8_t>(0x10 + i);
+            uint8_t expected = offset == HALF - 1 ? static_cast<uint8_t>(LAST_BYTE_BASE + i)
+                                                  : static_cast<uint8_t>(FILL_BASE + i);
             if (buffer_read_byte(buffers[i], offset) != expected) {
                 return false;
             }
@@ -96,8 +99,8 @@ int probe_memory(void) {
         stdout_print("buffer %c %s\n", '1' + i, buffers[i] == NO_BUFFER ? "none" : "obtained");
     }
     for (uint16_t i = 0; i < BUFFER_COUNT; ++i) {
-        buffer_fill(buffers[i], static_cast<uint8_t>(0x10 + i), HALF);
-        buffer_write_byte(buffers[i], HALF - 1, static_cast<uint8_t>(0xE0 + i));
+        buffer_fill(buffers[i], static_cast<uint8_t>(FILL_BASE + i), HALF);
+        buffer_write_byte(buffers[i], HALF - 1, static_cast<uint8_t>(LAST_BYTE_BASE + i));
     }
     stdout_print("apart and outside the program %s\n", yes_no(buffers_apart(buffers)));
     stdout_print("contents kept %s\n", yes_no(contents_kept(buffers)));
@@ -130,8 +133,8 @@ int probe_file(const char *name) {
     uint16_t items = 0;
     do {
         buffer_fill(buffer, UNTOUCHED, HALF);
-        items = file_read_items(buffer, 4, HALF / 4, stream);
-        uint16_t stored = static_cast<uint16_t>(items * 4);
+        items = file_read_items(buffer, ITEM_SIZE, HALF / ITEM_SIZE, stream);
+        uint16_t stored = static_cast<uint16_t>(items * ITEM_SIZE);
         stdout_print("items %lu:", static_cast<unsigned long>(items));
         print_bytes(buffer, 0, SHOWN_BYTES);
         if (stored >= 2) {

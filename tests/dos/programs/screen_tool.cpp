@@ -16,7 +16,8 @@ const uint8_t VIDEO_CHARACTER_GENERATOR = 0x11;
 const uint8_t LOAD_8X8_FONT = 0x12;
 const uint8_t COLOUR_TEXT_MODE = 0x03;
 const uint8_t FILL_CODE = 'x';
-const uint8_t FILL_ATTRIBUTE = 0x9E;
+const uint8_t FILL_ATTRIBUTE = 0x9E; // blinking yellow on blue
+const uint16_t CELL_BYTES = 2;
 
 const uint16_t PSP_TAIL_LENGTH = 0x80;
 const uint16_t PSP_TAIL_TEXT = 0x81;
@@ -52,7 +53,7 @@ Screen current_screen(void) {
 }
 
 uint16_t cell_offset(const Screen &screen, uint8_t column, uint8_t row) {
-    return static_cast<uint16_t>(screen.page_start + (row * screen.columns + column) * 2);
+    return static_cast<uint16_t>(screen.page_start + (row * screen.columns + column) * CELL_BYTES);
 }
 
 void put(char character) {
