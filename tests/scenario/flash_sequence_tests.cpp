@@ -59,15 +59,15 @@ struct SizeCase {
     size_t unwritten;
 };
 
-void PrintTo(const SizeCase &c, std::ostream *out) { *out << c.size << " bytes"; }
+void PrintTo(const SizeCase &c, std::ostream *out) {
+    *out << c.size << " bytes";
+}
 
 class ImageSize : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(ImageSize, WritesTheBlocksTheStopRuleAllowsAndWarnsOfTheRest) {
     const SizeCase &c = GetParam();
-    SimRun run;
-    run.image = pattern_image(c.size);
-    run.tool_args = {"@IMAGE"};
+    SimRun run = flash_run(pattern_image(c.size));
     SimResult result = run_sim(run);
 
     EXPECT_EQ(result.status, 0) << result.stderr_text;
@@ -111,14 +111,11 @@ TEST(BlankBlock, IsErasedAndMarkedButNeitherProgrammedNorReadBack) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        SimRun run;
-        run.run_name = c.name;
-        run.image = c.image;
+        SimRun run = flash_run(c.image, {}, c.name);
         // The flash held data before: the blank block must come out erased.
         std::vector<uint8_t> old_flash(DEFAULT_TEST_FLASH_SIZE, 0x00);
         write_file(run_folder(run) + "/old.bin", old_flash);
         run.options = {"--flash-in", "old.bin"};
-        run.tool_args = {"@IMAGE"};
         SimResult result = run_sim(run);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(ec_requests(result), run_requests(c.plan));
@@ -150,16 +147,15 @@ const RetryCase RETRY_CASES[] = {
     {"Never", "corrupt:1:32768:10", 10, 3, "(", "ERROR!! Block 1 verify failed."},
 };
 
-void PrintTo(const RetryCase &c, std::ostream *out) { *out << c.fault; }
+void PrintTo(const RetryCase &c, std::ostream *out) {
+    *out << c.fault;
+}
 
 class Retry : public ::testing::TestWithParam<RetryCase> {};
 
 TEST_P(Retry, ErasesAndProgramsTheBlockAgainUntilItVerifiesOrTheBoundIsReached) {
     const RetryCase &c = GetParam();
-    SimRun run;
-    run.image = pattern_image(3 * BLOCK);
-    run.options = {"--fault", c.fault};
-    run.tool_args = {"@IMAGE"};
+    SimRun run = flash_run(pattern_image(3 * BLOCK), {"--fault", c.fault});
     SimResult result = run_sim(run);
 
     EXPECT_EQ(result.status, c.status);
@@ -205,11 +201,7 @@ TEST(FlashIdentity, SelectsTheProgramOpcode) {
                           {"0xEF", OPCODE_PAGE_PROGRAM}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
-        SimRun run;
-        run.run_name = c.id;
-        run.image = pattern_image(2 * BLOCK);
-        run.options = {"--flash-id", c.id};
-        run.tool_args = {"@IMAGE"};
+        SimRun run = flash_run(pattern_image(2 * BLOCK), {"--flash-id", c.id}, c.id);
         SimResult result = run_sim(run);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(ec_requests(result), run_requests(data_blocks(2), c.opcode));
@@ -218,10 +210,8 @@ TEST(FlashIdentity, SelectsTheProgramOpcode) {
 }
 
 TEST(RedirectedOutput, ScreenHoldsOnlyTheProgressRowsAndTheFileAllLines) {
-    SimRun run;
-    run.image = pattern_image(65538);
+    SimRun run = flash_run(pattern_image(65538));
     run.redirect_stdout = true;
-    run.tool_args = {"@IMAGE"};
     SimResult result = run_sim(run);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.stdout_text,
@@ -233,10 +223,7 @@ TEST(RedirectedOutput, ScreenHoldsOnlyTheProgressRowsAndTheFileAllLines) {
 }
 
 TEST(SilentEc, EndsTheRunWithTheKeyboardEnabledAndWithoutAskingMoreOfTheEc) {
-    SimRun run;
-    run.image = pattern_image(3 * BLOCK);
-    run.options = {"--fault", "silent:1"};
-    run.tool_args = {"@IMAGE"};
+    SimRun run = flash_run(pattern_image(3 * BLOCK), {"--fault", "silent:1"});
     SimResult result = run_sim(run);
     EXPECT_EQ(result.status, 3);
     std::vector<uint8_t> expected = {REQUEST_ENTER, REQUEST_READ_ID};
@@ -271,11 +258,7 @@ TEST(StuckIbf, WriteWaitRunsOutAndTheRunEndsWithTheKeyboardEnabled) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        SimRun run;
-        run.run_name = c.name;
-        run.image = c.image;
-        run.options = {"--fault", "stuck-ibf:1"};
-        run.tool_args = {"@IMAGE"};
+        SimRun run = flash_run(c.image, {"--fault", "stuck-ibf:1"}, c.name);
         SimResult result = run_sim(run);
         EXPECT_EQ(result.status, 3);
         std::vector<uint8_t> expected = {REQUEST_ENTER, REQUEST_READ_ID};
@@ -363,16 +346,15 @@ const FailurePathCase FAILURE_PATH_CASES[] = {
      {"", "ERROR!! File IMAGE.BIN read error."}},
 };
 
-void PrintTo(const FailurePathCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const FailurePathCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class FailurePath : public ::testing::TestWithParam<FailurePathCase> {};
 
 TEST_P(FailurePath, PrintsItsLineBelowTheProgressRowsAndRestoresWhatWasChanged) {
     const FailurePathCase &c = GetParam();
-    SimRun run;
-    run.image = pattern_image(c.image_blocks * BLOCK);
-    run.options = c.options;
-    run.tool_args = {"@IMAGE"};
+    SimRun run = flash_run(pattern_image(c.image_blocks * BLOCK), c.options);
     SimResult result = run_sim(run);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(ec_requests(result), c.requests);
@@ -411,12 +393,8 @@ TEST(WideImage, MarksPastTheRightEdgeStayInTheLastColumnAndNothingScrolls) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        SimRun run;
-        run.run_name = c.name;
-        run.image = image;
-        run.options = {"--flash-size", "8388608"};
+        SimRun run = flash_run(image, {"--flash-size", "8388608"}, c.name);
         run.options.insert(run.options.end(), c.fault.begin(), c.fault.end());
-        run.tool_args = {"@IMAGE"};
         SimResult result = run_sim(run);
         EXPECT_EQ(result.status, c.status);
         std::vector<std::string> rows = concat(
@@ -448,11 +426,7 @@ TEST(ScreenSize, ProgressRowsAndMessagesFollowTheTextModeFoundAtStart) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.size);
-        SimRun run;
-        run.run_name = c.size;
-        run.image = pattern_image(2 * BLOCK);
-        run.options = {"--screen-size", c.size};
-        run.tool_args = {"@IMAGE"};
+        SimRun run = flash_run(pattern_image(2 * BLOCK), {"--screen-size", c.size}, c.size);
         SimResult result = run_sim(run);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.screen, screen_of(c.rows, 1, c.cursor_row, c.height));

@@ -39,6 +39,7 @@ TEST(Usage, WrongArgumentCountPrintsBannerAndUsageAndTouchesNoPort) {
 
 TEST(Usage, RedirectedOutputCarriesCrLfLineEnds) {
     SimRun run;
+    run.tool_args = {};
     run.redirect_stdout = true;
     SimResult result = run_sim(run);
     EXPECT_EQ(result.status, 1);
@@ -95,7 +96,9 @@ const ProbeCase PROBE_CASES[] = {
      "R 0068;R 006C;R 0064;"},
 };
 
-void PrintTo(const ProbeCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const ProbeCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class StartupProbe : public ::testing::TestWithParam<ProbeCase> {};
 
@@ -119,7 +122,6 @@ INSTANTIATE_TEST_SUITE_P(Ports, StartupProbe, ::testing::ValuesIn(PROBE_CASES),
 
 TEST(StartupProbe, CommandPortThatAnswersIsReadAfterTheDroppedDataByte) {
     SimRun run;
-    run.tool_args = {"@IMAGE"};
     run.write_image = false;
     SimResult result = run_sim(run);
     ASSERT_EQ(result.status, 2);
@@ -158,7 +160,6 @@ TEST(ImageFile, TooLargeForOneByteBlockNumbersIsRefusedBeforeAnythingIsSent) {
     // 256 blocks and half of one more: the stop rule would write block 256 as block 0.
     const uintmax_t first_refused = 256u * 65536u + 32768u;
     SimRun run;
-    run.tool_args = {"@IMAGE"};
     run.write_image = false;
     const std::string path = "IMAGE.BIN";
     const std::string file = run_folder(run) + "/" + path;
@@ -208,7 +209,9 @@ const OptionCase OPTION_CASES[] = {
      "ERROR!! Port 0x66 0x62 does not open."},
 };
 
-void PrintTo(const OptionCase &c, std::ostream *out) { *out << '"' << c.text << '"'; }
+void PrintTo(const OptionCase &c, std::ostream *out) {
+    *out << '"' << c.text << '"';
+}
 
 class InterfaceOption : public ::testing::TestWithParam<OptionCase> {};
 

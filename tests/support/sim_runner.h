@@ -30,9 +30,9 @@ struct SimResult {
 };
 
 struct SimRun {
-    std::vector<std::string> options;   // morvi-sim's own options
-    std::vector<std::string> tool_args; // after "--"; "@IMAGE" stands for the image file, IMAGE.BIN
-    std::vector<uint8_t> image;         // written to the image file before the run
+    std::vector<std::string> options;                // morvi-sim's own options
+    std::vector<std::string> tool_args = {"@IMAGE"}; // after "--"; "@IMAGE" is IMAGE.BIN
+    std::vector<uint8_t> image;                      // written to the image file before the run
     bool write_image = true;
     bool redirect_stdout = false;
     std::string run_name = "run"; // several runs in one test need names of their own
@@ -44,6 +44,16 @@ std::vector<uint8_t> read_file(const std::string &path);
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes);
 
 SimResult run_sim(const SimRun &run);
+
+// A run that flashes this image with these options.
+inline SimRun flash_run(std::vector<uint8_t> image, std::vector<std::string> options = {},
+                        std::string name = "run") {
+    SimRun run;
+    run.image = std::move(image);
+    run.options = std::move(options);
+    run.run_name = std::move(name);
+    return run;
+}
 
 // Runs a program with arguments, no shell, in working_folder when one is given; returns its exit
 // status, stdout and stderr.
