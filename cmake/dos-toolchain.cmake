@@ -25,7 +25,10 @@ execute_process(COMMAND ${MORVI_DOS_CXX} -print-resource-dir OUTPUT_VARIABLE MOR
 set(CMAKE_CXX_FLAGS_INIT "${MORVI_DOS_TARGET_FLAGS} -fno-exceptions -fno-rtti \
 -fno-asynchronous-unwind-tables -fomit-frame-pointer -nostdinc -isystem ${MORVI_DOS_RESOURCE_DIR}/include")
 set(CMAKE_ASM_FLAGS_INIT "${MORVI_DOS_TARGET_FLAGS}")
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os")
+# -O2 with link-time optimisation leaves no call per byte on the transfer path (-Os keeps the
+# handshake as calls); the cache entry keeps CMake from adding its own -O3.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Optimisation of the DOS build")
+set(CMAKE_ASM_FLAGS_RELEASE "" CACHE STRING "Flags of the DOS build's assembly")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -nostdlib -static -Wno-unused-command-line-argument")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
