@@ -72,8 +72,10 @@ uint32_t clock_ms(void) {
     return elapsed_ms;
 }
 
+// The first read only catches up: the time since the last read is no part of this wait.
 void delay_ms(uint16_t count) {
     uint32_t wanted = ticks_for_ms(count);
+    advance();
     uint32_t passed = 0;
     while (passed < wanted) {
         passed += advance();
