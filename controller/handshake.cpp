@@ -13,10 +13,12 @@ bool ec_silent;
 uint16_t silent_read_waits;
 bool kbc_lost;
 
-// Status reads until IBF is clear; the clock is read on every CLOCK_POLL_INTERVAL-th read only,
-// and the first such read starts the bound.
-bool wait_input_buffer_empty(uint16_t status_port, uint32_t timeout_ms) {
-    uint16_t polls_since_clock = 0;
+// The rest of a write wait after a first status read showed IBF set. The clock is read only on
+// every CLOCK_POLL_INTERVAL-th status read, and the first such read starts the bound. Out of
+// line, so that the ready path of every byte stays one status read and one test.
+__attribute__((noinline)) bool wait_input_buffer_empty_slow(uint16_t status_port,
+                                                            uint32_t timeout_ms) {
+    uint16_t polls_since_clock = 1;
     bool clock_started = false;
     uint32_t start_ms = 0;
     for (;;) {
@@ -37,22 +39,39 @@ bool wait_input_buffer_empty(uint16_t status_port, uint32_t timeout_ms) {
     }
 }
 
+inline bool wait_input_buffer_empty(uint16_t status_port, uint32_t timeout_ms) {
+    if ((port_read_byte(status_port) & STATUS_IBF) == 0) {
+        return true;
+    }
+    return wait_input_buffer_empty_slow(status_port, timeout_ms);
+}
+
 // The idle count between read polls; volatile keeps its steps in the program.
 void read_pause(void) {
     for (volatile uint16_t step = 0; step < EC_READ_PAUSE_STEPS; step = step + 1) {
     }
 }
 
-bool wait_output_buffer_full(void) {
+// The rest of a read wait after a first status read without OBF: a pause before each further
+// poll, until the 16-bit poll count wraps.
+__attribute__((noinline)) bool wait_output_buffer_full_slow(void) {
     uint16_t polls = 0;
-    do {
+    for (;;) {
+        read_pause();
+        if (++polls == 0) {
+            return false;
+        }
         if ((port_read_byte(port_pair.command_port) & STATUS_OBF) != 0) {
             return true;
         }
-        read_pause();
-        ++polls;
-    } while (polls != 0);
-    return false;
+    }
+}
+
+inline bool wait_output_buffer_full(void) {
+    if ((port_read_byte(port_pair.command_port) & STATUS_OBF) != 0) {
+        return true;
+    }
+    return wait_output_buffer_full_slow();
 }
 
 void ec_write(uint16_t port, uint8_t value) {

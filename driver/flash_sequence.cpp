@@ -55,15 +55,6 @@ bool half_has_data(Buffer half) {
     return false;
 }
 
-bool halves_equal(Buffer image_half, Buffer readback_half) {
-    for (uint16_t offset = 0; offset < HALF_SIZE; ++offset) {
-        if (buffer_read_byte(image_half, offset) != buffer_read_byte(readback_half, offset)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 uint8_t current_block_number(void) {
     return static_cast<uint8_t>(block_index);
 }
@@ -170,8 +161,9 @@ bool program_and_verify(void) {
     if (ec_not_responding()) {
         return false; // nothing was compared: the read-back is not the EC's
     }
-    if (halves_equal(image_buffer_a, readback_buffer_a) &&
-        halves_equal(image_buffer_b, readback_buffer_b)) {
+    // Half B is compared only when half A matched.
+    if (buffers_equal(image_buffer_a, readback_buffer_a, HALF_SIZE) &&
+        buffers_equal(image_buffer_b, readback_buffer_b, HALF_SIZE)) {
         mark_verified(block_index);
         return true;
     }

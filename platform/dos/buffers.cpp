@@ -42,3 +42,7 @@ uint8_t buffer_read_byte(Buffer buffer, uint16_t offset) {
 void buffer_write_byte(Buffer buffer, uint16_t offset, uint8_t value) {
     far_write_byte(buffer, offset, value);
 }
+
+bool buffers_equal(Buffer first, Buffer second, uint16_t count) {
+    return far_equal_bytes(first, second, count);
+}

@@ -53,4 +53,28 @@ inline void far_fill_bytes(uint16_t segment, uint8_t value, uint16_t count) {
                  : "memory");
 }
 
+// The first count bytes of two segments from offset 0, compared with repe cmpsb, which stops at the
+// first difference; DS and ES are lent to it and given back.
+inline bool far_equal_bytes(uint16_t first, uint16_t second, uint16_t count) {
+    if (count == 0) {
+        return true;
+    }
+    uint32_t first_offset = 0;
+    uint32_t second_offset = 0;
+    uint32_t remaining = count;
+    bool equal;
+    asm volatile("pushw %%ds\n\t"
+                 "pushw %%es\n\t"
+                 "movw %w[first], %%ds\n\t"
+                 "movw %w[second], %%es\n\t"
+                 "repe cmpsb %%es:(%%edi), %%ds:(%%esi)\n\t"
+                 "popw %%es\n\t"
+                 "popw %%ds\n\t"
+                 "sete %[equal]"
+                 : "+S"(first_offset), "+D"(second_offset), "+c"(remaining), [equal] "=q"(equal)
+                 : [first] "r"(first), [second] "r"(second)
+                 : "cc", "memory");
+    return equal;
+}
+
 #endif

@@ -1,4 +1,6 @@
 // Buffer operations, bounds-checked on every byte.
+#include <cstring>
+
 #include "platform/platform.h"
 #include "platform/sim/session.h"
 
@@ -23,4 +25,10 @@ uint8_t buffer_read_byte(Buffer buffer, uint16_t offset) {
 
 void buffer_write_byte(Buffer buffer, uint16_t offset, uint8_t value) {
     *sim::Session::current().buffers().bytes(buffer, offset, 1) = value;
+}
+
+bool buffers_equal(Buffer first, Buffer second, uint16_t count) {
+    sim::BufferPool &pool = sim::Session::current().buffers();
+    return count == 0 ||
+           std::memcmp(pool.bytes(first, 0, count), pool.bytes(second, 0, count), count) == 0;
 }

@@ -37,6 +37,22 @@ TEST(PlatformSimBuffers, HandlesCountFromOneAndFreesAreRecordedInOrder) {
     EXPECT_EQ(events[4].size, HALF);
 }
 
+TEST(PlatformSimBuffers, EqualComparesTheGivenCountFromTheStart) {
+    sim::Machine machine(config());
+    sim::Session session(machine, false);
+    Buffer first = mem_alloc(HALF);
+    Buffer second = mem_alloc(HALF);
+    buffer_fill(first, 0x5A, HALF);
+    buffer_fill(second, 0x5A, HALF);
+    EXPECT_TRUE(buffers_equal(first, second, HALF));
+    buffer_write_byte(second, HALF - 1, 0x5B);
+    EXPECT_FALSE(buffers_equal(first, second, HALF));
+    EXPECT_TRUE(buffers_equal(first, second, HALF - 1)); // the difference lies past the count
+    buffer_write_byte(second, 0, 0x00);
+    EXPECT_FALSE(buffers_equal(first, second, 1));
+    EXPECT_TRUE(buffers_equal(first, second, 0));
+}
+
 class PlatformSimNoMemory : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(PlatformSimNoMemory, RefusesOnlyTheNthAllocation) {
