@@ -1,0 +1,238 @@
+// morvi-bench: flashes the bench case on the simulated PC and on vpc, measures morvi-sim's
+// speed, and writes the performance report (docs/performance.md) from what it measured.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+#include "bench/bench_case.h"
+#include "bench/cpu_report.h"
+#include "bench/host_speed.h"
+#include "bench/report_format.h"
+#include "bench/traffic_report.h"
+#include "bench/wall_estimate.h"
+
+namespace {
+
+struct Paths {
+    std::string exe = MORVI_BENCH_EXE;
+    std::string map = MORVI_BENCH_MAP;
+    std::string elf = MORVI_BENCH_ELF;
+    std::string objdump = MORVI_BENCH_OBJDUMP;
+    std::string work = MORVI_BENCH_WORK;
+    std::string out;
+    std::string revision = "unknown";
+    int repetitions = 5;
+};
+
+const bench::Setting READY{"EC always ready", {"--ec-latency", "0"}};
+const bench::Setting DEFAULTS{"default latencies", {}};
+const bench::Setting SLOW_ERASE{"slow erase", {"--erase-latency", "100000"}};
+
+std::string host_cpu() {
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("model name", 0) == 0) {
+            return line.substr(line.find(':') + 2);
+        }
+    }
+    return "unknown CPU";
+}
+
+struct Measured {
+    std::vector<bench::TrafficRow> traffic;
+    bench::CpuProfile ready_profile;
+    bench::CpuProfile busy_profile;
+    std::vector<bench::NamedLoop> loops;
+    bench::CpuSplit split;
+    bench::SpeedResult speed;
+};
+
+bench::TrafficRow flash_both(const bench::Setting &setting, const Paths &paths,
+                             const std::vector<uint8_t> &exe, const std::vector<uint8_t> &image,
+                             bench::CpuProfile *profile) {
+    const sim::MachineConfig config = bench::machine_config(bench::case_options(setting));
+    const std::string image_path = paths.work + "/CASE.BIN";
+    std::cerr << "morvi-bench: " << setting.name << "\n";
+    return bench::TrafficRow{setting, bench::run_sim(config, image_path, image),
+                             bench::run_vpc(config, exe, image_path, image, profile)};
+}
+
+void write_intro(std::ostream &out, const Paths &paths) {
+    out << "# Performance of morvi\n\n"
+           "What a flash costs in port traffic, in CPU work of the shipped `MORVI.EXE`, in host "
+           "time on the simulated PC, and an estimate of its wall time on a real machine. "
+           "Every number below was measured by `morvi-bench` (in `bench/`) on the tree at "
+           "revision `"
+        << paths.revision
+        << "`; nothing in this file is typed by hand. Regenerate it with\n\n"
+           "    bench/run.sh\n\n"
+           "which builds into `build-bench/` and rewrites this file (about a minute).\n\n"
+           "## The flash that is measured\n\n"
+           "A 256 KiB image of pseudo-random bytes in four blocks: block "
+        << bench::CASE_BLANK_BLOCK << " is all 0xFF (erased, not programmed), and block "
+        << bench::CASE_CORRUPT_BLOCK
+        << " reads back wrong once (`--fault corrupt:" << bench::CASE_CORRUPT_BLOCK << ":"
+        << bench::CASE_CORRUPT_OFFSET
+        << ":1`), so it is erased and programmed again: " << bench::CASE_ATTEMPTS << " attempts, "
+        << bench::grouped(bench::CASE_DATA_BYTES)
+        << " data bytes moved through the EC's data port (each attempt writes 65,536 and reads "
+           "65,536). It runs in three settings of the simulated PC, each once in-process through "
+           "the core (as `morvi-sim` runs it) and once as `MORVI.EXE` on `vpc`:\n\n"
+           "| setting | options of morvi-sim and vpc |\n|---|---|\n";
+    for (const bench::Setting &setting : {READY, DEFAULTS, SLOW_ERASE}) {
+        out << "| " << setting.name << " | `" << bench::joined(bench::case_options(setting))
+            << "` |\n";
+    }
+    out << "\nThe same runs by hand: `morvi-sim OPTIONS -- CASE.BIN` and "
+           "`vpc --count OPTIONS -- MORVI.EXE CASE.BIN`.\n\n";
+}
+
+void write_traffic_text(std::ostream &out, const Measured &measured) {
+    out << "## 1. Port traffic per data byte\n\n"
+           "Every access to the ports that `--trace` records (the three EC pairs, 0x60 and 0x64) "
+           "is counted by a stand-in put in front of each simulated device, and divided by the "
+           "data bytes moved. The floor is two accesses per data byte: one status read and one "
+           "data access. Busy status reads are those that showed IBF set. Clock reads in the "
+           "waits: on the simulated PC, reading the clock costs 3 µs of simulated time and "
+           "nothing else moves the clock besides the port accesses (1 µs each) and the two fixed "
+           "delays, so the reads are what is left of the simulated time; on vpc, the PIT "
+           "accesses (0x43 latch, two reads of 0x40) made while the last status read showed "
+           "IBF set, over three. PIT accesses elsewhere are those of `delay_ms` and of the "
+           "clock's start.\n\n";
+    bench::write_traffic_section(out, measured.traffic);
+    out << "The bounded waits read the clock once per 256 status reads of one wait, so they "
+           "cost nothing while the EC keeps up; only a wait longer than that (the slow erase, "
+           "100,000 busy status reads after each erase request) reads the clock, one latched "
+           "PIT read per 256 status reads.\n\n";
+}
+
+void write_cpu_text(std::ostream &out, const Measured &measured) {
+    out << "## 2. CPU cost of MORVI.EXE per data byte, EC always ready\n\n"
+           "`MORVI.EXE` runs on vpc with a hook on every translated block of the emulator: each "
+           "block is counted with its instruction count, its address (CS:IP) and the phase of "
+           "the flash, read from the simulated EC's request log when the block starts (after a "
+           "program request's first byte: program; after a read request's: read-back until its "
+           "65,536th byte, then after read-back until the next request; after an erase request: "
+           "after erase). Port instructions are counted at their port access and left out. "
+           "`MORVI.EXE` is linked with LTO, so the core's loops are inlined into `dos_program`; "
+           "they are found by address: an inner loop is a jump from a block to one at the same or "
+           "a lower address taken at least "
+        << bench::grouped(bench::HOT_LOOP_TRIPS)
+        << " times in one phase, and it spans from the jump's target to the end of the block "
+           "that jumps. Its iterations are the executions of that target block. Each loop is "
+           "named after the core's loop that runs in that phase, placed by the linker map "
+           "(`dos/morvi_exe_file.map`) and disassembled from the ELF that the DOS build keeps "
+           "(`dos/morvi_exe_file_elf.elf`, decoded as 16-bit code). The profile's total equals "
+           "vpc's own count (`vpc --count`). The emulator counts each repetition of a string "
+           "instruction (`rep stosb`, `rep cmpsb`) as one instruction; on a real CPU a "
+           "repetition may take more than one clock. The delays are busy waits on the PIT, whose "
+           "clock moves only with the port accesses on vpc: their count says how the rig "
+           "models time, not what the tool costs.\n\n";
+    bench::write_cpu_section(out, measured.ready_profile, measured.split, measured.loops);
+}
+
+void write_speed_text(std::ostream &out, const Measured &measured) {
+    out << "## 3. Host speed of morvi-sim\n\n"
+           "A 16 MiB image of pseudo-random bytes (256 blocks, none blank) flashed on the "
+           "simulated PC with the default options, in-process through the core as `morvi-sim` "
+           "runs it without `--trace`; each repetition builds a fresh simulated PC. Wall time "
+           "on "
+        << host_cpu() << ", median of the repetitions.\n\n";
+    bench::write_speed_section(out, measured.speed);
+}
+
+void write_estimate_text(std::ostream &out, const bench::HostCosts &costs) {
+    const bench::PcModel pc;
+    out << "## 4. Estimated wall time of a real flash\n\n"
+           "A model, not a measurement. Each port access takes one LPC I/O cycle of "
+        << bench::fixed(pc.io_us, 1)
+        << " µs. The CPU runs one instruction per clock at 300 MHz (a Pentium II class "
+           "machine, the slowest that meets an LPC bus). The EC \"answers a byte in t\": its "
+           "status shows it ready t after the host's access to the data port (or command port) "
+           "ended. After each byte the tool runs its loop's own instructions, then reads the "
+           "status; a status read that begins less than t after the byte sees the EC busy and "
+           "costs one I/O cycle plus the wait loop's instructions (a read wait's pause "
+           "included), the first one after t sees it ready, and the byte's data access "
+           "follows. So a byte costs its loop's instructions, the busy status reads rounded up "
+           "to whole polls, and two I/O cycles. A block is one attempt at a block with data: "
+           "65,536 bytes written, 65,536 read and compared, 12 request bytes, and the rest of "
+           "the attempt's instructions. Not in the model: the EC's erase of each block (while "
+           "it erases, the tool polls; a 64 KiB SPI block erase takes up to about 2 s, so add "
+           "the EC's erase time per block), retries, reading the image from disk, and the "
+           "screen. Images of 64 KiB, 256 KiB and 1 MiB are 1, 4 and 16 blocks, plus the fixed "
+           "300 ms of the two waits.\n\n";
+    bench::write_estimate_section(out, costs, pc);
+}
+
+int run(const Paths &paths) {
+    std::vector<uint8_t> exe;
+    if (!bench::read_file(paths.exe, exe)) {
+        std::cerr << "morvi-bench: cannot read " << paths.exe << "\n";
+        return 1;
+    }
+    const std::vector<uint8_t> image = bench::case_image();
+    const std::string speed_path = paths.work + "/SPEED.BIN";
+    if (!bench::write_file(paths.work + "/CASE.BIN", image) ||
+        !bench::write_file(speed_path, bench::speed_image())) {
+        std::cerr << "morvi-bench: cannot write the images into " << paths.work << "\n";
+        return 1;
+    }
+    Measured measured;
+    measured.traffic.push_back(flash_both(READY, paths, exe, image, &measured.ready_profile));
+    measured.traffic.push_back(flash_both(DEFAULTS, paths, exe, image, &measured.busy_profile));
+    measured.traffic.push_back(flash_both(SLOW_ERASE, paths, exe, image, nullptr));
+    for (const bench::TrafficRow &row : measured.traffic) {
+        if (!row.vpc.failure.empty()) {
+            std::cerr << "morvi-bench: vpc stopped the program: " << row.vpc.failure << "\n";
+            return 1;
+        }
+    }
+    // The profile sees the same blocks as the rig's own count, or it missed some.
+    if (measured.ready_profile.instructions() != measured.traffic.front().vpc.instructions) {
+        std::cerr << "morvi-bench: the profile counted " << measured.ready_profile.instructions()
+                  << " instructions, vpc " << measured.traffic.front().vpc.instructions << "\n";
+        return 1;
+    }
+    const bench::CodeSources sources{paths.elf, paths.objdump, bench::LinkerMap::read(paths.map)};
+    measured.loops = bench::name_loops(bench::find_loops(measured.ready_profile), sources);
+    measured.split =
+        bench::split_cpu(measured.ready_profile, measured.loops, measured.traffic.front().vpc);
+    std::cerr << "morvi-bench: host speed, " << paths.repetitions << " repetitions\n";
+    measured.speed = bench::measure_host_speed(speed_path, paths.repetitions);
+
+    std::ostringstream report;
+    write_intro(report, paths);
+    write_traffic_text(report, measured);
+    write_cpu_text(report, measured);
+    write_speed_text(report, measured);
+    write_estimate_text(report, bench::host_costs(measured.split, measured.ready_profile,
+                                                  measured.busy_profile, bench::CASE_ATTEMPTS));
+    if (paths.out.empty()) {
+        std::cout << report.str();
+        return 0;
+    }
+    std::ofstream out(paths.out);
+    out << report.str();
+    return out ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Paths paths;
+    CLI::App app{"Measures morvi's port traffic, CPU cost and speed; writes the report."};
+    app.add_option("--exe", paths.exe, "MORVI.EXE to run on vpc");
+    app.add_option("--map", paths.map, "its linker map");
+    app.add_option("--elf", paths.elf, "its ELF before the MZ conversion");
+    app.add_option("--objdump", paths.objdump, "llvm-objdump");
+    app.add_option("--work", paths.work, "folder for the images");
+    app.add_option("--out", paths.out, "the report (default: standard output)");
+    app.add_option("--revision", paths.revision, "the tree's revision, for the report");
+    app.add_option("--repetitions", paths.repetitions, "runs of the host speed measurement")
+        ->check(CLI::PositiveNumber);
+    CLI11_PARSE(app, argc, argv);
+    return run(paths);
+}

@@ -1,0 +1,68 @@
+#include "bench/host_speed.h"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+#include "bench/report_format.h"
+#include "platform/sim/sim_run.h"
+#include "sim/machine.h"
+
+namespace bench {
+
+namespace {
+
+constexpr uint32_t SPEED_IMAGE_SEED = 16;
+constexpr double BYTES_PER_MIB = 1 << 20;
+
+} // namespace
+
+double SpeedResult::median() const {
+    if (seconds.empty()) {
+        return 0.0;
+    }
+    std::vector<double> sorted = seconds;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t middle = sorted.size() / 2;
+    return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+std::vector<uint8_t> speed_image() {
+    std::vector<uint8_t> image(SPEED_IMAGE_BYTES);
+    std::mt19937 random(SPEED_IMAGE_SEED);
+    for (uint8_t &byte : image) {
+        byte = static_cast<uint8_t>(random());
+    }
+    return image;
+}
+
+SpeedResult measure_host_speed(const std::string &image_path, int repetitions) {
+    SpeedResult result;
+    for (int i = 0; i < repetitions; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        sim::Machine machine{sim::MachineConfig{}};
+        machine.bus().set_tracing(false);
+        result.exit_status = sim::run_morvi(machine, {"MORVI.EXE", image_path}, false).exit_status;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        result.seconds.push_back(took.count());
+        result.port_accesses = machine.bus().access_count();
+    }
+    return result;
+}
+
+void write_speed_section(std::ostream &out, const SpeedResult &result) {
+    const double median = result.median();
+    const double mib = SPEED_IMAGE_BYTES / BYTES_PER_MIB;
+    out << "| repetitions | exit status | port accesses per run | median time | simulated MiB per "
+           "second | port accesses per second |\n|---:|---:|---:|---:|---:|---:|\n"
+        << "| " << result.seconds.size() << " | " << result.exit_status << " | "
+        << grouped(result.port_accesses) << " | " << fixed(median, 3) << " s | "
+        << fixed(mib / median, 2) << " | " << grouped(uint64_t(result.port_accesses / median))
+        << " |\n\nEvery repetition, in seconds:";
+    for (double seconds : result.seconds) {
+        out << " " << fixed(seconds, 3);
+    }
+    out << ".\n\n";
+}
+
+} // namespace bench

@@ -1,0 +1,115 @@
+#include "bench/wall_estimate.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bench/report_format.h"
+
+namespace bench {
+
+namespace {
+
+constexpr double BLOCK_BYTES = 65536;
+// Erase 5, program 5, read 2 request bytes to the command port.
+constexpr double REQUEST_BYTES_PER_ATTEMPT = 12;
+// The 200 ms before the first request and the 100 ms after the last.
+constexpr double FIXED_WAITS_US = 300000;
+constexpr double US_PER_S = 1e6;
+constexpr double EC_ANSWER_US[] = {1, 5, 20};
+constexpr uint32_t IMAGE_BLOCKS[] = {1, 4, 16};
+constexpr uint32_t KIB = 1024;
+
+double per_byte(uint64_t instructions, uint64_t ports, uint64_t bytes) {
+    return bytes == 0 ? 0.0 : double(instructions - ports) / double(bytes);
+}
+
+// What one more busy status read costs in a phase: the difference between the two runs.
+double poll_cost(const CpuProfile &ready, const CpuProfile &busy, Phase phase) {
+    const PhaseTotals a = ready.totals(phase);
+    const PhaseTotals b = busy.totals(phase);
+    const uint64_t polls = b.port_accesses - a.port_accesses;
+    return per_byte(b.instructions - a.instructions, polls, polls);
+}
+
+std::string image_label(uint32_t blocks) {
+    const uint32_t kib = blocks * uint32_t(BLOCK_BYTES) / KIB;
+    return kib >= KIB ? std::to_string(kib / KIB) + " MiB" : std::to_string(kib) + " KiB";
+}
+
+} // namespace
+
+HostCosts host_costs(const CpuSplit &ready, const CpuProfile &ready_profile,
+                     const CpuProfile &busy_profile, uint32_t attempts) {
+    HostCosts costs;
+    costs.program_per_byte = ready.program.per_byte();
+    costs.read_per_byte = ready.read_back.per_byte();
+    costs.compare_per_byte = ready.compare.per_byte();
+    costs.write_poll = poll_cost(ready_profile, busy_profile, PHASE_PROGRAM);
+    costs.read_poll = poll_cost(ready_profile, busy_profile, PHASE_READ_BACK);
+    uint64_t block_work = 0;
+    for (Phase phase : {PHASE_AFTER_ERASE, PHASE_PROGRAM, PHASE_READ_BACK, PHASE_AFTER_READ}) {
+        const PhaseTotals totals = ready_profile.totals(phase);
+        block_work += totals.instructions - totals.port_accesses;
+    }
+    const uint64_t loops =
+        ready.program.instructions + ready.read_back.instructions + ready.compare.instructions;
+    costs.attempt_other = double(block_work - loops) / double(attempts);
+    return costs;
+}
+
+double byte_us(double answer_us, double loop_instructions, double poll_instructions,
+               const PcModel &pc) {
+    const double before_first_poll = loop_instructions / pc.instructions_per_us;
+    const double poll_cycle = pc.io_us + poll_instructions / pc.instructions_per_us;
+    const double busy_polls = std::ceil(std::max(0.0, answer_us - before_first_poll) / poll_cycle);
+    return before_first_poll + busy_polls * poll_cycle + 2 * pc.io_us;
+}
+
+double attempt_us(double answer_us, const HostCosts &costs, const PcModel &pc) {
+    const double written = byte_us(answer_us, costs.program_per_byte, costs.write_poll, pc);
+    const double read = byte_us(answer_us, costs.read_per_byte, costs.read_poll, pc);
+    const double compared = costs.compare_per_byte / pc.instructions_per_us;
+    const double requests = REQUEST_BYTES_PER_ATTEMPT * byte_us(answer_us, 0, costs.write_poll, pc);
+    return BLOCK_BYTES * (written + read + compared) + requests +
+           costs.attempt_other / pc.instructions_per_us;
+}
+
+void write_estimate_section(std::ostream &out, const HostCosts &costs, const PcModel &pc) {
+    out << "Inputs, measured on vpc (instructions besides the port instructions): "
+        << fixed(costs.program_per_byte, 2) << " around each byte written, "
+        << fixed(costs.read_per_byte, 2) << " around each byte read, "
+        << fixed(costs.compare_per_byte, 2) << " per byte compared, " << fixed(costs.write_poll, 2)
+        << " for each further status read of a write wait, " << fixed(costs.read_poll, 2)
+        << " for each further status read of a read wait (its "
+        << "pause included), " << grouped(uint64_t(costs.attempt_other))
+        << " for the rest of an attempt. The PC: " << fixed(pc.io_us, 1) << " µs per port access, "
+        << fixed(pc.instructions_per_us, 0) << " instructions per µs.\n\n"
+        << "| EC answers a byte in | per byte written | per byte read | per block "
+        << "| of it the tool's own work";
+    for (uint32_t blocks : IMAGE_BLOCKS) {
+        out << " | " << image_label(blocks) << " image";
+    }
+    out << " |\n|---:|---:|---:|---:|---:";
+    for (size_t i = 0; i < std::size(IMAGE_BLOCKS); ++i) {
+        out << "|---:";
+    }
+    out << "|\n";
+    for (double answer : EC_ANSWER_US) {
+        const double block = attempt_us(answer, costs, pc);
+        const double own =
+            (BLOCK_BYTES * (costs.program_per_byte + costs.read_per_byte + costs.compare_per_byte) +
+             costs.attempt_other) /
+            pc.instructions_per_us;
+        out << "| " << fixed(answer, 0) << " µs | "
+            << fixed(byte_us(answer, costs.program_per_byte, costs.write_poll, pc), 2) << " µs | "
+            << fixed(byte_us(answer, costs.read_per_byte, costs.read_poll, pc), 2) << " µs | "
+            << fixed(block / US_PER_S, 3) << " s | " << fixed(100.0 * own / block, 1) << " %";
+        for (uint32_t blocks : IMAGE_BLOCKS) {
+            out << " | " << fixed((blocks * block + FIXED_WAITS_US) / US_PER_S, 2) << " s";
+        }
+        out << " |\n";
+    }
+    out << "\n";
+}
+
+} // namespace bench

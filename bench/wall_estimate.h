@@ -1,0 +1,44 @@
+// Item 4 of the report: the wall time of a flash on a real machine, estimated from the counts
+// of MORVI.EXE on vpc and a simple model of the LPC bus, the CPU and the EC.
+#ifndef MORVI_BENCH_WALL_ESTIMATE_H
+#define MORVI_BENCH_WALL_ESTIMATE_H
+
+#include <cstdint>
+#include <ostream>
+
+#include "bench/cpu_profile.h"
+#include "bench/cpu_report.h"
+
+namespace bench {
+
+// What the tool executes, in instructions besides the port instructions.
+struct HostCosts {
+    double program_per_byte = 0; // around one data byte written, ready EC
+    double read_per_byte = 0;    // around one data byte read, ready EC
+    double compare_per_byte = 0;
+    double write_poll = 0;    // one more status read in a write wait
+    double read_poll = 0;     // one more status read in a read wait, with its pause
+    double attempt_other = 0; // the rest of one attempt: requests, fill, marks, blank check
+};
+
+// ready: the run with an EC that is always ready; busy: the same flash with one busy status
+// read after every byte, which shows what one more poll costs.
+HostCosts host_costs(const CpuSplit &ready, const CpuProfile &ready_profile,
+                     const CpuProfile &busy_profile, uint32_t attempts);
+
+struct PcModel {
+    double io_us = 1.0;               // one port access on the LPC bus
+    double instructions_per_us = 300; // a 300 MHz Pentium II class CPU, one per clock
+};
+
+// One data byte: the loop's own work, the status reads until the EC is ready, the transfer.
+double byte_us(double answer_us, double loop_instructions, double poll_instructions,
+               const PcModel &pc);
+// One attempt at a block with data: 65,536 bytes out, 65,536 back, the compare, the rest.
+double attempt_us(double answer_us, const HostCosts &costs, const PcModel &pc);
+
+void write_estimate_section(std::ostream &out, const HostCosts &costs, const PcModel &pc);
+
+} // namespace bench
+
+#endif
