@@ -69,7 +69,8 @@ void write_intro(std::ostream &out, const Paths &paths) {
         << paths.revision
         << "`; nothing in this file is typed by hand. Regenerate it with\n\n"
            "    bench/run.sh\n\n"
-           "which builds into `build-bench/` and rewrites this file (about a minute).\n\n"
+           "which builds into `build-bench/` and rewrites this file (it takes about half a minute "
+           "here).\n\n"
            "## The flash that is measured\n\n"
            "A 256 KiB image of pseudo-random bytes in four blocks: block "
         << bench::CASE_BLANK_BLOCK << " is all 0xFF (erased, not programmed), and block "

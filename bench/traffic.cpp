@@ -7,7 +7,6 @@
 #include "platform/sim/sim_run.h"
 #include "sim/ec_interface.h"
 #include "sim/machine.h"
-#include "vpc/rig.h"
 
 namespace bench {
 
@@ -15,8 +14,16 @@ namespace {
 
 // One status read and one data access.
 constexpr double FLOOR_ACCESSES_PER_BYTE = 2.0;
-// What a latched read of the 8254 costs: the latch command and two counter bytes.
-constexpr uint64_t PIT_ACCESSES_PER_CLOCK_READ = 3;
+
+// The simulated clock moves only by port accesses, clock reads and the two fixed delays, so
+// what is left over after the other two is the clock reads' share.
+uint64_t sim_clock_reads(const sim::Machine &machine) {
+    const uint64_t delays_us = uint64_t(SETUP_DELAY_MS + TEARDOWN_DELAY_MS) * sim::US_PER_MS;
+    const uint64_t accesses_us = machine.bus().access_count() * sim::PORT_ACCESS_US;
+    return (machine.clock().now_us() - accesses_us - delays_us) / sim::CLOCK_READ_US;
+}
+
+} // namespace
 
 uint64_t transferred_bytes(const sim::EcModel &ec) {
     uint64_t bytes = 0;
@@ -32,16 +39,6 @@ bool holds(const std::vector<uint8_t> &flash, const std::vector<uint8_t> &image)
     return flash.size() >= image.size() && std::equal(image.begin(), image.end(), flash.begin());
 }
 
-// The simulated clock moves only by port accesses, clock reads and the two fixed delays, so
-// what is left over after the other two is the clock reads' share.
-uint64_t sim_clock_reads(const sim::Machine &machine) {
-    const uint64_t delays_us = uint64_t(SETUP_DELAY_MS + TEARDOWN_DELAY_MS) * sim::US_PER_MS;
-    const uint64_t accesses_us = machine.bus().access_count() * sim::PORT_ACCESS_US;
-    return (machine.clock().now_us() - accesses_us - delays_us) / sim::CLOCK_READ_US;
-}
-
-} // namespace
-
 TrafficRun run_sim(const sim::MachineConfig &config, const std::string &image_path,
                    const std::vector<uint8_t> &image) {
     sim::Machine machine(config);
@@ -53,28 +50,6 @@ TrafficRun run_sim(const sim::MachineConfig &config, const std::string &image_pa
     run.data_bytes = transferred_bytes(machine.ec());
     run.clock_reads = sim_clock_reads(machine);
     run.flash_holds_image = holds(machine.ec().flash(), image);
-    return run;
-}
-
-TrafficRun run_vpc(const sim::MachineConfig &config, const std::vector<uint8_t> &exe,
-                   const std::string &image_path, const std::vector<uint8_t> &image,
-                   RigWatcher *watcher) {
-    vpc::Rig rig(config, vpc::RigSettings{});
-    rig.machine().bus().set_tracing(false);
-    PortTally tally(rig.machine());
-    if (watcher != nullptr) {
-        watcher->attach(rig, tally);
-    }
-    TrafficRun run;
-    run.exit_status = rig.run(exe, {image_path});
-    if (run.exit_status == vpc::EXIT_RIG_FAULT) {
-        run.failure = rig.fault_message();
-    }
-    run.ports = tally.counts();
-    run.data_bytes = transferred_bytes(rig.machine().ec());
-    run.clock_reads = run.ports.pit_in_waits / PIT_ACCESSES_PER_CLOCK_READ;
-    run.instructions = rig.instructions();
-    run.flash_holds_image = holds(rig.machine().ec().flash(), image);
     return run;
 }
 

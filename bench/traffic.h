@@ -10,6 +10,9 @@
 #include "bench/port_tally.h"
 #include "sim/machine_config.h"
 
+namespace sim {
+class EcModel;
+}
 namespace vpc {
 class Rig;
 }
@@ -33,11 +36,19 @@ class RigWatcher {
     virtual void attach(vpc::Rig &rig, PortTally &tally) = 0;
 };
 
+// Bytes of the program transfers and read-backs the EC took; whether its flash starts with image.
+uint64_t transferred_bytes(const sim::EcModel &ec);
+bool holds(const std::vector<uint8_t> &flash, const std::vector<uint8_t> &image);
+
 TrafficRun run_sim(const sim::MachineConfig &config, const std::string &image_path,
                    const std::vector<uint8_t> &image);
+// In traffic_vpc.cpp, only where the vpc rig is built.
 TrafficRun run_vpc(const sim::MachineConfig &config, const std::vector<uint8_t> &exe,
                    const std::string &image_path, const std::vector<uint8_t> &image,
                    RigWatcher *watcher = nullptr);
+
+// With an EC that is always ready, at most this many times the floor of two accesses per byte.
+constexpr double TRAFFIC_GOAL_RATIO = 1.001;
 
 // Accesses to the traced ports per data byte, over the floor of two per byte.
 double floor_ratio(const TrafficRun &run);

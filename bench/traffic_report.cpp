@@ -33,9 +33,11 @@ void write_traffic_section(std::ostream &out, const std::vector<TrafficRow> &row
     const bool met = floor_ratio(ready.sim) <= TRAFFIC_GOAL_RATIO &&
                      floor_ratio(ready.vpc) <= TRAFFIC_GOAL_RATIO;
     out << "Goal: at most " << fixed(TRAFFIC_GOAL_RATIO, 3)
-        << " times the floor with an EC that is always ready (" << ready.setting.name
-        << "): simulated PC " << fixed(floor_ratio(ready.sim), 6) << ", vpc "
-        << fixed(floor_ratio(ready.vpc), 6) << "; " << verdict(met) << ".\n\n";
+        << " times the floor with an EC that is always ready. Measured: "
+        << fixed(floor_ratio(ready.sim), 6) << " on the simulated PC, "
+        << fixed(floor_ratio(ready.vpc), 6) << " on vpc; " << verdict(met)
+        << ". The test `bench.Platforms/FlashTraffic.ReadyEcStaysWithinTheGoalOverTheFloor` "
+           "fails when either goes above it.\n\n";
 }
 
 } // namespace bench

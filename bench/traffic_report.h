@@ -10,9 +10,6 @@
 
 namespace bench {
 
-// With an EC that is always ready, at most this many times the floor of two accesses per byte.
-constexpr double TRAFFIC_GOAL_RATIO = 1.001;
-
 struct TrafficRow {
     Setting setting;
     TrafficRun sim;

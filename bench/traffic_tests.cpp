@@ -5,24 +5,14 @@
 #include <string>
 
 #include "bench/bench_case.h"
-#include "bench/port_tally.h"
+#include "bench/test_platforms.h"
 #include "bench/traffic.h"
-#include "bench/traffic_report.h"
 #include "controller/ec_host_interface.h"
-#include "sim/ec_interface.h"
-#include "sim/kbc_model.h"
-#include "sim/machine.h"
-#include "sim/pit.h"
 
 namespace {
 
 constexpr uint32_t SLOW_ERASE_READS = 2560;              // ten clock reads per erase
 constexpr uint32_t CASE_ERASES = bench::CASE_BLOCKS + 1; // one retry
-
-struct Platform {
-    const char *name;
-    bool vpc;
-};
 
 std::string case_image_path() {
     static const std::string path = [] {
@@ -33,24 +23,12 @@ std::string case_image_path() {
     return path;
 }
 
-bench::TrafficRun flash(const Platform &platform, const bench::Setting &setting) {
+bench::TrafficRun flash(const benchtest::Platform &platform, const bench::Setting &setting) {
     const sim::MachineConfig config = bench::machine_config(bench::case_options(setting));
-    if (!platform.vpc) {
-        return bench::run_sim(config, case_image_path(), bench::case_image());
-    }
-    std::vector<uint8_t> exe;
-    EXPECT_TRUE(bench::read_file(MORVI_EXE_PATH, exe)) << MORVI_EXE_PATH;
-    return bench::run_vpc(config, exe, case_image_path(), bench::case_image());
+    return platform.flash(config, case_image_path(), bench::case_image());
 }
 
-class FlashTraffic : public testing::TestWithParam<Platform> {
-  protected:
-    void SetUp() override {
-        if (GetParam().vpc && std::string(MORVI_EXE_PATH).empty()) {
-            GTEST_SKIP() << "no MORVI.EXE in this build";
-        }
-    }
-};
+class FlashTraffic : public testing::TestWithParam<benchtest::Platform> {};
 
 TEST_P(FlashTraffic, ReadyEcStaysWithinTheGoalOverTheFloor) {
     const bench::TrafficRun run = flash(GetParam(), {"ready", {"--ec-latency", "0"}});
@@ -71,69 +49,9 @@ TEST_P(FlashTraffic, SlowEraseReadsTheClockOncePerIntervalOfBusyReads) {
     EXPECT_EQ(run.clock_reads, CASE_ERASES * (SLOW_ERASE_READS / CLOCK_POLL_INTERVAL));
 }
 
-INSTANTIATE_TEST_SUITE_P(Platforms, FlashTraffic,
-                         testing::Values(Platform{"sim", false}, Platform{"vpc", true}),
-                         [](const testing::TestParamInfo<Platform> &info) {
+INSTANTIATE_TEST_SUITE_P(Platforms, FlashTraffic, testing::ValuesIn(benchtest::test_platforms()),
+                         [](const testing::TestParamInfo<benchtest::Platform> &info) {
                              return std::string(info.param.name);
                          });
-
-// What the tally makes of a few accesses straight on the bus.
-struct Access {
-    bool write;
-    uint16_t port;
-    uint8_t value;
-};
-
-struct TallyCase {
-    const char *name;
-    std::vector<Access> accesses;
-    uint64_t traced, ec_status, ec_busy_status, pit_in_waits, pit_elsewhere;
-};
-
-class PortTallyCounts : public testing::TestWithParam<TallyCase> {};
-
-TEST_P(PortTallyCounts, SortsEachAccess) {
-    sim::MachineConfig config;
-    config.ec_latency = 2;
-    sim::Machine machine(config);
-    bench::PortTally tally(machine);
-    for (const Access &access : GetParam().accesses) {
-        if (access.write) {
-            machine.bus().write(access.port, access.value);
-        } else {
-            machine.bus().read(access.port);
-        }
-    }
-    const bench::PortCounts &counts = tally.counts();
-    EXPECT_EQ(counts.traced, GetParam().traced);
-    EXPECT_EQ(counts.ec_status, GetParam().ec_status);
-    EXPECT_EQ(counts.ec_busy_status, GetParam().ec_busy_status);
-    EXPECT_EQ(counts.pit_in_waits, GetParam().pit_in_waits);
-    EXPECT_EQ(counts.pit_elsewhere, GetParam().pit_elsewhere);
-}
-
-constexpr uint16_t EC_COMMAND = sim::EC_PORT_PAIRS[0].command_port;
-constexpr Access LATCH{true, sim::PIT_MODE_PORT, sim::PIT_LATCH_CHANNEL0};
-constexpr Access COUNTER{false, sim::PIT_CHANNEL0_PORT, 0};
-constexpr Access EC_STATUS{false, EC_COMMAND, 0};
-constexpr Access ENTER{true, EC_COMMAND, sim::FLASH_ENTER};
-constexpr Access KBC_STATUS{false, sim::KBC_COMMAND_PORT, 0};
-
-INSTANTIATE_TEST_SUITE_P(
-    Accesses, PortTallyCounts,
-    testing::Values(
-        // the EC is busy for two status reads after the request byte
-        TallyCase{
-            "clock_read_while_busy", {ENTER, EC_STATUS, LATCH, COUNTER, COUNTER}, 2, 1, 1, 3, 0},
-        TallyCase{"busy_until_a_ready_read",
-                  {ENTER, EC_STATUS, EC_STATUS, EC_STATUS, LATCH},
-                  4,
-                  3,
-                  2,
-                  0,
-                  1},
-        TallyCase{"clock_before_any_status", {LATCH, COUNTER}, 0, 0, 0, 0, 2},
-        TallyCase{"ready_8042_ends_a_wait", {ENTER, EC_STATUS, KBC_STATUS, LATCH}, 3, 1, 1, 0, 1}),
-    [](const testing::TestParamInfo<TallyCase> &info) { return std::string(info.param.name); });
 
 } // namespace
