@@ -12,6 +12,8 @@
 #include "bench/report_format.h"
 #include "bench/traffic_report.h"
 #include "bench/wall_estimate.h"
+#include "controller/ec_host_interface.h"
+#include "sim/virtual_clock.h"
 
 namespace {
 
@@ -28,7 +30,10 @@ struct Paths {
 
 const bench::Setting READY{"EC always ready", {"--ec-latency", "0"}};
 const bench::Setting DEFAULTS{"default latencies", {}};
-const bench::Setting SLOW_ERASE{"slow erase", {"--erase-latency", "100000"}};
+// About 100 ms of erase at one status read per microsecond.
+constexpr uint32_t SLOW_ERASE_READS = 100000;
+const bench::Setting SLOW_ERASE{"slow erase",
+                                {"--erase-latency", std::to_string(SLOW_ERASE_READS)}};
 
 std::string host_cpu() {
     std::ifstream in("/proc/cpuinfo");
@@ -97,17 +102,23 @@ void write_traffic_text(std::ostream &out, const Measured &measured) {
            "is counted by a stand-in put in front of each simulated device, and divided by the "
            "data bytes moved. The floor is two accesses per data byte: one status read and one "
            "data access. Busy status reads are those that showed IBF set. Clock reads in the "
-           "waits: on the simulated PC, reading the clock costs 3 µs of simulated time and "
-           "nothing else moves the clock besides the port accesses (1 µs each) and the two fixed "
-           "delays, so the reads are what is left of the simulated time; on vpc, the PIT "
+           "waits: on the simulated PC, reading the clock costs "
+        << sim::CLOCK_READ_US
+        << " µs of simulated time and nothing else moves the clock besides the port accesses ("
+        << sim::PORT_ACCESS_US
+        << " µs each) and the two fixed delays, so the reads are what is left of the simulated "
+           "time; on vpc, the PIT "
            "accesses (0x43 latch, two reads of 0x40) made while the last status read showed "
            "IBF set, over three. PIT accesses elsewhere are those of `delay_ms` and of the "
            "clock's start.\n\n";
     bench::write_traffic_section(out, measured.traffic);
-    out << "The bounded waits read the clock once per 256 status reads of one wait, so they "
-           "cost nothing while the EC keeps up; only a wait longer than that (the slow erase, "
-           "100,000 busy status reads after each erase request) reads the clock, one latched "
-           "PIT read per 256 status reads.\n\n";
+    out << "The bounded waits read the clock once per " << CLOCK_POLL_INTERVAL
+        << " status reads of one wait, so they cost nothing while the EC keeps up; only a wait "
+           "longer than that (the slow erase, "
+        << bench::grouped(SLOW_ERASE_READS)
+        << " busy status reads after each erase request) reads the clock, one latched PIT read "
+           "per "
+        << CLOCK_POLL_INTERVAL << " status reads.\n\n";
 }
 
 void write_cpu_text(std::ostream &out, const Measured &measured) {

@@ -10,6 +10,8 @@ namespace bench {
 namespace {
 
 constexpr double BLOCK_BYTES = 65536;
+// The status read that finds the EC ready and the data access.
+constexpr double ACCESSES_PER_BYTE = 2;
 // Erase 5, program 5, read 2 request bytes to the command port.
 constexpr double REQUEST_BYTES_PER_ATTEMPT = 12;
 // The 200 ms before the first request and the 100 ms after the last.
@@ -62,7 +64,7 @@ double byte_us(double answer_us, double loop_instructions, double poll_instructi
     const double before_first_poll = loop_instructions / pc.instructions_per_us;
     const double poll_cycle = pc.io_us + poll_instructions / pc.instructions_per_us;
     const double busy_polls = std::ceil(std::max(0.0, answer_us - before_first_poll) / poll_cycle);
-    return before_first_poll + busy_polls * poll_cycle + 2 * pc.io_us;
+    return before_first_poll + busy_polls * poll_cycle + ACCESSES_PER_BYTE * pc.io_us;
 }
 
 double attempt_us(double answer_us, const HostCosts &costs, const PcModel &pc) {
