@@ -65,6 +65,17 @@ bench::TrafficRow flash_both(const bench::Setting &setting, const Paths &paths,
                              bench::run_vpc(config, exe, image_path, image, profile)};
 }
 
+// Every figure is taken from a flash that worked.
+bool flashed(const bench::TrafficRun &run, const char *platform) {
+    if (run.exit_status == 0 && run.flash_holds_image && run.data_bytes == bench::CASE_DATA_BYTES) {
+        return true;
+    }
+    std::cerr << "morvi-bench: the flash on " << platform << " failed (exit status "
+              << run.exit_status << ", " << run.data_bytes << " data bytes moved) " << run.failure
+              << "\n";
+    return false;
+}
+
 void write_intro(std::ostream &out, const Paths &paths) {
     out << "# Performance of morvi\n\n"
            "What a flash costs in port traffic, in CPU work of the shipped `MORVI.EXE`, in host "
@@ -197,8 +208,7 @@ int run(const Paths &paths) {
     measured.traffic.push_back(flash_both(DEFAULTS, paths, exe, image, &measured.busy_profile));
     measured.traffic.push_back(flash_both(SLOW_ERASE, paths, exe, image, nullptr));
     for (const bench::TrafficRow &row : measured.traffic) {
-        if (!row.vpc.failure.empty()) {
-            std::cerr << "morvi-bench: vpc stopped the program: " << row.vpc.failure << "\n";
+        if (!flashed(row.sim, "the simulated PC") || !flashed(row.vpc, "vpc")) {
             return 1;
         }
     }

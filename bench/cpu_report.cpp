@@ -45,8 +45,10 @@ LoopCost &cost_of(CpuSplit &split, LoopKind kind) {
         return split.blank_check;
     case LoopKind::Fill:
         return split.fill;
-    default:
+    case LoopKind::Delay:
         return split.delay;
+    default:
+        return split.other;
     }
 }
 
@@ -66,6 +68,9 @@ void write_split(std::ostream &out, const CpuSplit &split) {
     write_part(out, "blank check", LoopKind::BlankCheck, split.blank_check, split);
     write_part(out, "buffer fill", LoopKind::Fill, split.fill, split);
     write_part(out, "delays", LoopKind::Delay, split.delay, split);
+    if (split.other.bytes > 0) {
+        write_part(out, "other", LoopKind::Other, split.other, split);
+    }
     out << "\n";
 }
 

@@ -45,7 +45,7 @@ struct LoopCost {
 };
 
 struct CpuSplit {
-    LoopCost program, read_back, compare, blank_check, fill, delay;
+    LoopCost program, read_back, compare, blank_check, fill, delay, other;
     uint64_t data_bytes = 0;        // moved through the EC's data port
     uint64_t instructions = 0;      // the whole run
     uint64_t port_instructions = 0; // the whole run
