@@ -128,7 +128,7 @@ const char *source_loop(LoopKind kind) {
     case LoopKind::ReadBack:
         return "read_half in ec_flash_read_block";
     case LoopKind::Compare:
-        return "halves_equal in program_and_verify";
+        return "buffers_equal (repe cmpsb) in program_and_verify";
     case LoopKind::BlankCheck:
         return "half_has_data in block_has_data";
     case LoopKind::Fill:
