@@ -6,6 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MORVI_BENCH_BUILD:-$root/build-bench}
 jobs=$(nproc 2>/dev/null || echo 4)
 
+"$root/scripts/install-deps.sh"
+
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target morvi-bench -j "$jobs" >/dev/null
 revision=$(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown)
