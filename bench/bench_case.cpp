@@ -1,7 +1,5 @@
 #include "bench/bench_case.h"
 
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -59,21 +57,6 @@ std::string joined(const std::vector<std::string> &options) {
         text += (text.empty() ? "" : " ") + option;
     }
     return text;
-}
-
-bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
-}
-
-bool read_file(const std::string &path, std::vector<uint8_t> &bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
 }
 
 } // namespace bench

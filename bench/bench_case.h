@@ -37,9 +37,6 @@ sim::MachineConfig machine_config(const std::vector<std::string> &options);
 // "--ec-latency 0 --fault corrupt:2:4660:1", for the report.
 std::string joined(const std::vector<std::string> &options);
 
-bool write_file(const std::string &path, const std::vector<uint8_t> &bytes);
-bool read_file(const std::string &path, std::vector<uint8_t> &bytes);
-
 } // namespace bench
 
 #endif

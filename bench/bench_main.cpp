@@ -1,5 +1,6 @@
 // morvi-bench: flashes the bench case on the simulated PC and on vpc, measures morvi-sim's
 // speed, and writes the performance report (docs/performance.md) from what it measured.
+#include "sim/host_file.h"
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -192,14 +193,14 @@ void write_estimate_text(std::ostream &out, const bench::HostCosts &costs) {
 
 int run(const Paths &paths) {
     std::vector<uint8_t> exe;
-    if (!bench::read_file(paths.exe, exe)) {
+    if (!sim::read_host_file(paths.exe, exe)) {
         std::cerr << "morvi-bench: cannot read " << paths.exe << "\n";
         return 1;
     }
     const std::vector<uint8_t> image = bench::case_image();
     const std::string speed_path = paths.work + "/SPEED.BIN";
-    if (!bench::write_file(paths.work + "/CASE.BIN", image) ||
-        !bench::write_file(speed_path, bench::speed_image())) {
+    if (!sim::write_host_file(paths.work + "/CASE.BIN", image) ||
+        !sim::write_host_file(speed_path, bench::speed_image())) {
         std::cerr << "morvi-bench: cannot write the images into " << paths.work << "\n";
         return 1;
     }

@@ -1,5 +1,6 @@
 // A build with vpc and MORVI.EXE: the simulated PC and the shipped binary.
 #include "bench/test_platforms.h"
+#include "sim/host_file.h"
 
 #include <stdexcept>
 
@@ -12,7 +13,7 @@ namespace {
 bench::TrafficRun flash_on_vpc(const sim::MachineConfig &config, const std::string &image_path,
                                const std::vector<uint8_t> &image) {
     std::vector<uint8_t> exe;
-    if (!bench::read_file(MORVI_EXE_PATH, exe)) {
+    if (!sim::read_host_file(MORVI_EXE_PATH, exe)) {
         throw std::runtime_error("cannot read " MORVI_EXE_PATH);
     }
     return bench::run_vpc(config, exe, image_path, image);

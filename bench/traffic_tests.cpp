@@ -1,5 +1,6 @@
 // The port traffic of a whole flash, counted on the simulated PC and on vpc, stays within its
 // goal; and the counts it rests on are right.
+#include "sim/host_file.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +18,7 @@ constexpr uint32_t CASE_ERASES = bench::CASE_BLOCKS + 1; // one retry
 std::string case_image_path() {
     static const std::string path = [] {
         const std::string file = std::string(MORVI_BENCH_TEST_TMP) + "/CASE.BIN";
-        bench::write_file(file, bench::case_image());
+        sim::write_host_file(file, bench::case_image());
         return file;
     }();
     return path;

@@ -2,10 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "sim/ec_interface.h"
+#include "sim/host_file.h"
 #include "sim/numbers.h"
 
 namespace sim {
@@ -146,13 +145,8 @@ void load_flash_in(SimOptions &options) {
     if (options.flash_in_path.empty()) {
         return;
     }
-    std::ifstream file(options.flash_in_path, std::ios::binary);
-    if (!file) {
-        throw BadOption("--flash-in: cannot read \"" + options.flash_in_path + "\"");
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
-    if (file.bad()) {
+    std::vector<uint8_t> bytes;
+    if (!read_host_file(options.flash_in_path, bytes)) {
         throw BadOption("--flash-in: cannot read \"" + options.flash_in_path + "\"");
     }
     if (bytes.size() > options.config.flash_size) {

@@ -1,28 +1,14 @@
 // vpc [options] -- MORVI.EXE IMAGE [OPTION]: runs the DOS binary on the virtual PC and leaves
 // the same outputs as morvi-sim. The exit status is the program's; 64 for bad options, 70 when
 // the rig had to stop the program, 74 when an output could not be written.
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <vector>
 
+#include "sim/host_file.h"
 #include "sim/options.h"
 #include "sim/outputs.h"
 #include "vpc/count_report.h"
 #include "vpc/rig.h"
-
-namespace {
-
-bool read_file(const std::string &path, std::vector<uint8_t> &bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
-}
-
-} // namespace
 
 int main(int argc, char **argv) {
     sim::SimOptions options;
@@ -35,7 +21,7 @@ int main(int argc, char **argv) {
         return sim::EXIT_BAD_OPTIONS;
     }
     std::vector<uint8_t> exe;
-    if (!read_file(options.tool_arguments[0], exe)) {
+    if (!sim::read_host_file(options.tool_arguments[0], exe)) {
         std::cerr << "vpc: cannot read \"" << options.tool_arguments[0] << "\"\n";
         return sim::EXIT_BAD_OPTIONS;
     }

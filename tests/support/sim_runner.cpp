@@ -1,5 +1,7 @@
 #include "tests/support/sim_runner.h"
 
+#include "sim/host_file.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,15 +82,13 @@ std::string test_folder() {
 }
 
 std::vector<uint8_t> read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    sim::read_host_file(path, bytes);
+    return bytes;
 }
 
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(sim::write_host_file(path, bytes)) << path;
 }
 
 int run_program(const std::vector<std::string> &argv, std::string *out, std::string *err,
