@@ -1,12 +1,27 @@
 // morvi-sim: the flash tool on a simulated PC.
+#include <chrono>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "platform/sim/live_view.h"
 #include "platform/sim/sim_run.h"
 #include "sim/machine.h"
 #include "sim/options.h"
 #include "sim/outputs.h"
+
+namespace {
+
+// --live keeps pace with the simulated clock, so the rows fill as fast as on a real machine.
+void keep_pace(const sim::VirtualClock &clock, std::chrono::steady_clock::time_point start) {
+    const auto ahead =
+        start + std::chrono::microseconds(clock.now_us()) - std::chrono::steady_clock::now();
+    if (ahead > std::chrono::milliseconds(1)) {
+        std::this_thread::sleep_for(ahead);
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     sim::SimOptions options;
@@ -24,7 +39,11 @@ int main(int argc, char **argv) {
     sim::RunHooks hooks;
     if (options.live) {
         live = std::make_unique<sim::LiveView>(machine.screen(), std::cout);
-        hooks.progress = [&live] { live->tick(); };
+        const auto start = std::chrono::steady_clock::now();
+        hooks.progress = [&live, &machine, start] {
+            keep_pace(machine.clock(), start);
+            live->tick();
+        };
     }
     const sim::SimRun run = sim::run_morvi(machine, arguments, !options.stdout_path.empty(), hooks);
     if (live) {
