@@ -104,6 +104,13 @@ int probe_memory(void) {
     }
     stdout_print("apart and outside the program %s\n", yes_no(buffers_apart(buffers)));
     stdout_print("contents kept %s\n", yes_no(contents_kept(buffers)));
+    stdout_print("compare %s", yes_no(buffers_equal(buffers[0], buffers[1], HALF)));
+    buffer_fill(buffers[1], FILL_BASE, HALF);
+    stdout_print(" %s", yes_no(buffers_equal(buffers[0], buffers[1], HALF)));
+    stdout_print(" %s\n", yes_no(buffers_equal(buffers[0], buffers[1], HALF - 1)));
+    buffer_write_byte(buffers[1], HALF - 1, LAST_BYTE_BASE);
+    stdout_print("compare after the last byte %s\n",
+                 yes_no(buffers_equal(buffers[0], buffers[1], HALF)));
     Buffer first = buffers[0];
     for (uint16_t i = 0; i < BUFFER_COUNT; ++i) {
         mem_free(buffers[i]);
