@@ -89,7 +89,9 @@ struct OpcodeCase {
     uint8_t opcode;
 };
 
-void PrintTo(const OpcodeCase &c, std::ostream *out) { *out << "id " << int(c.id); }
+void PrintTo(const OpcodeCase &c, std::ostream *out) {
+    *out << "id " << int(c.id);
+}
 
 class ProgramOpcode : public ::testing::TestWithParam<OpcodeCase> {};
 
