@@ -197,4 +197,24 @@ TEST(CountReport, GoesToStandardErrorAndLeavesTheScreenOnStandardOutput) {
     fs::remove_all(directory);
 }
 
+// The idle count between read polls must be in the shipped binary, not optimised away: sixteen
+// read waits that run out make 16 x 65,536 polls, each with a pause of 50 counting steps.
+TEST(ReadPause, RunsItsFiftyStepsInTheShippedBinary) {
+    const fs::path directory = fs::path(MORVI_TEST_TMP) / "read_pause";
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+    std::ofstream(directory / IMAGE_NAME, std::ios::binary) << image_bytes({65536});
+
+    const vpctest::ProcessResult vpc =
+        vpctest::run_process(directory.string(), {VPC_PATH, "--count", "--fault", "silent:0", "--",
+                                                  MORVI_EXE_PATH, IMAGE_NAME});
+    EXPECT_EQ(vpc.exit_status, 3);
+    const std::string prefix = "vpc: instructions: ";
+    ASSERT_EQ(vpc.stderr_text.rfind(prefix, 0), 0u) << vpc.stderr_text;
+    const unsigned long long instructions = std::stoull(vpc.stderr_text.substr(prefix.size()));
+    const unsigned long long pause_steps = 16ull * 65536ull * 50ull;
+    EXPECT_GE(instructions, pause_steps);
+    fs::remove_all(directory);
+}
+
 } // namespace
