@@ -45,6 +45,19 @@ uint16_t file_read_items(Buffer buffer, uint16_t item_size, uint16_t item_count,
 // True once a read failed for a reason other than the end of the file.
 bool file_read_failed(Stream stream);
 void file_close(Stream stream);
+// True for a file on a disk; false for a character device (CON, NUL, AUX, a COM or LPT port)
+// and, on the host, for anything that is not a regular file. Reading a device may wait for a
+// key that can no longer come, or never end.
+bool file_is_disk_file(Stream stream);
+// Reads the whole file once from its start and goes back to the start, so that a bad sector
+// shows before anything is sent; false on a read error.
+bool file_read_through(Stream stream);
+// Back to the start of the file, for a second look at its first block; false when that fails.
+bool file_rewind(Stream stream);
+
+// Empties the BIOS keyboard buffer, so that no key typed ahead reaches DOS's console checks
+// once the keyboard can no longer answer them.
+void keyboard_buffer_flush(void);
 
 // Buffers: contents undefined after mem_alloc; mem_free(NO_BUFFER) does nothing.
 Buffer mem_alloc(uint16_t size);

@@ -93,6 +93,9 @@ bool parse_form(const FaultForm &form, const std::vector<std::string> &fields, F
     return true;
 }
 
+constexpr uint64_t BLOCK_BYTES = 65536;
+constexpr uint64_t HALF_BYTES = 32768;
+
 } // namespace
 
 bool parse_fault(const std::string &text, Fault &fault, std::string &error) {
@@ -113,6 +116,20 @@ const Fault *find_fault(const std::vector<Fault> &faults, FaultKind kind, uint32
         }
     }
     return nullptr;
+}
+
+bool read_error_hits(const std::vector<Fault> &faults, uint32_t pass, uint64_t position,
+                     uint64_t length) {
+    for (const Fault &fault : faults) {
+        if (fault.kind != FaultKind::ReadError || fault.pass != pass) {
+            continue;
+        }
+        const uint64_t start = fault.block * BLOCK_BYTES;
+        if (position < start + HALF_BYTES && start < position + length) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace sim

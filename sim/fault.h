@@ -8,14 +8,31 @@
 
 namespace sim {
 
-enum class FaultKind { Corrupt, Silent, StuckIbf, ReadError, NoMemory, KbcStuck };
+enum class FaultKind {
+    Corrupt,
+    Silent,
+    SilentFromId, // "silent:id": from FLASH_READ_ID on
+    StuckIbf,
+    ReadError,
+    WriteError,
+    FlakyRead,
+    NoMemory,
+    KbcStuck
+};
 
 struct Fault {
     FaultKind kind;
-    uint32_t block = 0;  // Corrupt, Silent, StuckIbf, ReadError
+    uint32_t block = 0;  // Corrupt, Silent, StuckIbf, ReadError, WriteError, FlakyRead
     uint32_t offset = 0; // Corrupt
-    uint32_t count = 0;  // Corrupt: programs affected; NoMemory / KbcStuck: which one (1-based)
+    uint32_t count = 0;  // Corrupt: programs affected; FlakyRead: read requests affected;
+                         // NoMemory / KbcStuck: which one (1-based)
+    uint32_t pass = 1;   // ReadError: the tool's pass over the image that fails (1 or 2)
 };
+
+// A pass over the image begins with each read from its start: the check before anything is
+// sent is pass 1, the flashing sequence's own read pass 2.
+constexpr uint32_t CHECK_PASS = 1;
+constexpr uint32_t FLASH_PASS = 2;
 
 // "corrupt:BLOCK:OFFSET:COUNT", "silent:BLOCK", "stuck-ibf:BLOCK", "read-error:BLOCK",
 // "no-memory:N" or "kbc-stuck:N". On failure returns false and says why in error.
@@ -23,6 +40,11 @@ bool parse_fault(const std::string &text, Fault &fault, std::string &error);
 
 // The first fault of that kind naming that block, or null.
 const Fault *find_fault(const std::vector<Fault> &faults, FaultKind kind, uint32_t block);
+
+// True when a read of length bytes at position, in that pass over the image, touches the first
+// half of a block that a read-error fault names for that pass.
+bool read_error_hits(const std::vector<Fault> &faults, uint32_t pass, uint64_t position,
+                     uint64_t length);
 
 } // namespace sim
 

@@ -22,6 +22,9 @@ struct MachineConfig {
     int screen_columns = 80;
     int screen_rows = 25;
     uint8_t screen_attribute = 0x07; // attribute of every cell before the run
+    // The interrupt controllers' masks at start (ports 0x21 and 0xA1), as a BIOS leaves them.
+    uint8_t pic_master_mask = 0xB8;
+    uint8_t pic_slave_mask = 0x8F;
 };
 
 } // namespace sim

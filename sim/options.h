@@ -15,15 +15,28 @@ enum class Program { MorviSim, Vpc };
 
 constexpr int EXIT_BAD_OPTIONS = 64;
 
+// What the rig's DOS and BIOS report and do; vpc only.
+struct VpcOptions {
+    bool scramble_registers = false;
+    uint8_t dos_major = 6; // INT 21h AH=30h and AX=3306h
+    uint8_t dos_minor = 22;
+    bool windows = false;    // INT 2Fh AX=1600h reports Windows running
+    bool nt_dos_box = false; // INT 21h AX=3306h reports the NT DOS box (true version 5.50)
+    std::string typeahead;   // keys in the BIOS keyboard buffer
+    bool at_keyboard_bios = false;
+};
+
 struct SimOptions {
     MachineConfig config; // config.flash_in holds the --flash-in file once parsed
     std::string flash_in_path;
     std::string flash_out_path;
     std::string screen_path;
     std::string trace_path;
-    std::string stdout_path; // empty: standard output is the console
-    bool live = false;       // morvi-sim only
-    bool count = false;      // vpc only
+    std::string stdout_path;  // empty: standard output is the console
+    bool live = false;        // morvi-sim only
+    bool count = false;       // vpc only
+    bool trace_times = false; // each trace line starts with the time of its first access, in us
+    VpcOptions vpc;
     // As it stands: for morvi-sim IMAGE [OPTION], for vpc MORVI.EXE IMAGE [OPTION].
     std::vector<std::string> tool_arguments;
 };
