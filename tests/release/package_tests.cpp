@@ -1,0 +1,170 @@
+// The release zip as a user gets it: made by CPack into a fresh folder, unpacked there, its texts
+// checked against the DOS rules and the tool's messages, its sums file checked with sha256sum,
+// and its MORVI.EXE run under DOSBox.
+#include "../dos/dosbox_session.h"
+#include "dos_text.h"
+#include "tool_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char ZIP_NAME[] = "morvi-" MORVI_VERSION "-dos.zip";
+const char SUMS_NAME[] = "morvi-" MORVI_VERSION "-dos.zip.sha256";
+const std::set<std::string> RELEASE_FILES = {"LICENSE.TXT", "MORVI.EXE", "MORVI.TXT"};
+const int DOSBOX_TIMEOUT_SECONDS = 60;
+const char CRLF[] = "\r\n";
+
+const std::vector<std::string> BANNER_AND_USAGE = {"Copyright (c) morvi contributors.",
+                                                   "Program:MORVI.EXE    Tessaline EC flash tool.",
+                                                   "Date:2010/03/18",
+                                                   "Version:1.1",
+                                                   "",
+                                                   "",
+                                                   "Usage: morvi filename Option",
+                                                   "Option: 0-use port 62/66",
+                                                   "        1-use port 68/6C",
+                                                   "        2-use port 299/s9A"};
+
+std::string read_file(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string quoted(const fs::path &path) {
+    return "'" + path.string() + "'";
+}
+
+// The command's exit status; its output goes to log.
+int run_in(const fs::path &folder, const std::string &command, const fs::path &log) {
+    std::string line = "cd " + quoted(folder) + " && " + command + " >" + quoted(log) + " 2>&1";
+    int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string with_crlf(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        out += c == '\n' ? std::string(CRLF) : std::string(1, c);
+    }
+    return out;
+}
+
+class ReleasePackage : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        fs::remove_all(folder());
+        fs::create_directories(unpacked());
+        made_ = make_and_unpack(&problem_);
+    }
+
+    void SetUp() override { ASSERT_TRUE(made_) << problem_; }
+
+    static fs::path folder() { return RELEASE_TEST_TMP "/package"; }
+    static fs::path packages() { return folder() / "out"; }
+    static fs::path unpacked() { return folder() / "unpacked"; }
+    static std::string unpacked_file(const char *name) { return read_file(unpacked() / name); }
+
+    static bool make_and_unpack(std::string *problem) {
+        fs::path log = folder() / "cpack.log";
+        std::string cpack = std::string(quoted(CPACK_PROGRAM)) + " --config " +
+                            quoted(CPACK_CONFIG_FILE) + " -B " + quoted(packages());
+        if (run_in(folder(), cpack, log) != 0) {
+            *problem = "cpack failed:\n" + read_file(log);
+            return false;
+        }
+        std::string unzip =
+            std::string(quoted(CMAKE_PROGRAM)) + " -E tar xf " + quoted(packages() / ZIP_NAME);
+        if (run_in(unpacked(), unzip, folder() / "unpack.log") != 0) {
+            *problem = "unpacking failed:\n" + read_file(folder() / "unpack.log");
+            return false;
+        }
+        return true;
+    }
+
+    static bool made_;
+    static std::string problem_;
+};
+
+bool ReleasePackage::made_ = false;
+std::string ReleasePackage::problem_;
+
+TEST_F(ReleasePackage, ZipHoldsTheToolItsManualAndTheLicence) {
+    std::set<std::string> names;
+    for (const auto &entry : fs::recursive_directory_iterator(unpacked())) {
+        names.insert(fs::relative(entry.path(), unpacked()).string());
+    }
+    EXPECT_EQ(names, RELEASE_FILES);
+    EXPECT_EQ(unpacked_file("MORVI.EXE"), read_file(MORVI_EXE_FILE));
+    EXPECT_EQ(unpacked_file("LICENSE.TXT"), with_crlf(read_file(LICENSE_FILE)));
+}
+
+TEST_F(ReleasePackage, TextsFollowTheDosRules) {
+    for (const char *name : {"MORVI.TXT", "LICENSE.TXT"}) {
+        std::vector<std::string> problems = dos_text_problems(unpacked_file(name));
+        EXPECT_TRUE(problems.empty()) << name << ": " << testing::PrintToString(problems);
+    }
+}
+
+TEST_F(ReleasePackage, ManualNamesItsVersion) {
+    std::vector<std::string> lines = dos_text_lines(unpacked_file("MORVI.TXT"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("MORVI.EXE " MORVI_VERSION " ", 0), 0u) << lines[0];
+}
+
+TEST_F(ReleasePackage, ManualShowsEveryMessageOfTheTool) {
+    std::vector<std::string> lines = dos_text_lines(unpacked_file("MORVI.TXT"));
+    for (const std::string &format : tool_message_formats(MORVI_SOURCE_DIR)) {
+        bool shown = std::any_of(lines.begin(), lines.end(), [&](const std::string &line) {
+            return line_shows_format(line, format);
+        });
+        EXPECT_TRUE(shown) << "MORVI.TXT has no line for \"" << format << "\"";
+    }
+}
+
+TEST_F(ReleasePackage, SumsFileNamesTheZipAndMatchesIt) {
+    std::string sums = read_file(packages() / SUMS_NAME);
+    std::vector<std::string> lines;
+    std::istringstream in(sums);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 1u) << sums;
+    EXPECT_EQ(lines[0].size(), 64 + 2 + std::string(ZIP_NAME).size()) << lines[0];
+    EXPECT_EQ(lines[0].substr(64), std::string("  ") + ZIP_NAME);
+    fs::path log = folder() / "sha256sum.log";
+    EXPECT_EQ(run_in(packages(), "sha256sum --check --strict " + quoted(SUMS_NAME), log), 0)
+        << read_file(log);
+}
+
+TEST_F(ReleasePackage, ToolFromTheZipRunsUnderDosbox) {
+    DosboxSession session(RELEASE_TEST_TMP "/dosbox");
+    session.copy_in((unpacked() / "MORVI.EXE").string(), "MORVI.EXE");
+    session.copy_in((unpacked() / "MORVI.TXT").string(), "MORVI.TXT");
+    session.add_command("MORVI.EXE > USAGE.TXT");
+    session.add_status_capture("STATUS.TXT");
+    session.add_command("TYPE MORVI.TXT > TYPED.TXT");
+    std::string problem;
+    ASSERT_TRUE(session.run(DOSBOX_TIMEOUT_SECONDS, &problem)) << problem;
+    std::string usage;
+    for (const std::string &line : BANNER_AND_USAGE) {
+        usage += line + CRLF;
+    }
+    EXPECT_EQ(session.read_file("USAGE.TXT"), usage);
+    EXPECT_EQ(session.read_file("STATUS.TXT"), std::string("1") + CRLF);
+    EXPECT_EQ(session.read_file("TYPED.TXT"), unpacked_file("MORVI.TXT"));
+}
+
+} // namespace
