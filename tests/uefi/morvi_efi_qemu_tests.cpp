@@ -22,6 +22,7 @@ const int BOOT_TIMEOUT_SECONDS = 150;
 const size_t BLOCK_SIZE = 65536;
 const uint8_t STATUS_READY = 0xE9; // OBF set, IBF clear
 const char FIRMWARE_CONSOLE_ONLY[] = "";
+const char ASCII_REDIRECTION[] = ">a ";
 
 const std::vector<std::string> BANNER = {"Copyright (c) morvi contributors.",
                                          "Program:MORVI.EXE    Tessaline EC flash tool.",
@@ -69,12 +70,12 @@ std::vector<std::string> progress_rows(std::vector<std::string> above, const std
     return above;
 }
 
-// Each case writes its lines to OUTn.TXT (or, with FIRMWARE_CONSOLE_ONLY, to the screen) and
-// its %lasterror% to STn.TXT.
+// Each case writes its lines where its redirection says (with FIRMWARE_CONSOLE_ONLY, to the
+// screen) and its %lasterror% to STn.TXT.
 struct UefiCase {
     const char *name;
     const char *arguments;
-    const char *output;
+    const char *redirection; // as typed after the arguments
     std::vector<std::string> lines;
     const char *status;
     // Where the bytes went: the pair whose ports saw them, the image byte and the streams.
@@ -98,8 +99,8 @@ std::vector<UefiCase> cases_with_ec(void) {
     screen_1.push_back("");
     screen_1.push_back(FLASH_OK);
     return {
-        {"no_argument", "", "OUT1.TXT", banner_then(USAGE), "0x1", NO_PAIR, "", "", {}},
-        {"two_blocks_verify_option_left_out", " IMG5A.BIN", "OUT2.TXT",
+        {"no_argument", "", "> OUT1.TXT", banner_then(USAGE), "0x1", NO_PAIR, "", "", {}},
+        {"two_blocks_verify_option_left_out", " IMG5A.BIN", "> OUT2.TXT",
          run_lines("IMG5A.BIN", 0, {FLASH_OK}), "0x0", 0, verified_flash(2, byte_0),
          image_of(byte_0, 2), progress_rows({}, "**", "**", "**")},
         {"identity_bf_selects_aai_program_on_the_screen",
@@ -113,7 +114,7 @@ std::vector<UefiCase> cases_with_ec(void) {
          screen_1},
         {"missing_file_sends_nothing",
          " NOFILE.BIN 0",
-         "OUT4.TXT",
+         ">a OUT4.TXT",
          run_lines("NOFILE.BIN", 0, {"ERROR!! File NOFILE.BIN does not exist."}),
          "0x2",
          0,
@@ -121,7 +122,7 @@ std::vector<UefiCase> cases_with_ec(void) {
          "",
          {}},
         // 31 + 9: the failure mark of the tenth attempt.
-        {"block_never_verifies_option_2", " IMG00.BIN 2", "OUT5.TXT",
+        {"block_never_verifies_option_2", " IMG00.BIN 2", "> OUT5.TXT",
          run_lines("IMG00.BIN", 2, {"ERROR!! Block 0 verify failed."}), "0x3", 2,
          block_0_never_verifies(byte_2), image_of(0x00, MAX_BLOCK_ATTEMPTS),
          progress_rows({}, "*", "*", "(")},
@@ -134,7 +135,7 @@ std::vector<UefiCase> cases_without_ec(void) {
                             "ERROR!! Port 0x6C 0x68 does not open.",
                             "ERROR!! Port 0x29A 0x299 does not open."};
     const char *arguments[] = {" IMG.BIN", " IMG.BIN 1", " IMG.BIN 2"};
-    const char *outputs[] = {"OUT1.TXT", "OUT2.TXT", "OUT3.TXT"};
+    const char *outputs[] = {"> OUT1.TXT", ">a OUT2.TXT", "> OUT3.TXT"};
     for (int pair = 0; pair < 3; ++pair) {
         cases.push_back({"no_ec_option",
                          arguments[pair],
@@ -214,8 +215,9 @@ struct Boot {
 void add_cases(QemuSession *session, const std::vector<UefiCase> &cases) {
     for (size_t i = 0; i < cases.size(); ++i) {
         session->add_command("echo " + marker(i));
-        std::string redirect = *cases[i].output != 0 ? std::string(" > ") + cases[i].output : "";
-        session->add_command(std::string("MORVI.EFI") + cases[i].arguments + redirect);
+        std::string redirection = cases[i].redirection;
+        session->add_command(std::string("MORVI.EFI") + cases[i].arguments +
+                             (redirection.empty() ? "" : " " + redirection));
         session->add_command("echo %lasterror% > " + status_file(i));
     }
     session->add_command("echo " + marker(cases.size()));
@@ -264,8 +266,11 @@ void check_case(const Boot &boot, const std::vector<UefiCase> &cases, size_t ind
     SCOPED_TRACE(std::string(c.name) + ": MORVI.EFI" + c.arguments);
     EXPECT_EQ(from_ucs2(boot.session->disk_file(status_file(index))),
               std::string(c.status) + "\r\n");
-    if (*c.output != 0) {
-        EXPECT_EQ(lines_of(from_ucs2(boot.session->disk_file(c.output))), c.lines);
+    std::string redirection = c.redirection;
+    if (!redirection.empty()) {
+        std::string bytes = boot.session->disk_file(redirection.substr(redirection.find(' ') + 1));
+        bool ascii = redirection.rfind(ASCII_REDIRECTION, 0) == 0;
+        EXPECT_EQ(lines_of(ascii ? bytes : from_ucs2(bytes)), c.lines);
     }
     if (!c.screen.empty()) {
         std::string console = console_of_case(boot.session->serial_output(), index);

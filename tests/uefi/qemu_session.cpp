@@ -225,8 +225,9 @@ bool QemuSession::run(int timeout_seconds, std::string *problem) {
 }
 
 std::string QemuSession::disk_file(const std::string &disk_name) const {
-    std::string host = folder_ + "/from_disk_" + disk_name;
-    std::replace(host.begin() + static_cast<long>(folder_.size()), host.end(), '/', '_');
+    std::string flat = disk_name;
+    std::replace(flat.begin(), flat.end(), '/', '_');
+    std::string host = folder_ + "/from_disk_" + flat;
     std::string ignored;
     std::filesystem::remove(host);
     run_tool({MCOPY_PROGRAM, "-n", "-i", disk_path(), "::/" + disk_name, host}, &ignored);
