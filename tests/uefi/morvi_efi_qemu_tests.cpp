@@ -194,15 +194,31 @@ std::string console_of_case(const std::string &serial, size_t index) {
     return serial.substr(printed, next == std::string::npos ? next : next - printed);
 }
 
-std::string hex_dump(const std::string &bytes) {
+std::string hex_dump(const std::string &bytes, size_t from, size_t count) {
     static const char digits[] = "0123456789ABCDEF";
     std::string text;
-    for (size_t i = 0; i < bytes.size() && i < 4096; ++i) {
+    for (size_t i = from; i < bytes.size() && i < from + count; ++i) {
         unsigned char byte = static_cast<unsigned char>(bytes[i]);
         text += std::string{' ', digits[byte >> 4], digits[byte & 15]};
     }
-    return text + (bytes.size() > 4096 ? " ..." : "") + " (" + std::to_string(bytes.size()) +
-           " bytes)";
+    return text;
+}
+
+// Empty when the bytes are equal; else the sizes and both sides around the first difference.
+std::string stream_difference(const std::string &actual, const std::string &expected) {
+    const size_t context = 24;
+    if (actual == expected) {
+        return "";
+    }
+    size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
+        ++at;
+    }
+    size_t from = at > context ? at - context : 0;
+    return "recorded " + std::to_string(actual.size()) + " bytes, expected " +
+           std::to_string(expected.size()) + "; first difference at " + std::to_string(at) +
+           "\nrecorded from " + std::to_string(from) + ":" + hex_dump(actual, from, 2 * context) +
+           "\nexpected from " + std::to_string(from) + ":" + hex_dump(expected, from, 2 * context);
 }
 
 // One boot per suite, shared by its tests.
@@ -281,11 +297,13 @@ void check_case(const Boot &boot, const std::vector<UefiCase> &cases, size_t ind
 void check_ports(const Boot &boot, const std::vector<UefiCase> &cases, bool with_ec) {
     for (int pair = 0; pair < 3; ++pair) {
         SCOPED_TRACE(PAIRS[pair].line);
-        EXPECT_EQ(hex_dump(boot.session->port_bytes(PAIRS[pair].data)),
-                  hex_dump(expected_stream(cases, pair, false)));
+        EXPECT_EQ(stream_difference(boot.session->port_bytes(PAIRS[pair].data),
+                                    expected_stream(cases, pair, false)),
+                  "");
         if (with_ec) {
-            EXPECT_EQ(hex_dump(boot.session->port_bytes(PAIRS[pair].command)),
-                      hex_dump(expected_stream(cases, pair, true)));
+            EXPECT_EQ(stream_difference(boot.session->port_bytes(PAIRS[pair].command),
+                                        expected_stream(cases, pair, true)),
+                      "");
         }
     }
 }
