@@ -78,7 +78,7 @@ struct UefiCase {
     const char *redirection; // as typed after the arguments
     std::vector<std::string> lines;
     const char *status;
-    // Where the bytes went: the pair whose ports saw them, the image byte and the streams.
+    // The pair whose ports the run used (NO_PAIR: none) and what its two ports received.
     int pair;
     std::string command_stream;
     std::string data_stream;

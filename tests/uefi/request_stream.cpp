@@ -39,6 +39,8 @@ std::string read_request(uint8_t block) {
     return {FLASH_READ, static_cast<char>(block)};
 }
 
+// Nothing yet. Once the core reads block 0 back after the last block of a multi-block image:
+// return blocks > 1 ? read_request(0) : "".
 std::string after_last_block(int) {
     return "";
 }
