@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ clang lld llvm pkg-config googletest libgtest-dev libbenchmark-dev
-          libcli11-dev libunicorn-dev dosbox)
+          libcli11-dev libunicorn-dev dosbox gnu-efi qemu-system-x86 ovmf mtools)
 
 missing=()
 for package in "${packages[@]}"; do

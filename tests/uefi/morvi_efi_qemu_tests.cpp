@@ -1,0 +1,402 @@
+// MORVI.EFI under QEMU with OVMF and its UEFI shell. A stand-in EC made of isa-debugcon devices
+// sits on the EC's ports: its command port always reads 0xE9 (output buffer full, input buffer
+// empty), its data port a fixed byte, and every byte written lands in a file. So an image made
+// of that fixed byte flashes and verifies, any other image never verifies, and the fixed byte
+// is also the flash identity. Each boot runs several cases from one startup.nsh; the slow and
+// risky ones come last, so that a hang hides as little as possible.
+#include "qemu_session.h"
+#include "request_stream.h"
+#include "terminal_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int BOOT_TIMEOUT_SECONDS = 150;
+const size_t BLOCK_SIZE = 65536;
+const uint8_t STATUS_READY = 0xE9; // OBF set, IBF clear
+const char FIRMWARE_CONSOLE_ONLY[] = "";
+const char ASCII_REDIRECTION[] = ">a ";
+
+const std::vector<std::string> BANNER = {"Copyright (c) morvi contributors.",
+                                         "Program:MORVI.EXE    Tessaline EC flash tool.",
+                                         "Date:2010/03/18",
+                                         "Version:1.1",
+                                         "",
+                                         ""};
+const std::vector<std::string> USAGE = {"Usage: morvi filename Option", "Option: 0-use port 62/66",
+                                        "        1-use port 68/6C", "        2-use port 299/s9A"};
+const char FLASH_OK[] = "EC rom flash ok. Please remove all power source to reset EC.";
+
+struct EcPorts {
+    uint16_t data;
+    uint16_t command;
+    const char *line;
+    uint8_t fixed_byte; // what the stand-in EC's data port reads
+};
+
+const EcPorts PAIRS[] = {
+    {0x62, 0x66, "Use port: 0x62/0x66", 0x5A},
+    {0x68, 0x6C, "Use port: 0x68/0x6c", FLASH_ID_SST},
+    {0x299, 0x29A, "Use port: 0x299/0x29a", 0x3C},
+};
+const int NO_PAIR = -1;
+
+std::vector<std::string> banner_then(std::vector<std::string> lines) {
+    std::vector<std::string> all = BANNER;
+    all.insert(all.end(), lines.begin(), lines.end());
+    return all;
+}
+
+std::vector<std::string> run_lines(const char *image, int pair, std::vector<std::string> lines) {
+    std::vector<std::string> all = {std::string("Input Filename: ") + image, PAIRS[pair].line};
+    all.insert(all.end(), lines.begin(), lines.end());
+    return banner_then(all);
+}
+
+// The progress rows as the screen shows them, below `above` (rows 1 to 9).
+std::vector<std::string> progress_rows(std::vector<std::string> above, const std::string &erase,
+                                       const std::string &program, const std::string &verify) {
+    above.resize(9);
+    above.push_back("Erase   :" + erase);
+    above.push_back("Program :" + program);
+    above.push_back("Verify  :" + verify);
+    return above;
+}
+
+// Each case writes its lines where its redirection says (with FIRMWARE_CONSOLE_ONLY, to the
+// screen) and its %lasterror% to STn.TXT.
+struct UefiCase {
+    const char *name;
+    const char *arguments;
+    const char *redirection; // as typed after the arguments
+    std::vector<std::string> lines;
+    const char *status;
+    // The pair whose ports the run used (NO_PAIR: none) and what its two ports received.
+    int pair;
+    std::string command_stream;
+    std::string data_stream;
+    // The screen's first rows once the run ended; empty when the shell's prompt lands on them.
+    std::vector<std::string> screen;
+};
+
+std::string image_of(uint8_t byte, int blocks) {
+    return std::string(BLOCK_SIZE * blocks, static_cast<char>(byte));
+}
+
+std::vector<UefiCase> cases_with_ec(void) {
+    const uint8_t byte_0 = PAIRS[0].fixed_byte;
+    const uint8_t byte_1 = PAIRS[1].fixed_byte;
+    const uint8_t byte_2 = PAIRS[2].fixed_byte;
+    std::vector<std::string> screen_1 =
+        progress_rows(run_lines("IMGBF.BIN", 1, {}), "**", "**", "**");
+    screen_1.push_back("");
+    screen_1.push_back(FLASH_OK);
+    return {
+        {"no_argument", "", "> OUT1.TXT", banner_then(USAGE), "0x1", NO_PAIR, "", "", {}},
+        {"two_blocks_verify_option_left_out", " IMG5A.BIN", "> OUT2.TXT",
+         run_lines("IMG5A.BIN", 0, {FLASH_OK}), "0x0", 0, verified_flash(2, byte_0),
+         image_of(byte_0, 2), progress_rows({}, "**", "**", "**")},
+        {"identity_bf_selects_aai_program_on_the_screen",
+         " IMGBF.BIN 1",
+         FIRMWARE_CONSOLE_ONLY,
+         {},
+         "0x0",
+         1,
+         verified_flash(2, byte_1),
+         image_of(byte_1, 2),
+         screen_1},
+        {"missing_file_sends_nothing",
+         " NOFILE.BIN 0",
+         ">a OUT4.TXT",
+         run_lines("NOFILE.BIN", 0, {"ERROR!! File NOFILE.BIN does not exist."}),
+         "0x2",
+         0,
+         "",
+         "",
+         {}},
+        // 31 + 9: the failure mark of the tenth attempt.
+        {"block_never_verifies_option_2", " IMG00.BIN 2", "> OUT5.TXT",
+         run_lines("IMG00.BIN", 2, {"ERROR!! Block 0 verify failed."}), "0x3", 2,
+         block_0_never_verifies(byte_2), image_of(0x00, MAX_BLOCK_ATTEMPTS),
+         progress_rows({}, "*", "*", "(")},
+    };
+}
+
+std::vector<UefiCase> cases_without_ec(void) {
+    std::vector<UefiCase> cases;
+    const char *errors[] = {"ERROR!! Port 0x66 0x62 does not open.",
+                            "ERROR!! Port 0x6C 0x68 does not open.",
+                            "ERROR!! Port 0x29A 0x299 does not open."};
+    const char *arguments[] = {" IMG.BIN", " IMG.BIN 1", " IMG.BIN 2"};
+    const char *outputs[] = {"> OUT1.TXT", ">a OUT2.TXT", "> OUT3.TXT"};
+    for (int pair = 0; pair < 3; ++pair) {
+        cases.push_back({"no_ec_option",
+                         arguments[pair],
+                         outputs[pair],
+                         run_lines("IMG.BIN", pair, {errors[pair]}),
+                         "0x2",
+                         pair,
+                         "",
+                         "",
+                         {}});
+    }
+    return cases;
+}
+
+std::string status_file(size_t index) {
+    return "ST" + std::to_string(index + 1) + ".TXT";
+}
+
+std::string marker(size_t index) {
+    return "MARK" + std::to_string(index + 1) + "X";
+}
+
+// What the shell writes for `>`: UCS-2 with a byte-order mark; every character here is ASCII.
+std::string from_ucs2(const std::string &bytes) {
+    if (bytes.size() < 2 || bytes.compare(0, 2, "\xFF\xFE") != 0) {
+        return "<not UCS-2: " + bytes.substr(0, 40) + ">";
+    }
+    std::string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        text += bytes[i + 1] == 0 ? bytes[i] : '?';
+    }
+    return text;
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    if (start < text.size()) {
+        lines.push_back(text.substr(start) + "<no line end>");
+    }
+    return lines;
+}
+
+// The serial console from a case's marker to the next one's.
+std::string console_of_case(const std::string &serial, size_t index) {
+    size_t echoed = serial.find(marker(index));
+    size_t printed = echoed == std::string::npos ? echoed : serial.find(marker(index), echoed + 1);
+    if (printed == std::string::npos) {
+        return "";
+    }
+    size_t next = serial.find(marker(index + 1), printed);
+    return serial.substr(printed, next == std::string::npos ? next : next - printed);
+}
+
+std::string hex_dump(const std::string &bytes, size_t from, size_t count) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (size_t i = from; i < bytes.size() && i < from + count; ++i) {
+        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        text += std::string{' ', digits[byte >> 4], digits[byte & 15]};
+    }
+    return text;
+}
+
+// Empty when the bytes are equal; else the sizes and both sides around the first difference.
+std::string stream_difference(const std::string &actual, const std::string &expected) {
+    const size_t context = 24;
+    if (actual == expected) {
+        return "";
+    }
+    size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
+        ++at;
+    }
+    size_t from = at > context ? at - context : 0;
+    return "recorded " + std::to_string(actual.size()) + " bytes, expected " +
+           std::to_string(expected.size()) + "; first difference at " + std::to_string(at) +
+           "\nrecorded from " + std::to_string(from) + ":" + hex_dump(actual, from, 2 * context) +
+           "\nexpected from " + std::to_string(from) + ":" + hex_dump(expected, from, 2 * context);
+}
+
+// One boot per suite, shared by its tests.
+struct Boot {
+    std::unique_ptr<QemuSession> session;
+    bool ran = false;
+    std::string problem;
+};
+
+void add_cases(QemuSession *session, const std::vector<UefiCase> &cases) {
+    for (size_t i = 0; i < cases.size(); ++i) {
+        session->add_command("echo " + marker(i));
+        std::string redirection = cases[i].redirection;
+        session->add_command(std::string("MORVI.EFI") + cases[i].arguments +
+                             (redirection.empty() ? "" : " " + redirection));
+        session->add_command("echo %lasterror% > " + status_file(i));
+    }
+    session->add_command("echo " + marker(cases.size()));
+}
+
+void start_boot(Boot *boot, const std::string &name, const std::vector<UefiCase> &cases,
+                bool with_ec) {
+    boot->session = std::make_unique<QemuSession>(std::string(UEFI_TEST_TMP) + "/" + name);
+    QemuSession *session = boot->session.get();
+    std::ifstream efi(MORVI_EFI_FILE, std::ios::binary);
+    std::string program((std::istreambuf_iterator<char>(efi)), {});
+    session->add_file("MORVI.EFI", program);
+    if (with_ec) {
+        session->add_file("IMG5A.BIN", image_of(PAIRS[0].fixed_byte, 2));
+        session->add_file("IMGBF.BIN", image_of(PAIRS[1].fixed_byte, 2));
+        session->add_file("IMG00.BIN", image_of(0x00, 1));
+    } else {
+        // The firmware starts this before its shell, without the shell's protocols.
+        session->add_file("EFI/BOOT/BOOTX64.EFI", program);
+        session->add_file("IMG.BIN", image_of(PAIRS[0].fixed_byte, 1));
+    }
+    // Without an EC only the data ports answer (reading 0x00), to show that nothing is written.
+    for (const EcPorts &pair : PAIRS) {
+        session->add_recording_port(pair.data, with_ec ? pair.fixed_byte : 0x00);
+        if (with_ec) {
+            session->add_recording_port(pair.command, STATUS_READY);
+        }
+    }
+    session->trace_8042();
+    add_cases(session, cases);
+    boot->ran = session->run(BOOT_TIMEOUT_SECONDS, &boot->problem);
+}
+
+std::string expected_stream(const std::vector<UefiCase> &cases, int pair, bool command) {
+    std::string stream;
+    for (const UefiCase &c : cases) {
+        if (c.pair == pair) {
+            stream += command ? c.command_stream : c.data_stream;
+        }
+    }
+    return stream;
+}
+
+void check_case(const Boot &boot, const std::vector<UefiCase> &cases, size_t index) {
+    const UefiCase &c = cases[index];
+    SCOPED_TRACE(std::string(c.name) + ": MORVI.EFI" + c.arguments);
+    EXPECT_EQ(from_ucs2(boot.session->disk_file(status_file(index))),
+              std::string(c.status) + "\r\n");
+    std::string redirection = c.redirection;
+    if (!redirection.empty()) {
+        std::string bytes = boot.session->disk_file(redirection.substr(redirection.find(' ') + 1));
+        bool ascii = redirection.rfind(ASCII_REDIRECTION, 0) == 0;
+        EXPECT_EQ(lines_of(ascii ? bytes : from_ucs2(bytes)), c.lines);
+    }
+    if (!c.screen.empty()) {
+        std::string console = console_of_case(boot.session->serial_output(), index);
+        EXPECT_EQ(terminal_rows(console, c.screen.size()), c.screen);
+    }
+}
+
+void check_ports(const Boot &boot, const std::vector<UefiCase> &cases, bool with_ec) {
+    for (int pair = 0; pair < 3; ++pair) {
+        SCOPED_TRACE(PAIRS[pair].line);
+        EXPECT_EQ(stream_difference(boot.session->port_bytes(PAIRS[pair].data),
+                                    expected_stream(cases, pair, false)),
+                  "");
+        if (with_ec) {
+            EXPECT_EQ(stream_difference(boot.session->port_bytes(PAIRS[pair].command),
+                                        expected_stream(cases, pair, true)),
+                      "");
+        }
+    }
+}
+
+const char KBC_DISABLE[] = "pckbd_kbd_write_command 0xad";
+const char KBC_ENABLE[] = "pckbd_kbd_write_command 0xae";
+const char KBC_COMMAND_WRITE[] = "pckbd_kbd_write_command";
+const char KBC_STATUS_READ[] = "pckbd_kbd_read_status";
+
+// Every 8042 access from one of our 0xAD to the 0xAE after it, the event names alone. A run of
+// 0xAD that another command follows is the firmware's own start-up and is left out.
+std::vector<std::vector<std::string>>
+accesses_while_disabled(const std::vector<std::string> &trace) {
+    std::vector<std::vector<std::string>> spans;
+    bool inside = false;
+    std::vector<std::string> span;
+    for (const std::string &line : trace) {
+        if (line == KBC_ENABLE && inside) {
+            spans.push_back(span);
+            inside = false;
+        } else if (line == KBC_DISABLE) {
+            inside = true;
+            span.clear();
+        } else if (line.rfind(KBC_COMMAND_WRITE, 0) == 0) {
+            inside = false;
+        } else if (inside) {
+            span.push_back(line.substr(0, line.find(' ')));
+        }
+    }
+    return spans;
+}
+
+class MorviEfiWithEc : public ::testing::Test {
+  protected:
+    static Boot boot;
+    static std::vector<UefiCase> cases;
+    static void SetUpTestSuite() {
+        cases = cases_with_ec();
+        start_boot(&boot, "with_ec", cases, true);
+    }
+};
+Boot MorviEfiWithEc::boot;
+std::vector<UefiCase> MorviEfiWithEc::cases;
+
+class MorviEfiWithoutEc : public ::testing::Test {
+  protected:
+    static Boot boot;
+    static std::vector<UefiCase> cases;
+    static void SetUpTestSuite() {
+        cases = cases_without_ec();
+        start_boot(&boot, "without_ec", cases, false);
+    }
+};
+Boot MorviEfiWithoutEc::boot;
+std::vector<UefiCase> MorviEfiWithoutEc::cases;
+
+TEST_F(MorviEfiWithEc, EveryCaseEndsWithItsLinesScreenAndStatus) {
+    EXPECT_TRUE(boot.ran) << boot.problem;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        check_case(boot, cases, i);
+    }
+}
+
+TEST_F(MorviEfiWithEc, EachPortPairReceivesExactlyItsRequestsAndData) {
+    EXPECT_TRUE(boot.ran) << boot.problem;
+    check_ports(boot, cases, true);
+}
+
+// The firmware's PS/2 driver polls the 8042 on a timer; with the task priority raised the only
+// access between 0xAD and 0xAE is our own wait before 0xAE.
+TEST_F(MorviEfiWithEc, NoFirmwareAccessReachesThe8042WhileTheKeyboardIsDisabled) {
+    EXPECT_TRUE(boot.ran) << boot.problem;
+    size_t flashes = 0;
+    for (const UefiCase &c : cases) {
+        flashes += c.command_stream.empty() ? 0 : 1;
+    }
+    std::vector<std::vector<std::string>> expected(flashes, {KBC_STATUS_READ});
+    EXPECT_EQ(accesses_while_disabled(boot.session->kbc_trace()), expected);
+}
+
+TEST_F(MorviEfiWithoutEc, EveryPortPairDoesNotOpen) {
+    EXPECT_TRUE(boot.ran) << boot.problem;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        check_case(boot, cases, i);
+    }
+    check_ports(boot, cases, false);
+}
+
+TEST_F(MorviEfiWithoutEc, StartedByTheFirmwareWithoutTheShellItRefuses) {
+    EXPECT_TRUE(boot.ran) << boot.problem;
+    EXPECT_NE(boot.session->serial_output().find(
+                  "ERROR!! MORVI.EFI must be started from the UEFI shell 2.0 or later.\r\n"),
+              std::string::npos);
+}
+
+} // namespace

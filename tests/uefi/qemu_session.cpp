@@ -1,0 +1,248 @@
+#include "qemu_session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const char DISK_NAME[] = "disk.img";
+// 2.88 MB: room for MORVI.EFI, the images and what the runs write.
+const char DISK_FORMAT[] = "2880";
+// The shell waits this long before startup.nsh unless a key comes; the prompt ends with it.
+const char STARTUP_PROMPT[] = "startup.nsh";
+const char ANY_KEY[] = " ";
+const int POLL_MS = 50;
+const char KBC_TRACE_EVENTS[] = "trace:pckbd_kbd_read_status,trace:pckbd_kbd_read_data,"
+                                "trace:pckbd_kbd_write_command,trace:pckbd_kbd_write_data";
+const char KBC_TRACE_FILE[] = "kbc_trace.log";
+
+std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return "<missing>";
+    }
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string hex4(uint16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04x", value);
+    return text;
+}
+
+bool run_tool(const std::vector<std::string> &argv, std::string *problem) {
+    pid_t child = fork();
+    if (child == 0) {
+        std::vector<char *> args;
+        for (const std::string &arg : argv) {
+            args.push_back(const_cast<char *>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        *problem = "failed: " + argv[0] + " " + (argv.size() > 1 ? argv[1] : "");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QemuSession::QemuSession(const std::string &folder) : folder_(folder) {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_ + "/files");
+}
+
+void QemuSession::add_file(const std::string &disk_name, const std::string &bytes) {
+    files_.push_back({disk_name, bytes});
+}
+
+void QemuSession::add_command(const std::string &line) {
+    commands_.push_back(line);
+}
+
+void QemuSession::add_recording_port(uint16_t port, uint8_t readback) {
+    ports_.push_back({port, readback});
+}
+
+void QemuSession::trace_8042(void) {
+    trace_8042_ = true;
+}
+
+std::string QemuSession::disk_path(void) const {
+    return folder_ + "/" + DISK_NAME;
+}
+
+std::string QemuSession::port_path(uint16_t port) const {
+    return folder_ + "/port_" + hex4(port) + ".bin";
+}
+
+bool QemuSession::make_disk(std::string *problem) const {
+    std::string disk = disk_path();
+    if (!run_tool({MFORMAT_PROGRAM, "-i", disk, "-C", "-f", DISK_FORMAT, "::"}, problem)) {
+        return false;
+    }
+    std::string script = "fs0:\r\n";
+    for (const std::string &line : commands_) {
+        script += line + "\r\n";
+    }
+    script += "reset -s\r\n";
+    std::vector<DiskFile> all = files_;
+    all.push_back({"startup.nsh", script});
+    for (size_t i = 0; i < all.size(); ++i) {
+        const std::string &name = all[i].name;
+        for (size_t slash = name.find('/'); slash != std::string::npos;
+             slash = name.find('/', slash + 1)) {
+            std::string folder = "::/" + name.substr(0, slash);
+            run_tool({MMD_PROGRAM, "-D", "s", "-i", disk, folder}, problem); // may exist already
+        }
+        std::string host = folder_ + "/files/" + std::to_string(i);
+        std::ofstream(host, std::ios::binary) << all[i].bytes;
+        if (!run_tool({MCOPY_PROGRAM, "-o", "-i", disk, host, "::/" + name}, problem)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Plain emulation, no KVM; no network, no reboot after `reset -s`.
+std::vector<std::string> QemuSession::qemu_arguments(void) const {
+    std::vector<std::string> args = {QEMU_PROGRAM,
+                                     "-machine",
+                                     "q35",
+                                     "-accel",
+                                     "tcg",
+                                     "-m",
+                                     "256",
+                                     "-bios",
+                                     OVMF_FIRMWARE,
+                                     "-drive",
+                                     "file=" + disk_path() + ",format=raw,if=ide",
+                                     "-display",
+                                     "none",
+                                     "-monitor",
+                                     "none",
+                                     "-serial",
+                                     "stdio",
+                                     "-net",
+                                     "none",
+                                     "-no-reboot"};
+    for (const RecordingPort &port : ports_) {
+        std::string id = "port" + hex4(port.port);
+        args.push_back("-chardev");
+        args.push_back("file,id=" + id + ",path=" + port_path(port.port));
+        args.push_back("-device");
+        args.push_back("isa-debugcon,iobase=0x" + hex4(port.port) + ",chardev=" + id +
+                       ",readback=" + std::to_string(port.readback));
+    }
+    if (trace_8042_) {
+        args.insert(args.end(), {"-d", KBC_TRACE_EVENTS, "-D", folder_ + "/" + KBC_TRACE_FILE});
+    }
+    return args;
+}
+
+bool QemuSession::run_qemu(int timeout_seconds, std::string *problem) {
+    int to_qemu[2];
+    int from_qemu[2];
+    if (pipe(to_qemu) != 0 || pipe(from_qemu) != 0) {
+        *problem = "pipe failed";
+        return false;
+    }
+    std::vector<std::string> argv = qemu_arguments();
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(to_qemu[0], STDIN_FILENO);
+        dup2(from_qemu[1], STDOUT_FILENO);
+        dup2(from_qemu[1], STDERR_FILENO);
+        close(to_qemu[1]);
+        close(from_qemu[0]);
+        std::vector<char *> args;
+        for (const std::string &arg : argv) {
+            args.push_back(const_cast<char *>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(to_qemu[0]);
+    close(from_qemu[1]);
+    if (child < 0) {
+        *problem = "fork failed";
+        return false;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    bool key_sent = false;
+    bool timed_out = false;
+    for (;;) {
+        pollfd readable{from_qemu[0], POLLIN, 0};
+        if (poll(&readable, 1, POLL_MS) > 0) {
+            char chunk[4096];
+            ssize_t count = read(from_qemu[0], chunk, sizeof chunk);
+            if (count <= 0) {
+                break; // QEMU closed its output: it has ended
+            }
+            serial_.append(chunk, static_cast<size_t>(count));
+        }
+        if (!key_sent && serial_.find(STARTUP_PROMPT) != std::string::npos) {
+            key_sent = write(to_qemu[1], ANY_KEY, 1) == 1;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            timed_out = true;
+            break;
+        }
+    }
+    close(to_qemu[1]);
+    close(from_qemu[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::ofstream(folder_ + "/serial.log", std::ios::binary) << serial_;
+    if (timed_out) {
+        *problem = "QEMU did not finish within " + std::to_string(timeout_seconds) + " s";
+        return false;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        *problem = std::string("QEMU (") + QEMU_PROGRAM + ") failed; its output:\n" + serial_;
+        return false;
+    }
+    return true;
+}
+
+bool QemuSession::run(int timeout_seconds, std::string *problem) {
+    return make_disk(problem) && run_qemu(timeout_seconds, problem);
+}
+
+std::string QemuSession::disk_file(const std::string &disk_name) const {
+    std::string flat = disk_name;
+    std::replace(flat.begin(), flat.end(), '/', '_');
+    std::string host = folder_ + "/from_disk_" + flat;
+    std::string ignored;
+    std::filesystem::remove(host);
+    run_tool({MCOPY_PROGRAM, "-n", "-i", disk_path(), "::/" + disk_name, host}, &ignored);
+    return slurp(host);
+}
+
+std::vector<std::string> QemuSession::kbc_trace(void) const {
+    std::ifstream in(folder_ + "/" + KBC_TRACE_FILE);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string QemuSession::port_bytes(uint16_t port) const {
+    return slurp(port_path(port));
+}

@@ -1,0 +1,58 @@
+// One QEMU boot of OVMF: a fresh folder, a FAT disk made with mtools holding the files given and
+// a startup.nsh that runs the commands given and then `reset -s`, isa-debugcon devices as a
+// stand-in EC, the serial console captured, and a bound on how long it may take.
+#ifndef MORVI_TESTS_UEFI_QEMU_SESSION_H
+#define MORVI_TESTS_UEFI_QEMU_SESSION_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+class QemuSession {
+  public:
+    explicit QemuSession(const std::string &folder);
+
+    // Name on the disk, folders separated by "/" (they are made as needed).
+    void add_file(const std::string &disk_name, const std::string &bytes);
+    void add_command(const std::string &line);
+    // A port that reads `readback` and records every byte written to it.
+    void add_recording_port(uint16_t port, uint8_t readback);
+    // Records every access to the emulated 8042, one QEMU trace line each.
+    void trace_8042(void);
+
+    // False when QEMU could not be started, failed, or did not end within the bound (it is
+    // killed); what the disk and the ports hold by then can still be read.
+    bool run(int timeout_seconds, std::string *problem);
+
+    // The file's bytes, or "<missing>".
+    std::string disk_file(const std::string &disk_name) const;
+    std::string port_bytes(uint16_t port) const;
+    const std::string &serial_output(void) const { return serial_; }
+    std::vector<std::string> kbc_trace(void) const;
+
+  private:
+    struct DiskFile {
+        std::string name;
+        std::string bytes;
+    };
+    struct RecordingPort {
+        uint16_t port;
+        uint8_t readback;
+    };
+
+    std::string folder_;
+    std::vector<DiskFile> files_;
+    std::vector<std::string> commands_;
+    std::vector<RecordingPort> ports_;
+    std::string serial_;
+    bool trace_8042_ = false;
+
+    std::string disk_path(void) const;
+    std::string port_path(uint16_t port) const;
+    bool make_disk(std::string *problem) const;
+    std::vector<std::string> qemu_arguments(void) const;
+    bool run_qemu(int timeout_seconds, std::string *problem);
+};
+
+#endif

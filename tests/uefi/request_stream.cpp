@@ -1,0 +1,67 @@
+#include "request_stream.h"
+
+namespace {
+
+const char FLASH_ENTER = '\xDC';
+const char FLASH_READ_ID = '\x04';
+const char FLASH_ERASE = '\x01';
+const char FLASH_PROGRAM = '\x02';
+const char FLASH_READ = '\x03';
+const char FLASH_LEAVE = '\xFE';
+const char SPI_BLOCK_ERASE = '\xD8';
+const char SPI_PAGE_PROGRAM = '\x02';
+const char SPI_AAI_WORD_PROGRAM = '\xAD';
+
+std::string address(uint8_t block) {
+    return std::string(1, static_cast<char>(block)) + std::string(2, '\0');
+}
+
+std::string attempt(uint8_t block, uint8_t flash_id) {
+    return program_request(block, flash_id) + read_request(block);
+}
+
+} // namespace
+
+std::string enter_and_read_id(void) {
+    return {FLASH_ENTER, FLASH_READ_ID};
+}
+
+std::string erase_request(uint8_t block) {
+    return std::string{FLASH_ERASE, SPI_BLOCK_ERASE} + address(block);
+}
+
+std::string program_request(uint8_t block, uint8_t flash_id) {
+    char opcode = flash_id == FLASH_ID_SST ? SPI_AAI_WORD_PROGRAM : SPI_PAGE_PROGRAM;
+    return std::string{FLASH_PROGRAM, opcode} + address(block);
+}
+
+std::string read_request(uint8_t block) {
+    return {FLASH_READ, static_cast<char>(block)};
+}
+
+// Nothing yet. Once the core reads block 0 back after the last block of a multi-block image:
+// return blocks > 1 ? read_request(0) : "".
+std::string after_last_block(int) {
+    return "";
+}
+
+std::string leave_request(void) {
+    return {FLASH_LEAVE};
+}
+
+std::string verified_flash(int blocks, uint8_t flash_id) {
+    std::string stream = enter_and_read_id();
+    for (int block = 0; block < blocks; ++block) {
+        stream += erase_request(static_cast<uint8_t>(block)) +
+                  attempt(static_cast<uint8_t>(block), flash_id);
+    }
+    return stream + after_last_block(blocks) + leave_request();
+}
+
+std::string block_0_never_verifies(uint8_t flash_id) {
+    std::string stream = enter_and_read_id() + erase_request(0) + attempt(0, flash_id);
+    for (int retry = 1; retry < MAX_BLOCK_ATTEMPTS; ++retry) {
+        stream += erase_request(0) + attempt(0, flash_id);
+    }
+    return stream + leave_request();
+}

@@ -1,0 +1,29 @@
+// The bytes a flash sends to the EC's command port, built from the request formats, so that a
+// test compares the recorded stream with what the rules give.
+#ifndef MORVI_TESTS_UEFI_REQUEST_STREAM_H
+#define MORVI_TESTS_UEFI_REQUEST_STREAM_H
+
+#include <stdint.h>
+
+#include <string>
+
+const uint8_t FLASH_ID_SST = 0xBF;
+const int MAX_BLOCK_ATTEMPTS = 10;
+
+// FLASH_ENTER and FLASH_READ_ID.
+std::string enter_and_read_id(void);
+std::string erase_request(uint8_t block);
+// The program opcode follows from the identity byte the EC offered.
+std::string program_request(uint8_t block, uint8_t flash_id);
+std::string read_request(uint8_t block);
+// What the core sends after the last block of an image of `blocks` blocks and before
+// FLASH_LEAVE; the one place to change when the core adds a request there.
+std::string after_last_block(int blocks);
+std::string leave_request(void);
+
+// A whole flash of `blocks` blocks, each holding data, each verifying at its first attempt.
+std::string verified_flash(int blocks, uint8_t flash_id);
+// A flash whose block 0 never verifies: every attempt up to the bound, no erase after the last.
+std::string block_0_never_verifies(uint8_t flash_id);
+
+#endif
