@@ -55,6 +55,16 @@ bool file_read_through(Stream stream);
 // Back to the start of the file, for a second look at its first block; false when that fails.
 bool file_rewind(Stream stream);
 
+// Files the tool writes (a backup, a copy of the flash). It never overwrites one: creating a
+// name that exists fails with CREATE_EXISTS.
+enum CreateResult { CREATE_OK, CREATE_EXISTS, CREATE_FAILED };
+CreateResult file_create_new(const char *name, Stream *stream);
+// Appends the first count bytes of the buffer; false on a write error or a short write (a full
+// disk).
+bool file_write_buffer(Stream stream, Buffer buffer, uint16_t count);
+// Removes a file the tool created and could not complete; close it first.
+bool file_delete(const char *name);
+
 // Empties the BIOS keyboard buffer, so that no key typed ahead reaches DOS's console checks
 // once the keyboard can no longer answer them.
 void keyboard_buffer_flush(void);
