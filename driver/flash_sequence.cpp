@@ -4,6 +4,7 @@
 #include "controller/ec_flash_requests.h"
 #include "controller/handshake.h"
 #include "controller/kbc.h"
+#include "controller/kbc_interrupts.h"
 #include "driver/messages.h"
 #include "driver/morvi_main.h"
 #include "driver/progress_screen.h"
@@ -142,11 +143,25 @@ int finish_teardown(int status) {
     }
     delay_ms(TEARDOWN_DELAY_MS);
     kbc_write_command(KBC_ENABLE_KEYBOARD);
+    kbc_interrupts_restore();
     if (kbc_command_lost()) {
         stdout_print(KBC_DOES_NOT_RESPOND);
         return EXIT_FLASH_FAILED;
     }
     return status;
+}
+
+// From just before 0xAD on, the BIOS's keyboard and mouse handlers cannot send 0xAE behind our
+// back; a key typed ahead is dropped, so DOS finds none to wait on (^S) while the keyboard is off.
+bool disable_keyboard(void) {
+    kbc_interrupts_mask();
+    kbc_write_command(KBC_DISABLE_KEYBOARD);
+    if (kbc_command_lost()) {
+        kbc_interrupts_restore();
+        return false;
+    }
+    keyboard_buffer_flush();
+    return true;
 }
 
 } // namespace
@@ -183,8 +198,7 @@ int run_flash_sequence(Stream image, const char *image_name, uint32_t image_size
         return EXIT_NOTHING_SENT;
     }
     delay_ms(SETUP_DELAY_MS);
-    kbc_write_command(KBC_DISABLE_KEYBOARD);
-    if (kbc_command_lost()) {
+    if (!disable_keyboard()) {
         park_cursor();
         stdout_print(KBC_DOES_NOT_RESPOND);
         file_close(image_file);

@@ -5,6 +5,7 @@
 #include "controller/ec_flash.h"
 #include "controller/handshake.h"
 #include "controller/kbc.h"
+#include "controller/kbc_interrupts.h"
 #include "driver/flash_sequence.h"
 #include "driver/messages.h"
 #include "driver/option_text.h"
@@ -80,6 +81,7 @@ int morvi_main(int argc, char **argv) {
 
 void reset_program_state(void) {
     reset_controller_state();
+    reset_kbc_interrupts_state();
     reset_flash_sequence_state();
     flash_id = 0;
 }

@@ -11,7 +11,6 @@ namespace {
 
 const uint16_t EC_DATA_PORT = 0x62;
 const uint16_t EC_COMMAND_PORT = 0x66;
-const uint16_t KBC_PORT = 0x64;
 
 std::vector<uint8_t> kbc_commands(const SimResult &result) {
     return command_bytes(result.trace, KBC_PORT);
@@ -232,7 +231,7 @@ TEST(SilentEc, EndsTheRunWithTheKeyboardEnabledAndWithoutAskingMoreOfTheEc) {
     append(expected, {REQUEST_PROGRAM, OPCODE_PAGE_PROGRAM, 1, 0, 0, REQUEST_READ, 1});
     EXPECT_EQ(ec_requests(result), expected); // no leave request: the EC is not answering
     EXPECT_EQ(kbc_commands(result), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
-    EXPECT_EQ(result.trace.back().port, KBC_PORT);
+    EXPECT_TRUE(ends_with(trace_lines(result.trace), KBC_ENABLING + PIC_RESTORING));
     // Sixteen read waits ran out, each ending with a read of the data port; then none.
     EXPECT_EQ(count_accesses(result.trace, 'R', EC_DATA_PORT), 1 + 1 + BLOCK + 16);
     std::vector<std::string> rows = concat(startup_rows(), progress_rows("**", "**", "*"));
@@ -266,7 +265,7 @@ TEST(StuckIbf, WriteWaitRunsOutAndTheRunEndsWithTheKeyboardEnabled) {
         append(expected, erase_request(1));
         EXPECT_EQ(ec_requests(result), expected); // nothing more, no leave request
         EXPECT_EQ(kbc_commands(result), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
-        EXPECT_EQ(result.trace.back().port, KBC_PORT);
+        EXPECT_TRUE(ends_with(trace_lines(result.trace), KBC_ENABLING + PIC_RESTORING));
         std::vector<std::string> rows = concat(startup_rows(), c.progress);
         rows.push_back("");
         rows.push_back("ERROR!! EC does not respond.");

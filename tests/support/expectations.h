@@ -22,6 +22,26 @@ const uint8_t OPCODE_AAI_WORD_PROGRAM = 0xAD;
 const uint8_t KBC_DISABLE = 0xAD;
 const uint8_t KBC_ENABLE = 0xAE;
 const size_t BLOCK = 65536;
+const uint16_t KBC_PORT = 0x64;
+const uint16_t PIC_MASTER_PORT = 0x21;
+const uint16_t PIC_SLAVE_PORT = 0xA1;
+
+// What ports 0x64, 0x21 and 0xA1 see of a run (trace_lines), with the BIOS's masks 0xB8:0x8F:
+// the probe; IRQ 1 and IRQ 12 masked just before 0xAD; put back just after 0xAE.
+const std::vector<uint16_t> KBC_AND_PIC_PORTS = {KBC_PORT, PIC_MASTER_PORT, PIC_SLAVE_PORT};
+const std::string KBC_PROBE = "R 0064 1C\n";
+const std::string PIC_MASKING = "R 0021 B8\nW 0021 BA\nR 00A1 8F\nW 00A1 9F\n";
+const std::string KBC_DISABLING = "R 0064 1C\nW 0064 AD\n";
+const std::string KBC_ENABLING = "R 0064 1C\nW 0064 AE\n";
+const std::string PIC_RESTORING = "R 0021 BA\nW 0021 B8\nR 00A1 9F\nW 00A1 8F\n";
+// A run that disabled the keyboard interface and enabled it again.
+const std::string KEYBOARD_OFF_AND_ON =
+    KBC_PROBE + PIC_MASKING + KBC_DISABLING + KBC_ENABLING + PIC_RESTORING;
+
+inline bool ends_with(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 struct BlockPlan {
     bool has_data = true;

@@ -191,6 +191,19 @@ uint64_t count_accesses(const std::vector<TraceLine> &trace, char direction, uin
     return count;
 }
 
+std::string trace_lines(const std::vector<TraceLine> &trace, const std::vector<uint16_t> &ports) {
+    std::string text;
+    for (const TraceLine &line : trace) {
+        if (!ports.empty() && std::find(ports.begin(), ports.end(), line.port) == ports.end()) {
+            continue;
+        }
+        char entry[16];
+        std::snprintf(entry, sizeof entry, "%c %04X %02X\n", line.direction, line.port, line.value);
+        text += entry;
+    }
+    return text;
+}
+
 std::vector<uint8_t> pattern_image(size_t size) {
     std::vector<uint8_t> image(size);
     for (size_t i = 0; i < size; ++i) {

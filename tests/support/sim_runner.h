@@ -67,6 +67,11 @@ std::vector<uint8_t> command_bytes(const std::vector<TraceLine> &trace, uint16_t
 // Total accesses of one kind at one port, repeats included.
 uint64_t count_accesses(const std::vector<TraceLine> &trace, char direction, uint16_t port);
 
+// The trace as its file shows it, one "R 0064 1C" line per folded run (the count left out), for
+// the given ports only, or for all when none are given.
+std::string trace_lines(const std::vector<TraceLine> &trace,
+                        const std::vector<uint16_t> &ports = {});
+
 // A deterministic image: byte i of the file is a function of i, never 0xFF.
 std::vector<uint8_t> pattern_image(size_t size);
 
