@@ -116,6 +116,14 @@ uint8_t ec_read_data(void) {
     return port_read_byte(port_pair.data_port);
 }
 
+uint8_t ec_read_answer(void) {
+    uint8_t value = ec_read_data();
+    if (silent_read_waits != 0) {
+        ec_silent = true;
+    }
+    return value;
+}
+
 bool ec_not_responding(void) {
     return ec_silent;
 }

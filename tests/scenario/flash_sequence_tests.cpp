@@ -240,6 +240,19 @@ TEST(SilentEc, EndsTheRunWithTheKeyboardEnabledAndWithoutAskingMoreOfTheEc) {
     EXPECT_EQ(result.screen, screen_of(rows, 1, 15));
 }
 
+TEST(SilentEc, AnIdentityThatNeverComesIsWaitedForOnceAndNothingIsErased) {
+    SimRun run = flash_run(pattern_image(2 * BLOCK), {"--fault", "silent:id"});
+    SimResult result = run_sim(run);
+    EXPECT_EQ(result.status, 3);
+    // The probe's read, then the one read of the identity after its wait ran out.
+    EXPECT_EQ(count_accesses(result.trace, 'R', EC_DATA_PORT), 2u);
+    EXPECT_EQ(count_accesses(result.trace, 'W', EC_DATA_PORT), 0u);
+    const std::string ec_lines = trace_lines(result.trace, {EC_DATA_PORT, EC_COMMAND_PORT});
+    EXPECT_TRUE(ends_with(ec_lines, "W 0066 04\nR 0066 02\nR 0066 00\nR 0062 00\n")) << ec_lines;
+    EXPECT_EQ(count_accesses(result.trace, 'R', EC_COMMAND_PORT), 1u + 3u + 65536u);
+    EXPECT_TRUE(result.flash == std::vector<uint8_t>(DEFAULT_TEST_FLASH_SIZE, 0xFF));
+}
+
 TEST(StuckIbf, WriteWaitRunsOutAndTheRunEndsWithTheKeyboardEnabled) {
     struct Case {
         const char *name;
@@ -327,6 +340,15 @@ const FailurePathCase FAILURE_PATH_CASES[] = {
      {KBC_DISABLE},
      progress_rows("*", "*", "*"),
      {"", CLOSING_LINE, "ERROR!! Port 60/64 does not respond."}},
+    // No identity, no guess: nothing is erased, and the EC is not asked to leave.
+    {"IdentityNeverComes",
+     {"--fault", "silent:id"},
+     2,
+     3,
+     {REQUEST_ENTER, REQUEST_READ_ID},
+     {KBC_DISABLE, KBC_ENABLE},
+     progress_rows("", "", ""),
+     {"", "ERROR!! EC does not respond."}},
     {"ReadErrorInBlock0",
      {"--fault", "read-error:0"},
      2,

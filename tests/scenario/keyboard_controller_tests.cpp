@@ -29,6 +29,7 @@ const MaskPathCase MASK_PATH_CASES[] = {
     {"BlockNeverVerifies", {"--fault", "corrupt:1:7:10"}, 2, 3, KEYBOARD_OFF_AND_ON},
     {"EcSilent", {"--fault", "silent:1"}, 2, 3, KEYBOARD_OFF_AND_ON},
     {"EcStuck", {"--fault", "stuck-ibf:1"}, 2, 3, KEYBOARD_OFF_AND_ON},
+    {"IdentityNeverComes", {"--fault", "silent:id"}, 2, 3, KEYBOARD_OFF_AND_ON},
     // The buffers are asked for before the masks are touched.
     {"NoMemory", {"--fault", "no-memory:2"}, 2, 2, KBC_PROBE},
     // 0xAD never taken: the masks are put back at once.

@@ -82,6 +82,7 @@ const LifecycleCase LIFECYCLE_CASES[] = {
     {"BlockNeverVerifies", {"corrupt:1:0:10"}, 3, 4},
     {"EcSilent", {"silent:1"}, 3, 4},
     {"EcStuck", {"stuck-ibf:0"}, 3, 4},
+    {"IdentityNeverComes", {"silent:id"}, 3, 4},
     {"ReadError", {"read-error:1"}, 3, 4},
     {"NoThirdBuffer", {"no-memory:3"}, 2, 3},
     {"KbcNeverTakesDisable", {"kbc-stuck:1"}, 2, 4},

@@ -89,6 +89,23 @@ TEST_F(Handshake, ReadThatIsNeverOfferedGivesUpAfter65536PollsAndStillReadsTheDa
     EXPECT_FALSE(ec_not_responding());
 }
 
+TEST_F(Handshake, AnAnswerThatNeverComesMarksTheEcSilentAtOnce) {
+    EXPECT_EQ(ec_read_answer(), DATA_BYTE);
+    EXPECT_EQ(trace(), "R 0066 00 x65536\nR 0062 5A\n");
+    EXPECT_TRUE(ec_not_responding());
+    uint64_t before = accesses();
+    EXPECT_EQ(ec_read_data(), 0xFF);
+    ec_write_command(0xFE);
+    EXPECT_EQ(accesses(), before);
+}
+
+TEST_F(Handshake, AnAnswerThatComesLeavesTheEcAnswering) {
+    device_.status = [](uint64_t reads) { return uint8_t(reads == 4 ? 0x01 : 0x00); };
+    EXPECT_EQ(ec_read_answer(), DATA_BYTE);
+    EXPECT_EQ(trace(), "R 0066 00 x4\nR 0066 01\nR 0062 5A\n");
+    EXPECT_FALSE(ec_not_responding());
+}
+
 TEST_F(Handshake, StatusBitsOtherThanObfAndIbfAreIgnored) {
     device_.status = std::bind(always, 0xFC, std::placeholders::_1);
     ec_write_command(0x12);
