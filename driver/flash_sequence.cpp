@@ -140,6 +140,11 @@ int finish_teardown(int status) {
     free_buffers();
     if (!ec_not_responding()) {
         ec_flash_leave();
+        // Exit 0 would claim that the EC was told to leave flash-update mode.
+        if (ec_not_responding()) {
+            stdout_print(EC_DOES_NOT_RESPOND);
+            status = EXIT_FLASH_FAILED;
+        }
     }
     delay_ms(TEARDOWN_DELAY_MS);
     kbc_write_command(KBC_ENABLE_KEYBOARD);

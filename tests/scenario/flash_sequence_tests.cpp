@@ -286,6 +286,30 @@ TEST(StuckIbf, WriteWaitRunsOutAndTheRunEndsWithTheKeyboardEnabled) {
     }
 }
 
+// Block 0 is blank, so nothing waits on the EC after its erase until the leave request.
+TEST(StuckIbf, LeaveRequestNeverTakenFollowsTheClosingMessageAndFailsTheRun) {
+    SimRun run = flash_run(std::vector<uint8_t>(BLOCK, 0xFF), {"--fault", "stuck-ibf:0"});
+    run.redirect_stdout = true;
+    SimResult result = run_sim(run);
+    EXPECT_EQ(result.status, 3);
+    std::vector<uint8_t> expected = {REQUEST_ENTER, REQUEST_READ_ID};
+    append(expected, erase_request(0));
+    EXPECT_EQ(ec_requests(result), expected); // the leave request was never written
+    EXPECT_EQ(kbc_commands(result), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
+    EXPECT_EQ(trace_lines(result.trace, KBC_AND_PIC_PORTS), KEYBOARD_OFF_AND_ON);
+    EXPECT_TRUE(ends_with(trace_lines(result.trace), KBC_ENABLING + PIC_RESTORING));
+    EXPECT_EQ(result.stdout_text,
+              crlf_lines(concat(BANNER_ROWS, {"Input Filename: IMAGE.BIN", "Use port: 0x62/0x66",
+                                              CLOSING_LINE, "ERROR!! EC does not respond."})));
+
+    run.redirect_stdout = false;
+    result = run_sim(run);
+    EXPECT_EQ(result.status, 3);
+    std::vector<std::string> rows = concat(startup_rows(), progress_rows("*", "*", "*"));
+    rows = concat(rows, {"", CLOSING_LINE, "ERROR!! EC does not respond."});
+    EXPECT_EQ(result.screen, screen_of(rows, 1, 16));
+}
+
 struct FailurePathCase {
     const char *name;
     std::vector<std::string> options;
