@@ -48,6 +48,20 @@ bool kbc_answers(void) {
     return true;
 }
 
+// Why the open image cannot be flashed, as the line to print with its name; null when it can.
+// A device is refused before anything else asks it for its size: CON as the image would wait for
+// a key once the keyboard is disabled, and NUL or /dev/zero never ends.
+const char *image_problem(Stream image, uint32_t &image_size) {
+    if (!file_is_disk_file(image)) {
+        return FILE_NOT_A_DISK_FILE;
+    }
+    image_size = file_size(image);
+    if (image_size >= IMAGE_SIZE_LIMIT) {
+        return FILE_TOO_LARGE;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int morvi_main(int argc, char **argv) {
@@ -70,9 +84,10 @@ int morvi_main(int argc, char **argv) {
         stdout_print(FILE_DOES_NOT_EXIST, image_name);
         return EXIT_NOTHING_SENT;
     }
-    uint32_t image_size = file_size(image);
-    if (image_size >= IMAGE_SIZE_LIMIT) {
-        stdout_print(FILE_TOO_LARGE, image_name);
+    uint32_t image_size = 0;
+    const char *problem = image_problem(image, image_size);
+    if (problem != nullptr) {
+        stdout_print(problem, image_name);
         file_close(image);
         return EXIT_NOTHING_SENT;
     }

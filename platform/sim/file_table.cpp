@@ -55,16 +55,20 @@ FileTable::~FileTable() {
 }
 
 Stream FileTable::open(const char *name) {
-    const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO would hold open() until a writer came.
+    const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         return nullptr;
     }
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode) || flags < 0 ||
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(descriptor);
         return nullptr;
     }
-    open_.push_back(std::make_unique<PlatformFile>(PlatformFile{descriptor, 0, false}));
+    const bool regular = S_ISREG(status.st_mode);
+    open_.push_back(std::make_unique<PlatformFile>(PlatformFile{descriptor, 0, false, regular}));
     ++opened_total_;
     return open_.back().get();
 }
@@ -75,6 +79,11 @@ void FileTable::check(Stream stream) const {
     if (!known) {
         misuse("use of a file that is not open");
     }
+}
+
+bool FileTable::is_disk_file(Stream stream) const {
+    check(stream);
+    return stream->regular;
 }
 
 uint32_t FileTable::size(Stream stream) const {

@@ -14,6 +14,7 @@ struct PlatformFile {
     int descriptor;
     uint64_t position;
     bool failed;
+    bool regular; // a regular file; anything else stands for a DOS character device
 };
 
 namespace sim {
@@ -25,8 +26,10 @@ class FileTable {
     ~FileTable();
     FileTable(const FileTable &) = delete;
     FileTable &operator=(const FileTable &) = delete;
-    // Null for a file that is missing, unreadable or a directory. The name is used as typed.
+    // Null for a file that is missing, unreadable or a directory. The name is used as typed. A
+    // FIFO opens without waiting for a writer.
     Stream open(const char *name);
+    bool is_disk_file(Stream stream) const;
     uint32_t size(Stream stream) const;
     uint16_t read_items(BufferPool &buffers, Buffer buffer, uint16_t item_size, uint16_t item_count,
                         Stream stream);

@@ -6,6 +6,10 @@ Stream file_open_read(const char *name) {
     return sim::Session::current().files().open(name);
 }
 
+bool file_is_disk_file(Stream stream) {
+    return sim::Session::current().files().is_disk_file(stream);
+}
+
 uint32_t file_size(Stream stream) {
     return sim::Session::current().files().size(stream);
 }

@@ -121,6 +121,15 @@ TEST_P(Lifecycle, EveryPathFreesTheBuffersInAllocationOrderAndClosesTheFile) {
     }
 }
 
+TEST(Lifecycle, ADeviceAsTheImageIsClosedAgainAndNothingIsObtained) {
+    sim::Machine machine(config_with({}));
+    sim::SimRun run = sim::run_morvi(machine, {"MORVI.EXE", "/dev/zero"}, false);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.files_opened, 1);
+    EXPECT_EQ(run.files_left_open, 0);
+    EXPECT_TRUE(run.buffer_events.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, Lifecycle, ::testing::ValuesIn(LIFECYCLE_CASES),
                          [](const ::testing::TestParamInfo<LifecycleCase> &info) {
                              return std::string(info.param.name);

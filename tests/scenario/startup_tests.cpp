@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -152,6 +153,30 @@ TEST(ImageFile, MissingFileIsNamedAsTypedAfterTheProbes) {
         EXPECT_EQ(result.screen, screen_of(concat(start_rows(path, "Use port: 0x62/0x66"),
                                                   {"ERROR!! File " + path + " does not exist."}),
                                            1, 10));
+        EXPECT_EQ(trace_summary(result.trace), "R 0062;R 0066;R 0064;");
+    }
+}
+
+// Reading a device could wait for a key that no longer comes, or never end.
+TEST(ImageFile, ADeviceOrFifoIsRefusedRightAfterTheOpen) {
+    const std::vector<std::string> names = {"/dev/zero", "/dev/null", "FIFO.BIN"};
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        SimRun run;
+        run.run_name = name == "FIFO.BIN" ? "fifo" : name.substr(5);
+        run.write_image = false;
+        run.tool_args = {name};
+        if (name == "FIFO.BIN") {
+            const std::string fifo = run_folder(run) + "/" + name;
+            std::filesystem::remove(fifo);
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        }
+        SimResult result = run_sim(run);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.screen,
+                  screen_of(concat(start_rows(name, "Use port: 0x62/0x66"),
+                                   {"ERROR!! File " + name + " is not a disk file."}),
+                            1, 10));
         EXPECT_EQ(trace_summary(result.trace), "R 0062;R 0066;R 0064;");
     }
 }

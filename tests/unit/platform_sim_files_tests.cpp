@@ -2,6 +2,7 @@
 // fault.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -133,6 +134,41 @@ INSTANTIATE_TEST_SUITE_P(
                           "UnderAFile",
                           [] { return write_file("FILE.BIN", pattern(4)) + "/INNER.BIN"; }},
                       UnopenableCase{"Empty", [] { return std::string(); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct DiskFileCase {
+    const char *name;
+    std::function<std::string()> make_path;
+    bool disk_file;
+};
+
+class PlatformSimDiskFile : public PlatformSimFiles,
+                            public ::testing::WithParamInterface<DiskFileCase> {};
+
+// A FIFO with no writer opens at once, and reads from it would wait again afterwards.
+TEST_P(PlatformSimDiskFile, IsARegularFileOnly) {
+    Stream stream = file_open_read(GetParam().make_path().c_str());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(file_is_disk_file(stream), GetParam().disk_file);
+    EXPECT_EQ(::fcntl(stream->descriptor, F_GETFL) & O_NONBLOCK, 0);
+    file_close(stream);
+    EXPECT_EQ(session_.files().open_count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PlatformSimDiskFile,
+    ::testing::Values(DiskFileCase{"Regular", [] { return write_file("A.BIN", pattern(4)); }, true},
+                      DiskFileCase{"Empty", [] { return write_file("E.BIN", {}); }, true},
+                      DiskFileCase{"Fifo",
+                                   [] {
+                                       const std::string path = folder() + "/FIFO.BIN";
+                                       ::unlink(path.c_str());
+                                       EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                       return path;
+                                   },
+                                   false},
+                      DiskFileCase{"DevZero", [] { return std::string("/dev/zero"); }, false},
+                      DiskFileCase{"DevNull", [] { return std::string("/dev/null"); }, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PlatformSimFiles, UnreadableFileGivesNoStream) {
