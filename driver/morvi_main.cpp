@@ -59,6 +59,10 @@ const char *image_problem(Stream image, uint32_t &image_size) {
     if (image_size >= IMAGE_SIZE_LIMIT) {
         return FILE_TOO_LARGE;
     }
+    // A bad sector found in the middle of a flash would leave a mix of old and new blocks.
+    if (!file_read_through(image)) {
+        return FILE_READ_ERROR;
+    }
     return nullptr;
 }
 

@@ -12,8 +12,8 @@ namespace sim {
 
 namespace {
 
-constexpr uint64_t BLOCK_BYTES = 65536;
-constexpr uint64_t HALF_BYTES = 32768;
+// The read-through goes in pieces of a half, as the flashing sequence reads.
+constexpr size_t READ_THROUGH_PIECE = 32768;
 
 [[noreturn]] void misuse(const char *what) {
     std::fprintf(stderr, "platform/sim: %s\n", what);
@@ -42,13 +42,7 @@ bool read_at(int descriptor, uint64_t position, uint8_t *target, size_t length, 
 
 } // namespace
 
-FileTable::FileTable(const std::vector<Fault> &faults) {
-    for (const Fault &fault : faults) {
-        if (fault.kind == FaultKind::ReadError) {
-            failing_blocks_.push_back(fault.block);
-        }
-    }
-}
+FileTable::FileTable(const std::vector<Fault> &faults) : faults_(faults) {}
 
 FileTable::~FileTable() {
     close_all();
@@ -97,14 +91,19 @@ uint32_t FileTable::size(Stream stream) const {
     return size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
 }
 
-bool FileTable::read_fails(uint64_t position, uint64_t length) const {
-    for (const uint32_t block : failing_blocks_) {
-        const uint64_t start = block * BLOCK_BYTES;
-        if (position < start + HALF_BYTES && start < position + length) {
-            return true;
-        }
+// One read at the stream's position. False on an I/O error (got says what came) or on a
+// read-error fault of this pass (nothing came).
+bool FileTable::read_next(Stream stream, uint8_t *target, size_t length, size_t &got) {
+    if (stream->position == 0) {
+        ++stream->pass;
     }
-    return false;
+    const bool ok = read_at(stream->descriptor, stream->position, target, length, got);
+    if (read_error_hits(faults_, stream->pass, stream->position, got)) {
+        got = 0;
+        return false;
+    }
+    stream->position += got;
+    return ok;
 }
 
 uint16_t FileTable::read_items(BufferPool &buffers, Buffer buffer, uint16_t item_size,
@@ -117,17 +116,26 @@ uint16_t FileTable::read_items(BufferPool &buffers, Buffer buffer, uint16_t item
     }
     std::vector<uint8_t> bytes(wanted);
     size_t got = 0;
-    const bool ok = read_at(stream->descriptor, stream->position, bytes.data(), wanted, got);
-    if (read_fails(stream->position, got)) {
+    if (!read_next(stream, bytes.data(), wanted, got)) {
         stream->failed = true;
-        return 0;
     }
     std::copy_n(bytes.begin(), got, target);
-    stream->position += got;
-    if (!ok) {
-        stream->failed = true;
-    }
     return static_cast<uint16_t>(got / item_size);
+}
+
+bool FileTable::read_through(Stream stream) {
+    check(stream);
+    stream->position = 0;
+    std::vector<uint8_t> piece(READ_THROUGH_PIECE);
+    size_t got = 0;
+    do {
+        if (!read_next(stream, piece.data(), piece.size(), got)) {
+            stream->failed = true;
+            return false;
+        }
+    } while (got > 0);
+    stream->position = 0;
+    return true;
 }
 
 bool FileTable::failed(Stream stream) const {

@@ -19,6 +19,10 @@ uint16_t file_read_items(Buffer buffer, uint16_t item_size, uint16_t item_count,
     return session.files().read_items(session.buffers(), buffer, item_size, item_count, stream);
 }
 
+bool file_read_through(Stream stream) {
+    return sim::Session::current().files().read_through(stream);
+}
+
 bool file_read_failed(Stream stream) {
     return sim::Session::current().files().failed(stream);
 }

@@ -31,7 +31,10 @@ const MaskPathCase MASK_PATH_CASES[] = {
     {"EcStuck", {"--fault", "stuck-ibf:1"}, 2, 3, KEYBOARD_OFF_AND_ON},
     {"IdentityNeverComes", {"--fault", "silent:id"}, 2, 3, KEYBOARD_OFF_AND_ON},
     // The buffers are asked for before the masks are touched.
+    {"ReadError", {"--fault", "read-error:1:2"}, 2, 3, KEYBOARD_OFF_AND_ON},
+    // The buffers are asked for before the masks are touched.
     {"NoMemory", {"--fault", "no-memory:2"}, 2, 2, KBC_PROBE},
+    {"ReadErrorBeforeAnythingIsSent", {"--fault", "read-error:1"}, 2, 2, KBC_PROBE},
     // 0xAD never taken: the masks are put back at once.
     {"KbcNeverTakesDisable",
      {"--fault", "kbc-stuck:1"},

@@ -207,6 +207,28 @@ TEST(ImageFile, TooLargeForOneByteBlockNumbersIsRefusedBeforeAnythingIsSent) {
               0u);
 }
 
+// The whole image is read once before the 8042 or the EC is sent anything, so a bad sector never
+// leaves the EC with a mix of old and new blocks.
+TEST(ImageFile, ReadErrorBeforeAnythingIsSentEndsTheRunThere) {
+    struct Case {
+        const char *fault;
+        size_t size;
+    };
+    // Block 2 lies past what the stop rule writes (two blocks), but it is read all the same.
+    const Case cases[] = {
+        {"read-error:0", 65536}, {"read-error:1:1", 3 * 65536}, {"read-error:2", 2 * 65536 + 100}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimRun run = flash_run(std::vector<uint8_t>(c.size, 0x5A), {"--fault", c.fault}, c.fault);
+        SimResult result = run_sim(run);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.screen, screen_of(concat(start_rows("IMAGE.BIN", "Use port: 0x62/0x66"),
+                                                  {"ERROR!! File IMAGE.BIN read error."}),
+                                           1, 10));
+        EXPECT_EQ(trace_summary(result.trace), "R 0062;R 0066;R 0064;");
+    }
+}
+
 struct OptionCase {
     const char *name;
     const char *text;

@@ -186,7 +186,8 @@ struct ReadErrorCase {
     const char *name;
     uint32_t failing_block;
     size_t file_size;
-    int good_halves; // halves read in full before the failing read
+    int good_halves;  // halves read in full before the failing read
+    bool retry_fails; // the same read again; from the start of the file it begins a new pass
 };
 
 class PlatformSimReadError : public PlatformSimFiles,
@@ -208,14 +209,15 @@ TEST_P(PlatformSimReadError, FailsTheReadOfTheBlocksFirstHalf) {
     EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), 0);
     EXPECT_TRUE(file_read_failed(stream));
     EXPECT_EQ(buffer_bytes(), std::vector<uint8_t>(HALF, UNTOUCHED)) << "nothing stored";
-    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), 0) << "the fault stays";
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), GetParam().retry_fails ? 0 : ITEMS);
     file_close(stream);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, PlatformSimReadError,
-                         ::testing::Values(ReadErrorCase{"Block0", 0, 3 * 65536, 0},
-                                           ReadErrorCase{"Block1", 1, 3 * 65536, 2},
-                                           ReadErrorCase{"Block2OneByteIn", 2, 2 * 65536 + 1, 4}),
+                         ::testing::Values(ReadErrorCase{"Block0", 0, 3 * 65536, 0, false},
+                                           ReadErrorCase{"Block1", 1, 3 * 65536, 2, true},
+                                           ReadErrorCase{"Block2OneByteIn", 2, 2 * 65536 + 1, 4,
+                                                         true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 class PlatformSimReadErrorPastTheEnd : public PlatformSimFiles {
@@ -232,6 +234,56 @@ TEST_F(PlatformSimReadErrorPastTheEnd, IsTheEndOfTheFileWhenNoBytesWouldCome) {
     EXPECT_FALSE(file_read_failed(stream));
     file_close(stream);
 }
+
+// --- passes: each read from the start of the file begins one ---
+
+TEST_F(PlatformSimFiles, ReadThroughGoesBackToTheStart) {
+    const std::vector<uint8_t> content = pattern(3 * 65536 + 5);
+    Stream stream = file_open_read(write_file("IMG.BIN", content).c_str());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(file_read_through(stream));
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), ITEMS);
+    EXPECT_EQ(buffer_bytes(), std::vector<uint8_t>(content.begin(), content.begin() + HALF));
+    EXPECT_FALSE(file_read_failed(stream));
+    file_close(stream);
+}
+
+struct PassCase {
+    const char *name;
+    uint32_t fault_pass;
+    bool read_through_passes;
+    bool second_pass_fails; // the reads after the read-through, at block 1
+};
+
+class PlatformSimReadPass : public PlatformSimFiles,
+                            public ::testing::WithParamInterface<PassCase> {
+  protected:
+    PlatformSimReadPass()
+        : PlatformSimFiles({{sim::FaultKind::ReadError, 1, 0, 0, GetParam().fault_pass}}) {}
+};
+
+TEST_P(PlatformSimReadPass, AReadErrorHitsOnlyInItsPass) {
+    Stream stream = file_open_read(write_file("IMG.BIN", pattern(3 * 65536)).c_str());
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(file_read_through(stream), GetParam().read_through_passes);
+    if (!GetParam().read_through_passes) {
+        EXPECT_TRUE(file_read_failed(stream));
+        file_close(stream);
+        return;
+    }
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), ITEMS);
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), ITEMS);
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream),
+              GetParam().second_pass_fails ? 0 : ITEMS);
+    EXPECT_EQ(file_read_failed(stream), GetParam().second_pass_fails);
+    file_close(stream);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, PlatformSimReadPass,
+                         ::testing::Values(PassCase{"Check", 1, false, false},
+                                           PassCase{"Flash", 2, true, true},
+                                           PassCase{"Third", 3, true, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PlatformSimFiles, AReadPastTheBufferStopsTheRun) {
     Stream stream = file_open_read(write_file("IMG.BIN", pattern(8)).c_str());
