@@ -22,7 +22,7 @@ Stream image_file;
 const char *image_file_name;
 
 // How a block loop ended.
-enum LoopEnd { IMAGE_DONE, BLOCK_FAILED, EC_SILENT, READ_ERROR };
+enum LoopEnd { IMAGE_DONE, BLOCK_FAILED, EC_SILENT, READ_ERROR, TOO_MANY_BLOCKS };
 
 bool allocate_buffers(void) {
     image_buffer_a = mem_alloc(HALF_SIZE);
@@ -82,32 +82,46 @@ LoopEnd write_block_with_data(void) {
     }
 }
 
+// Erases the current block, then programs and verifies it unless it is blank.
+LoopEnd write_block(void) {
+    mark_erase(block_index);
+    ec_flash_erase_block(current_block_number());
+    if (ec_not_responding()) {
+        return EC_SILENT;
+    }
+    mark_program(block_index);
+    if (!block_has_data()) {
+        mark_verified(block_index);
+        return IMAGE_DONE;
+    }
+    return write_block_with_data();
+}
+
+// The next block of the image into the image buffers; the whole items of its first half.
+uint16_t read_image_block(void) {
+    uint16_t items_a = file_read_items(image_buffer_a, IMAGE_ITEM_SIZE, ITEMS_PER_HALF, image_file);
+    file_read_items(image_buffer_b, IMAGE_ITEM_SIZE, ITEMS_PER_HALF, image_file);
+    return items_a;
+}
+
 LoopEnd write_blocks(void) {
     block_index = 0;
     for (;;) {
         fill_buffers();
-        uint16_t items_a =
-            file_read_items(image_buffer_a, IMAGE_ITEM_SIZE, ITEMS_PER_HALF, image_file);
-        file_read_items(image_buffer_b, IMAGE_ITEM_SIZE, ITEMS_PER_HALF, image_file);
+        uint16_t items_a = read_image_block();
         if (file_read_failed(image_file)) {
             return READ_ERROR;
         }
         if (items_a == 0 || (items_a < ITEMS_PER_HALF && block_index > 0)) {
             return IMAGE_DONE;
         }
-        mark_erase(block_index);
-        ec_flash_erase_block(current_block_number());
-        if (ec_not_responding()) {
-            return EC_SILENT;
+        // Block 256 would carry block number 0, whatever size the file claimed at the start.
+        if (block_index == MAX_BLOCKS) {
+            return TOO_MANY_BLOCKS;
         }
-        mark_program(block_index);
-        if (!block_has_data()) {
-            mark_verified(block_index);
-        } else {
-            LoopEnd end = write_block_with_data();
-            if (end != IMAGE_DONE) {
-                return end;
-            }
+        LoopEnd end = write_block();
+        if (end != IMAGE_DONE) {
+            return end;
         }
         ++block_index;
         park_cursor();
@@ -121,8 +135,10 @@ void print_failure(LoopEnd end) {
                      static_cast<unsigned int>(static_cast<uint16_t>(block_index)));
     } else if (end == EC_SILENT) {
         stdout_print(EC_DOES_NOT_RESPOND);
-    } else {
+    } else if (end == READ_ERROR) {
         stdout_print(FILE_READ_ERROR, image_file_name);
+    } else {
+        stdout_print(FILE_TOO_LARGE, image_file_name);
     }
 }
 

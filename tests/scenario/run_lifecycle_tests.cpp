@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace testsupport;
 
 namespace {
@@ -129,6 +131,43 @@ TEST(Lifecycle, ADeviceAsTheImageIsClosedAgainAndNothingIsObtained) {
     EXPECT_EQ(run.files_opened, 1);
     EXPECT_EQ(run.files_left_open, 0);
     EXPECT_TRUE(run.buffer_events.empty());
+}
+
+// A file that grows once the run has begun: its size passed the check, but the block loop finds a
+// block 256 to write, which would carry block number 0.
+TEST(BlockLoop, NeverSendsBlock256WhateverTheSizeSaid) {
+    const size_t size_limit = 256 * BLOCK + BLOCK / 2;
+    const std::string path = test_folder() + "/IMAGE.BIN";
+    write_file(path, std::vector<uint8_t>(size_limit - 1, 0xFF)); // blank: erased, not programmed
+    sim::Machine machine(config_with({}));
+    bool grown = false;
+    sim::RunHooks hooks;
+    hooks.progress = [&machine, &grown, &path] {
+        if (!grown && !machine.kbc().commands().empty()) {
+            std::ofstream(path, std::ios::binary | std::ios::app).put(static_cast<char>(0xFF));
+            grown = true;
+        }
+    };
+    sim::SimRun run = sim::run_morvi(machine, {"MORVI.EXE", path}, true, hooks);
+    ASSERT_TRUE(grown);
+    EXPECT_EQ(run.exit_status, 3);
+    EXPECT_TRUE(ends_with(run.stdout_text, "Use port: 0x62/0x66\r\nERROR!! File " + path +
+                                               " is larger than 16 MiB.\r\n"));
+    EXPECT_EQ(machine.screen().render_row(VERIFY_ROW), "Verify  :" + marks(71));
+    EXPECT_EQ(machine.screen().cursor_row(), 14);
+    std::vector<uint8_t> requests;
+    for (const sim::TraceEntry &entry : machine.bus().trace()) {
+        if (entry.write && entry.port == 0x66) {
+            requests.insert(requests.end(), entry.repeat, entry.value);
+        }
+    }
+    std::vector<uint8_t> expected = {REQUEST_ENTER, REQUEST_READ_ID};
+    append(expected, block_loop_requests(std::vector<BlockPlan>(256, BlockPlan{false, 1})));
+    expected.push_back(REQUEST_LEAVE);
+    EXPECT_EQ(requests, expected);
+    EXPECT_EQ(machine.kbc().commands(), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
+    EXPECT_EQ(run.files_left_open, 0);
+    EXPECT_TRUE(run.buffers_left.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Lifecycle, ::testing::ValuesIn(LIFECYCLE_CASES),
