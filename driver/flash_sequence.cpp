@@ -22,7 +22,9 @@ Stream image_file;
 const char *image_file_name;
 
 // How a block loop ended.
-enum LoopEnd { IMAGE_DONE, BLOCK_FAILED, EC_SILENT, READ_ERROR, TOO_MANY_BLOCKS };
+enum LoopEnd { IMAGE_DONE, BLOCK_FAILED, EC_SILENT, READ_ERROR, TOO_MANY_BLOCKS, BLOCK_0_LOST };
+
+const uint8_t FIRST_BLOCK = 0;
 
 bool allocate_buffers(void) {
     image_buffer_a = mem_alloc(HALF_SIZE);
@@ -40,9 +42,13 @@ void free_buffers(void) {
     mem_free(readback_buffer_b);
 }
 
-void fill_buffers(void) {
+void fill_image_buffers(void) {
     buffer_fill(image_buffer_a, ERASED_BYTE, HALF_SIZE);
     buffer_fill(image_buffer_b, ERASED_BYTE, HALF_SIZE);
+}
+
+void fill_buffers(void) {
+    fill_image_buffers();
     buffer_fill(readback_buffer_a, ERASED_BYTE, HALF_SIZE);
     buffer_fill(readback_buffer_b, ERASED_BYTE, HALF_SIZE);
 }
@@ -128,6 +134,41 @@ LoopEnd write_blocks(void) {
     }
 }
 
+// Half B is compared only when half A matched.
+bool readback_matches_image(void) {
+    return buffers_equal(image_buffer_a, readback_buffer_a, HALF_SIZE) &&
+           buffers_equal(image_buffer_b, readback_buffer_b, HALF_SIZE);
+}
+
+// A flash smaller than the image wraps its addresses, so a later block may have landed on block 0
+// after block 0 verified; every wrap lands there.
+LoopEnd check_block_zero(void) {
+    if (!file_rewind(image_file)) {
+        return READ_ERROR;
+    }
+    fill_image_buffers();
+    read_image_block();
+    if (file_read_failed(image_file)) {
+        return READ_ERROR;
+    }
+    ec_flash_read_block(FIRST_BLOCK, readback_buffer_a, readback_buffer_b);
+    if (ec_not_responding()) {
+        return EC_SILENT;
+    }
+    return readback_matches_image() ? IMAGE_DONE : BLOCK_0_LOST;
+}
+
+LoopEnd write_image(void) {
+    if (ec_not_responding()) {
+        return EC_SILENT;
+    }
+    LoopEnd end = write_blocks();
+    if (end == IMAGE_DONE && block_index > 1) {
+        end = check_block_zero();
+    }
+    return end;
+}
+
 void print_failure(LoopEnd end) {
     park_cursor();
     if (end == BLOCK_FAILED) {
@@ -137,8 +178,10 @@ void print_failure(LoopEnd end) {
         stdout_print(EC_DOES_NOT_RESPOND);
     } else if (end == READ_ERROR) {
         stdout_print(FILE_READ_ERROR, image_file_name);
-    } else {
+    } else if (end == TOO_MANY_BLOCKS) {
         stdout_print(FILE_TOO_LARGE, image_file_name);
+    } else {
+        stdout_print(BLOCK_0_OVERWRITTEN);
     }
 }
 
@@ -197,9 +240,7 @@ bool program_and_verify(void) {
     if (ec_not_responding()) {
         return false; // nothing was compared: the read-back is not the EC's
     }
-    // Half B is compared only when half A matched.
-    if (buffers_equal(image_buffer_a, readback_buffer_a, HALF_SIZE) &&
-        buffers_equal(image_buffer_b, readback_buffer_b, HALF_SIZE)) {
+    if (readback_matches_image()) {
         mark_verified(block_index);
         return true;
     }
@@ -228,7 +269,7 @@ int run_flash_sequence(Stream image, const char *image_name, uint32_t image_size
     }
     ec_flash_enter();
     ec_flash_read_id();
-    LoopEnd end = ec_not_responding() ? EC_SILENT : write_blocks();
+    LoopEnd end = write_image();
     if (end != IMAGE_DONE) {
         print_failure(end);
         return finish_teardown(EXIT_FLASH_FAILED);

@@ -28,5 +28,7 @@ const char KBC_DOES_NOT_RESPOND[] = "ERROR!! Port 60/64 does not respond.\n";
 const char BLOCK_VERIFY_FAILED[] = "ERROR!! Block %X verify failed.\n";
 const char EC_DOES_NOT_RESPOND[] = "ERROR!! EC does not respond.\n";
 const char FILE_READ_ERROR[] = "ERROR!! File %s read error.\n";
+const char BLOCK_0_OVERWRITTEN[] =
+    "ERROR!! Block 0 was overwritten: image larger than the flash.\n";
 
 #endif

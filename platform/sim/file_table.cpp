@@ -138,6 +138,12 @@ bool FileTable::read_through(Stream stream) {
     return true;
 }
 
+bool FileTable::rewind(Stream stream) {
+    check(stream);
+    stream->position = 0;
+    return true;
+}
+
 bool FileTable::failed(Stream stream) const {
     check(stream);
     return stream->failed;

@@ -38,6 +38,7 @@ class FileTable {
                         Stream stream);
     // Reads the whole file from its start and goes back there; false on a read error.
     bool read_through(Stream stream);
+    bool rewind(Stream stream);
     bool failed(Stream stream) const;
     void close(Stream stream);
     int open_count() const { return static_cast<int>(open_.size()); }

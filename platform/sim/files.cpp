@@ -23,6 +23,10 @@ bool file_read_through(Stream stream) {
     return sim::Session::current().files().read_through(stream);
 }
 
+bool file_rewind(Stream stream) {
+    return sim::Session::current().files().rewind(stream);
+}
+
 bool file_read_failed(Stream stream) {
     return sim::Session::current().files().failed(stream);
 }

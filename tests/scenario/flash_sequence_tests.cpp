@@ -73,7 +73,8 @@ TEST_P(ImageSize, WritesTheBlocksTheStopRuleAllowsAndWarnsOfTheRest) {
     EXPECT_EQ(ec_requests(result), run_requests(data_blocks(c.blocks)));
     EXPECT_EQ(kbc_commands(result), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
     EXPECT_EQ(count_accesses(result.trace, 'W', EC_DATA_PORT), c.blocks * BLOCK);
-    EXPECT_EQ(count_accesses(result.trace, 'R', EC_DATA_PORT), 1 + 1 + c.blocks * BLOCK);
+    EXPECT_EQ(count_accesses(result.trace, 'R', EC_DATA_PORT),
+              1 + 1 + c.blocks * BLOCK + block_zero_check_reads(c.blocks));
     expect_flash_holds(result, run.image, c.blocks);
     std::vector<std::string> after;
     if (c.unwritten > 0) {
@@ -164,9 +165,9 @@ TEST_P(Retry, ErasesAndProgramsTheBlockAgainUntilItVerifiesOrTheBoundIsReached) 
         plan.push_back(BlockPlan{});
         EXPECT_EQ(ec_requests(result), run_requests(plan));
     } else {
-        // No erase after the last failure, no block 2; the EC still leaves flash-update mode.
-        std::vector<uint8_t> expected = run_requests(plan);
-        EXPECT_EQ(ec_requests(result), expected);
+        // No erase after the last failure, no block 2, no second look at block 0; the EC still
+        // leaves flash-update mode.
+        EXPECT_EQ(ec_requests(result), failed_run_requests(plan));
     }
     EXPECT_EQ(kbc_commands(result), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
     EXPECT_EQ(count_accesses(result.trace, 'W', EC_DATA_PORT),
@@ -411,6 +412,80 @@ TEST_P(FailurePath, PrintsItsLineBelowTheProgressRowsAndRestoresWhatWasChanged) 
 
 INSTANTIATE_TEST_SUITE_P(Table, FailurePath, ::testing::ValuesIn(FAILURE_PATH_CASES),
                          [](const ::testing::TestParamInfo<FailurePathCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+struct BlockZeroCase {
+    const char *name;
+    std::vector<std::string> options;
+    std::vector<uint8_t> image;
+    int status;
+    std::vector<uint8_t> requests;
+    uint64_t data_reads; // at the EC's data port, the probe's included
+    std::vector<std::string> progress;
+    std::string line; // at row 14
+};
+
+void PrintTo(const BlockZeroCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+std::vector<uint8_t> without_leave(std::vector<uint8_t> requests) {
+    requests.pop_back();
+    return requests;
+}
+
+std::vector<uint8_t> blank_then_data() {
+    std::vector<uint8_t> image = pattern_image(2 * BLOCK);
+    std::fill(image.begin(), image.begin() + BLOCK, 0xFF);
+    return image;
+}
+
+// After the last block, block 0 is read once more and compared, with no mark on the screen.
+const BlockZeroCase BLOCK_ZERO_CASES[] = {
+    {"TwoBlocksOnAOneBlockFlash",
+     {"--flash-size", "65536"},
+     pattern_image(2 * BLOCK),
+     3,
+     run_requests(data_blocks(2)),
+     1 + 1 + 3 * BLOCK,
+     progress_rows("**", "**", "**"),
+     "ERROR!! Block 0 was overwritten: image larger than the flash."},
+    {"ThreeBlocksOnATwoBlockFlash",
+     {"--flash-size", "131072"},
+     pattern_image(3 * BLOCK),
+     3,
+     run_requests(data_blocks(3)),
+     1 + 1 + 4 * BLOCK,
+     progress_rows("***", "***", "***"),
+     "ERROR!! Block 0 was overwritten: image larger than the flash."},
+    // Block 0 is blank, so the second look is its first read request: the EC falls silent there,
+    // and is not asked to leave.
+    {"EcSilentAtTheSecondLook",
+     {"--fault", "silent:0"},
+     blank_then_data(),
+     3,
+     without_leave(run_requests({BlockPlan{false, 1}, BlockPlan{}})),
+     1 + 1 + BLOCK + 16,
+     progress_rows("**", "**", "**"),
+     "ERROR!! EC does not respond."},
+};
+
+class BlockZeroCheck : public ::testing::TestWithParam<BlockZeroCase> {};
+
+TEST_P(BlockZeroCheck, FindsALaterBlockWrittenOverBlockZero) {
+    const BlockZeroCase &c = GetParam();
+    SimResult result = run_sim(flash_run(c.image, c.options));
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(ec_requests(result), c.requests);
+    EXPECT_EQ(count_accesses(result.trace, 'R', EC_DATA_PORT), c.data_reads);
+    EXPECT_EQ(kbc_commands(result), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
+    std::vector<std::string> rows = concat(concat(startup_rows(), c.progress), {"", c.line});
+    EXPECT_EQ(result.screen, screen_of(rows, 1, 15));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BlockZeroCheck, ::testing::ValuesIn(BLOCK_ZERO_CASES),
+                         [](const ::testing::TestParamInfo<BlockZeroCase> &info) {
                              return std::string(info.param.name);
                          });
 

@@ -34,6 +34,17 @@ std::string image_file(size_t size) {
     return path;
 }
 
+// The bytes written to the EC's command port.
+std::vector<uint8_t> ec_requests(const sim::Machine &machine) {
+    std::vector<uint8_t> requests;
+    for (const sim::TraceEntry &entry : machine.bus().trace()) {
+        if (entry.write && entry.port == 0x66) {
+            requests.insert(requests.end(), entry.repeat, entry.value);
+        }
+    }
+    return requests;
+}
+
 // Every code the block's Verify cell took on, in order.
 std::vector<uint8_t> verify_cell_history(const std::string &fault, int block) {
     sim::Machine machine(config_with({fault}));
@@ -155,16 +166,25 @@ TEST(BlockLoop, NeverSendsBlock256WhateverTheSizeSaid) {
                                                " is larger than 16 MiB.\r\n"));
     EXPECT_EQ(machine.screen().render_row(VERIFY_ROW), "Verify  :" + marks(71));
     EXPECT_EQ(machine.screen().cursor_row(), 14);
-    std::vector<uint8_t> requests;
-    for (const sim::TraceEntry &entry : machine.bus().trace()) {
-        if (entry.write && entry.port == 0x66) {
-            requests.insert(requests.end(), entry.repeat, entry.value);
-        }
-    }
-    std::vector<uint8_t> expected = {REQUEST_ENTER, REQUEST_READ_ID};
-    append(expected, block_loop_requests(std::vector<BlockPlan>(256, BlockPlan{false, 1})));
-    expected.push_back(REQUEST_LEAVE);
-    EXPECT_EQ(requests, expected);
+    EXPECT_EQ(ec_requests(machine),
+              failed_run_requests(std::vector<BlockPlan>(256, BlockPlan{false, 1})));
+    EXPECT_EQ(machine.kbc().commands(), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
+    EXPECT_EQ(run.files_left_open, 0);
+    EXPECT_TRUE(run.buffers_left.empty());
+}
+
+// The second look at block 0 reads the file from its start again: a third pass over it, which
+// morvi-sim's options do not reach.
+TEST(BlockZeroCheck, AReadErrorThereIsAnImageReadError) {
+    sim::MachineConfig config = config_with({});
+    config.faults.push_back(sim::Fault{sim::FaultKind::ReadError, 0, 0, 0, 3});
+    sim::Machine machine(config);
+    const std::string path = image_file(2 * BLOCK);
+    sim::SimRun run = sim::run_morvi(machine, {"MORVI.EXE", path}, true);
+    EXPECT_EQ(run.exit_status, 3);
+    EXPECT_TRUE(ends_with(run.stdout_text,
+                          "Use port: 0x62/0x66\r\nERROR!! File " + path + " read error.\r\n"));
+    EXPECT_EQ(ec_requests(machine), failed_run_requests(data_blocks(2)));
     EXPECT_EQ(machine.kbc().commands(), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
     EXPECT_EQ(run.files_left_open, 0);
     EXPECT_TRUE(run.buffers_left.empty());

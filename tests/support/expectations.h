@@ -72,11 +72,32 @@ inline std::vector<uint8_t> block_loop_requests(const std::vector<BlockPlan> &bl
     return bytes;
 }
 
-// A whole run that reached the flashing sequence, the EC answering to the end.
+// After the last block of a run that wrote more than one, block 0 is read once more: a flash
+// smaller than the image wraps a later block onto it.
+inline std::vector<uint8_t> block_zero_check(size_t blocks) {
+    return blocks > 1 ? std::vector<uint8_t>{REQUEST_READ, 0x00} : std::vector<uint8_t>{};
+}
+
+// The data port reads of that second look at block 0.
+inline size_t block_zero_check_reads(size_t blocks) {
+    return blocks > 1 ? BLOCK : 0;
+}
+
+// A run that ended on a failure path after these blocks, the EC answering to the end.
+inline std::vector<uint8_t> failed_run_requests(const std::vector<BlockPlan> &blocks,
+                                                uint8_t opcode = OPCODE_PAGE_PROGRAM) {
+    std::vector<uint8_t> bytes = {REQUEST_ENTER, REQUEST_READ_ID};
+    append(bytes, block_loop_requests(blocks, opcode));
+    bytes.push_back(REQUEST_LEAVE);
+    return bytes;
+}
+
+// A whole run that wrote every block of the image, the EC answering to the end.
 inline std::vector<uint8_t> run_requests(const std::vector<BlockPlan> &blocks,
                                          uint8_t opcode = OPCODE_PAGE_PROGRAM) {
     std::vector<uint8_t> bytes = {REQUEST_ENTER, REQUEST_READ_ID};
     append(bytes, block_loop_requests(blocks, opcode));
+    append(bytes, block_zero_check(blocks.size()));
     bytes.push_back(REQUEST_LEAVE);
     return bytes;
 }
