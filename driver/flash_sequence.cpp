@@ -21,8 +21,9 @@ namespace {
 Stream image_file;
 const char *image_file_name;
 
-// How a block loop ended.
-enum LoopEnd { IMAGE_DONE, BLOCK_FAILED, EC_SILENT, READ_ERROR, TOO_MANY_BLOCKS, BLOCK_0_LOST };
+// How writing a block, the block loop or the second look at block 0 ended: WRITTEN when the
+// flash holds what the image has there.
+enum Outcome { WRITTEN, BLOCK_FAILED, EC_SILENT, READ_ERROR, TOO_MANY_BLOCKS, BLOCK_0_LOST };
 
 const uint8_t FIRST_BLOCK = 0;
 
@@ -67,7 +68,7 @@ uint8_t current_block_number(void) {
 }
 
 // Attempts until the block verifies, at most MAX_BLOCK_ATTEMPTS; each retry is erased first.
-LoopEnd write_block_with_data(void) {
+Outcome write_block_with_data(void) {
     retry_count = 0;
     for (;;) {
         bool verified = program_and_verify();
@@ -75,7 +76,7 @@ LoopEnd write_block_with_data(void) {
             return EC_SILENT;
         }
         if (verified) {
-            return IMAGE_DONE;
+            return WRITTEN;
         }
         ++retry_count;
         if (retry_count == MAX_BLOCK_ATTEMPTS) {
@@ -89,7 +90,7 @@ LoopEnd write_block_with_data(void) {
 }
 
 // Erases the current block, then programs and verifies it unless it is blank.
-LoopEnd write_block(void) {
+Outcome write_block(void) {
     mark_erase(block_index);
     ec_flash_erase_block(current_block_number());
     if (ec_not_responding()) {
@@ -98,7 +99,7 @@ LoopEnd write_block(void) {
     mark_program(block_index);
     if (!block_has_data()) {
         mark_verified(block_index);
-        return IMAGE_DONE;
+        return WRITTEN;
     }
     return write_block_with_data();
 }
@@ -110,7 +111,7 @@ uint16_t read_image_block(void) {
     return items_a;
 }
 
-LoopEnd write_blocks(void) {
+Outcome write_blocks(void) {
     block_index = 0;
     for (;;) {
         fill_buffers();
@@ -119,14 +120,14 @@ LoopEnd write_blocks(void) {
             return READ_ERROR;
         }
         if (items_a == 0 || (items_a < ITEMS_PER_HALF && block_index > 0)) {
-            return IMAGE_DONE;
+            return WRITTEN;
         }
         // Block 256 would carry block number 0, whatever size the file claimed at the start.
         if (block_index == MAX_BLOCKS) {
             return TOO_MANY_BLOCKS;
         }
-        LoopEnd end = write_block();
-        if (end != IMAGE_DONE) {
+        Outcome end = write_block();
+        if (end != WRITTEN) {
             return end;
         }
         ++block_index;
@@ -142,7 +143,7 @@ bool readback_matches_image(void) {
 
 // A flash smaller than the image wraps its addresses, so a later block may have landed on block 0
 // after block 0 verified; every wrap lands there.
-LoopEnd check_block_zero(void) {
+Outcome check_block_zero(void) {
     if (!file_rewind(image_file)) {
         return READ_ERROR;
     }
@@ -155,21 +156,21 @@ LoopEnd check_block_zero(void) {
     if (ec_not_responding()) {
         return EC_SILENT;
     }
-    return readback_matches_image() ? IMAGE_DONE : BLOCK_0_LOST;
+    return readback_matches_image() ? WRITTEN : BLOCK_0_LOST;
 }
 
-LoopEnd write_image(void) {
+Outcome write_image(void) {
     if (ec_not_responding()) {
         return EC_SILENT;
     }
-    LoopEnd end = write_blocks();
-    if (end == IMAGE_DONE && block_index > 1) {
+    Outcome end = write_blocks();
+    if (end == WRITTEN && block_index > 1) {
         end = check_block_zero();
     }
     return end;
 }
 
-void print_failure(LoopEnd end) {
+void print_failure(Outcome end) {
     park_cursor();
     if (end == BLOCK_FAILED) {
         stdout_print(BLOCK_VERIFY_FAILED,
@@ -269,8 +270,8 @@ int run_flash_sequence(Stream image, const char *image_name, uint32_t image_size
     }
     ec_flash_enter();
     ec_flash_read_id();
-    LoopEnd end = write_image();
-    if (end != IMAGE_DONE) {
+    Outcome end = write_image();
+    if (end != WRITTEN) {
         print_failure(end);
         return finish_teardown(EXIT_FLASH_FAILED);
     }
