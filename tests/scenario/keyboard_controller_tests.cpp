@@ -32,6 +32,7 @@ const MaskPathCase MASK_PATH_CASES[] = {
     {"IdentityNeverComes", {"--fault", "silent:id"}, 2, 3, KEYBOARD_OFF_AND_ON},
     // The buffers are asked for before the masks are touched.
     {"ReadError", {"--fault", "read-error:1:2"}, 2, 3, KEYBOARD_OFF_AND_ON},
+    {"Block0Overwritten", {"--flash-size", "65536"}, 2, 3, KEYBOARD_OFF_AND_ON},
     // The buffers are asked for before the masks are touched.
     {"NoMemory", {"--fault", "no-memory:2"}, 2, 2, KBC_PROBE},
     {"ReadErrorBeforeAnythingIsSent", {"--fault", "read-error:1"}, 2, 2, KBC_PROBE},
