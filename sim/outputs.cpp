@@ -34,7 +34,8 @@ bool write_outputs(const SimOptions &options, const Machine &machine,
     }
     if (!options.trace_path.empty()) {
         ok &= write_file(
-            options.trace_path, [&](std::ostream &out) { machine.bus().write_trace(out); }, err);
+            options.trace_path,
+            [&](std::ostream &out) { machine.bus().write_trace(out, options.trace_times); }, err);
     }
     if (!options.flash_out_path.empty()) {
         const std::vector<uint8_t> &flash = machine.ec().flash();

@@ -48,6 +48,7 @@ void PortBus::write(uint16_t port, uint8_t value) {
 
 void PortBus::record(bool write, uint16_t port, uint8_t value) {
     ++access_count_;
+    const uint64_t time_us = clock_.now_us();
     clock_.advance_us(PORT_ACCESS_US);
     if (!tracing_ || !is_traced(port)) {
         return;
@@ -59,15 +60,20 @@ void PortBus::record(bool write, uint16_t port, uint8_t value) {
             return;
         }
     }
-    trace_.push_back(TraceEntry{write, port, value, 1});
+    trace_.push_back(TraceEntry{write, port, value, 1, time_us});
 }
 
-void PortBus::write_trace(std::ostream &out) const {
-    char line[48];
+void PortBus::write_trace(std::ostream &out, bool with_times) const {
+    char line[64];
     for (const TraceEntry &entry : trace_) {
-        int length =
-            std::snprintf(line, sizeof line, "%c %04X %02X", entry.write ? 'W' : 'R',
-                          static_cast<unsigned>(entry.port), static_cast<unsigned>(entry.value));
+        int length = 0;
+        if (with_times) {
+            length = std::snprintf(line, sizeof line, "%llu ",
+                                   static_cast<unsigned long long>(entry.time_us));
+        }
+        length += std::snprintf(line + length, sizeof line - length, "%c %04X %02X",
+                                entry.write ? 'W' : 'R', static_cast<unsigned>(entry.port),
+                                static_cast<unsigned>(entry.value));
         if (entry.repeat >= 2) {
             length += std::snprintf(line + length, sizeof line - length, " x%llu",
                                     static_cast<unsigned long long>(entry.repeat));
@@ -77,9 +83,9 @@ void PortBus::write_trace(std::ostream &out) const {
     }
 }
 
-std::string PortBus::trace_text() const {
+std::string PortBus::trace_text(bool with_times) const {
     std::ostringstream out;
-    write_trace(out);
+    write_trace(out, with_times);
     return out.str();
 }
 

@@ -26,7 +26,8 @@ struct TraceEntry {
     bool write;
     uint16_t port;
     uint8_t value;
-    uint64_t repeat; // identical consecutive accesses folded into one entry
+    uint64_t repeat;  // identical consecutive accesses folded into one entry
+    uint64_t time_us; // simulated time at the start of the first of them
 };
 
 // Routes each access to the device registered at the port (0xFF and a lost write where none
@@ -41,8 +42,9 @@ class PortBus {
     void write(uint16_t port, uint8_t value);
     const std::vector<TraceEntry> &trace() const { return trace_; }
     // The trace file format: "R 0066 00", "W 0062 5A", " xN" for N > 1 identical lines; LF.
-    std::string trace_text() const;
-    void write_trace(std::ostream &out) const;
+    // With times each line starts with its time_us and a blank: "200093 W 0064 AD".
+    std::string trace_text(bool with_times = false) const;
+    void write_trace(std::ostream &out, bool with_times = false) const;
     uint64_t access_count() const { return access_count_; }
     // A long run without --trace would otherwise keep millions of entries for nothing.
     void set_tracing(bool enabled) { tracing_ = enabled; }

@@ -55,6 +55,23 @@ TEST(SimOutputs, WritesEveryFileAsked) {
     EXPECT_EQ(own.str(), "");
 }
 
+TEST(SimOutputs, TraceTimesStartEachTraceLine) {
+    const std::string dir = folder();
+    sim::SimOptions options = small_options();
+    options.screen_path = dir + "/screen.txt";
+    options.trace_path = dir + "/trace.txt";
+    options.trace_times = true;
+    sim::Machine machine(options.config);
+    machine.bus().read(0x64);
+    machine.bus().read(0x64);
+    machine.clock().advance_us(1000);
+    machine.bus().write(0x64, 0xAD);
+    std::ostringstream own;
+    std::ostringstream err;
+    ASSERT_TRUE(sim::write_outputs(options, machine, "", own, err)) << err.str();
+    EXPECT_EQ(contents(options.trace_path), "0 R 0064 1C x2\n1002 W 0064 AD\n");
+}
+
 TEST(SimOutputs, WithoutScreenFileTheScreenGoesToOurStdoutAndAnEmptyTraceIsWritten) {
     const std::string dir = folder();
     sim::SimOptions options = small_options();

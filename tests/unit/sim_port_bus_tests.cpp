@@ -76,6 +76,43 @@ TEST(SimPortBus, TracesOnlyTheEcPairsThe8042AndTheInterruptMasks) {
     EXPECT_EQ(bus.trace_text(), expected);
 }
 
+TEST(SimPortBus, TimesAreThoseOfTheFirstAccessOfEachLine) {
+    sim::VirtualClock clock;
+    sim::PortBus bus(clock);
+    FixedDevice device(0x1C);
+    bus.attach(0x64, &device);
+    bus.read(0x64);
+    bus.read(0x64);
+    bus.read(0x40); // untraced: it takes its microsecond but does not end the run
+    bus.read(0x64);
+    clock.advance_us(200000);
+    bus.write(0x64, 0xAD);
+    for (int i = 0; i < 3; ++i) {
+        bus.read(0x66);
+    }
+    bus.write(0x21, 0xBA);
+    EXPECT_EQ(bus.trace_text(true), "0 R 0064 1C x3\n"
+                                    "200004 W 0064 AD\n"
+                                    "200005 R 0066 FF x3\n"
+                                    "200008 W 0021 BA\n");
+    EXPECT_EQ(bus.trace_text(), "R 0064 1C x3\n"
+                                "W 0064 AD\n"
+                                "R 0066 FF x3\n"
+                                "W 0021 BA\n")
+        << "without times the format stays as it was";
+    EXPECT_EQ(bus.trace()[1].time_us, 200004u);
+}
+
+TEST(SimPortBus, TimesBeyondFourBillionMicrosecondsStayWhole) {
+    sim::VirtualClock clock;
+    sim::PortBus bus(clock);
+    clock.advance_us(123456789012345ULL);
+    for (int i = 0; i < 1000000; ++i) {
+        bus.read(0x62);
+    }
+    EXPECT_EQ(bus.trace_text(true), "123456789012345 R 0062 FF x1000000\n");
+}
+
 TEST(SimPortBus, AMillionIdenticalReadsStayOneEntry) {
     sim::VirtualClock clock;
     sim::PortBus bus(clock);
