@@ -73,4 +73,64 @@ INSTANTIATE_TEST_SUITE_P(Paths, InterruptMasks, ::testing::ValuesIn(MASK_PATH_CA
                              return std::string(info.param.name);
                          });
 
+TEST(InterruptMasks, FoundAtStartArePutBackExactly) {
+    struct Case {
+        const char *masks;
+        std::string pic_lines; // trace_lines of ports 0x21 and 0xA1
+    };
+    const Case cases[] = {
+        {"0x00:0x00", "R 0021 00\nW 0021 02\nR 00A1 00\nW 00A1 10\n"
+                      "R 0021 02\nW 0021 00\nR 00A1 10\nW 00A1 00\n"},
+        {"0xFF:0xFF", "R 0021 FF\nW 0021 FF\nR 00A1 FF\nW 00A1 FF\n"
+                      "R 0021 FF\nW 0021 FF\nR 00A1 FF\nW 00A1 FF\n"},
+        {"0x02:0x00", "R 0021 02\nW 0021 02\nR 00A1 00\nW 00A1 10\n"
+                      "R 0021 02\nW 0021 02\nR 00A1 10\nW 00A1 00\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.masks);
+        SimResult result =
+            run_sim(flash_run(pattern_image(BLOCK), {"--pic-masks", c.masks}, c.masks));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(trace_lines(result.trace, {PIC_MASTER_PORT, PIC_SLAVE_PORT}), c.pic_lines);
+    }
+}
+
+const TraceLine *first_access(const SimResult &result, char direction, uint16_t port,
+                              int value = -1) {
+    for (const TraceLine &line : result.trace) {
+        if (line.direction == direction && line.port == port &&
+            (value < 0 || line.value == value)) {
+            return &line;
+        }
+    }
+    return nullptr;
+}
+
+// The 8042 is told to disable the keyboard 200 ms after the set-up begins (right after the
+// start-up probes) and to enable it 100 ms after the EC was told to leave flash-update mode.
+TEST(KeyboardDelays, ComeBeforeTheDisableAndBeforeTheEnableCommand) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> options;
+        int status;
+    };
+    const Case cases[] = {{"Flashed", {}, 0}, {"ReadError", {"--fault", "read-error:1:2"}, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRun run = flash_run(pattern_image(2 * BLOCK), c.options, c.name);
+        run.trace_times = true;
+        SimResult result = run_sim(run);
+        EXPECT_EQ(result.status, c.status);
+        const TraceLine *probe = first_access(result, 'R', KBC_PORT);
+        const TraceLine *disable = first_access(result, 'W', KBC_PORT, KBC_DISABLE);
+        const TraceLine *leave = first_access(result, 'W', 0x66, REQUEST_LEAVE);
+        const TraceLine *enable = first_access(result, 'W', KBC_PORT, KBC_ENABLE);
+        ASSERT_TRUE(probe && disable && leave && enable);
+        EXPECT_GE(disable->time_us - probe->time_us, 200000u);
+        EXPECT_LT(disable->time_us - probe->time_us, 201000u);
+        EXPECT_GE(enable->time_us - leave->time_us, 100000u);
+        EXPECT_LT(enable->time_us - leave->time_us, 101000u);
+    }
+}
+
 } // namespace

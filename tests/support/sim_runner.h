@@ -17,6 +17,7 @@ struct TraceLine {
     uint16_t port;
     uint8_t value;
     uint64_t repeat;
+    uint64_t time_us; // of the first access; only with SimRun::trace_times
 };
 
 struct SimResult {
@@ -35,6 +36,7 @@ struct SimRun {
     std::vector<uint8_t> image;                      // written to the image file before the run
     bool write_image = true;
     bool redirect_stdout = false;
+    bool trace_times = false;
     std::string run_name = "run"; // several runs in one test need names of their own
 };
 
