@@ -13,6 +13,24 @@ namespace {
 
 constexpr size_t PORT_COUNT = 65536;
 
+void write_entry(std::ostream &out, const TraceEntry &entry, bool with_times) {
+    char line[64];
+    int length = 0;
+    if (with_times) {
+        length = std::snprintf(line, sizeof line, "%llu ",
+                               static_cast<unsigned long long>(entry.time_us));
+    }
+    length +=
+        std::snprintf(line + length, sizeof line - length, "%c %04X %02X", entry.write ? 'W' : 'R',
+                      static_cast<unsigned>(entry.port), static_cast<unsigned>(entry.value));
+    if (entry.repeat >= 2) {
+        length += std::snprintf(line + length, sizeof line - length, " x%llu",
+                                static_cast<unsigned long long>(entry.repeat));
+    }
+    line[length++] = '\n';
+    out.write(line, length);
+}
+
 } // namespace
 
 PortBus::PortBus(VirtualClock &clock) : clock_(clock), devices_(PORT_COUNT, nullptr) {}
@@ -60,26 +78,16 @@ void PortBus::record(bool write, uint16_t port, uint8_t value) {
             return;
         }
     }
+    if (sink_ != nullptr && !trace_.empty()) {
+        write_entry(*sink_, trace_.back(), sink_times_);
+        trace_.clear();
+    }
     trace_.push_back(TraceEntry{write, port, value, 1, time_us});
 }
 
 void PortBus::write_trace(std::ostream &out, bool with_times) const {
-    char line[64];
     for (const TraceEntry &entry : trace_) {
-        int length = 0;
-        if (with_times) {
-            length = std::snprintf(line, sizeof line, "%llu ",
-                                   static_cast<unsigned long long>(entry.time_us));
-        }
-        length += std::snprintf(line + length, sizeof line - length, "%c %04X %02X",
-                                entry.write ? 'W' : 'R', static_cast<unsigned>(entry.port),
-                                static_cast<unsigned>(entry.value));
-        if (entry.repeat >= 2) {
-            length += std::snprintf(line + length, sizeof line - length, " x%llu",
-                                    static_cast<unsigned long long>(entry.repeat));
-        }
-        out.write(line, length);
-        out.put('\n');
+        write_entry(out, entry, with_times);
     }
 }
 
@@ -87,6 +95,28 @@ std::string PortBus::trace_text(bool with_times) const {
     std::ostringstream out;
     write_trace(out, with_times);
     return out.str();
+}
+
+void PortBus::stream_trace(std::unique_ptr<std::ostream> sink, bool with_times) {
+    sink_ = std::move(sink);
+    sink_times_ = with_times;
+    if (trace_.size() > 1) {
+        // All but the last, which a next access may still fold into.
+        for (size_t i = 0; i + 1 < trace_.size(); ++i) {
+            write_entry(*sink_, trace_[i], sink_times_);
+        }
+        trace_.erase(trace_.begin(), trace_.end() - 1);
+    }
+}
+
+bool PortBus::finish_trace() {
+    if (sink_ == nullptr) {
+        return true;
+    }
+    write_trace(*sink_, sink_times_);
+    trace_.clear();
+    sink_->flush();
+    return static_cast<bool>(*sink_);
 }
 
 } // namespace sim

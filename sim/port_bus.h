@@ -4,6 +4,7 @@
 #define MORVI_SIM_PORT_BUS_H
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ class PortBus {
     void attach(uint16_t port, PortDevice *device);
     uint8_t read(uint16_t port);
     void write(uint16_t port, uint8_t value);
+    // Every entry so far; while streaming only the one still open to folding.
     const std::vector<TraceEntry> &trace() const { return trace_; }
     // The trace file format: "R 0066 00", "W 0062 5A", " xN" for N > 1 identical lines; LF.
     // With times each line starts with its time_us and a blank: "200093 W 0064 AD".
@@ -49,6 +51,12 @@ class PortBus {
     // A long run without --trace would otherwise keep millions of entries for nothing.
     void set_tracing(bool enabled) { tracing_ = enabled; }
     static bool is_traced(uint16_t port);
+    // From now on each entry goes to sink in the trace file format once the next one begins,
+    // so a long run does not keep its whole trace; entries kept so far go first. sink: not null.
+    void stream_trace(std::unique_ptr<std::ostream> sink, bool with_times);
+    bool streaming_trace() const { return sink_ != nullptr; }
+    // Writes the entry still open and flushes the sink; false when a write to it failed.
+    bool finish_trace();
 
   private:
     void record(bool write, uint16_t port, uint8_t value);
@@ -57,6 +65,8 @@ class PortBus {
     std::vector<TraceEntry> trace_;
     uint64_t access_count_ = 0;
     bool tracing_ = true;
+    std::unique_ptr<std::ostream> sink_;
+    bool sink_times_ = false;
 };
 
 } // namespace sim

@@ -1,6 +1,8 @@
 // The port bus: routing, the open bus, simulated time per access and the folded trace.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,80 @@ TEST(SimPortBus, TimesBeyondFourBillionMicrosecondsStayWhole) {
         bus.read(0x62);
     }
     EXPECT_EQ(bus.trace_text(true), "123456789012345 R 0062 FF x1000000\n");
+}
+
+// A few accesses to traced ports with runs in them, the same for every streaming test.
+void traffic(sim::PortBus &bus) {
+    bus.read(0x64);
+    bus.read(0x64);
+    bus.write(0x64, 0xAD);
+    for (int i = 0; i < 5; ++i) {
+        bus.read(0x66);
+    }
+    bus.write(0x66, 0xDC);
+    bus.write(0xA1, 0x9F);
+}
+
+TEST(SimPortBus, AStreamedTraceEqualsTheKeptOne) {
+    for (bool times : {false, true}) {
+        sim::VirtualClock kept_clock;
+        sim::PortBus kept(kept_clock);
+        traffic(kept);
+        sim::VirtualClock clock;
+        sim::PortBus bus(clock);
+        auto sink = std::make_unique<std::ostringstream>();
+        std::ostringstream *text = sink.get();
+        bus.stream_trace(std::move(sink), times);
+        EXPECT_TRUE(bus.streaming_trace());
+        traffic(bus);
+        ASSERT_TRUE(bus.finish_trace());
+        EXPECT_EQ(text->str(), kept.trace_text(times)) << "times " << times;
+        EXPECT_TRUE(bus.trace().empty());
+    }
+}
+
+TEST(SimPortBus, AStreamKeepsOnlyTheEntryThatMayStillFold) {
+    sim::VirtualClock clock;
+    sim::PortBus bus(clock);
+    auto sink = std::make_unique<std::ostringstream>();
+    std::ostringstream *text = sink.get();
+    bus.stream_trace(std::move(sink), false);
+    bus.read(0x64);
+    bus.read(0x64);
+    EXPECT_EQ(text->str(), "");
+    ASSERT_EQ(bus.trace().size(), 1u);
+    EXPECT_EQ(bus.trace()[0].repeat, 2u);
+    bus.write(0x64, 0xAD);
+    EXPECT_EQ(text->str(), "R 0064 FF x2\n") << "a run is written once it has ended";
+    for (int i = 0; i < 100000; ++i) {
+        bus.write(0x62, static_cast<uint8_t>(i));
+        ASSERT_EQ(bus.trace().size(), 1u);
+    }
+    EXPECT_EQ(bus.trace()[0].value, static_cast<uint8_t>(99999));
+}
+
+TEST(SimPortBus, EntriesKeptBeforeTheStreamGoFirst) {
+    sim::VirtualClock clock;
+    sim::PortBus bus(clock);
+    bus.read(0x64);
+    bus.write(0x64, 0xAD);
+    auto sink = std::make_unique<std::ostringstream>();
+    std::ostringstream *text = sink.get();
+    bus.stream_trace(std::move(sink), true);
+    EXPECT_EQ(text->str(), "0 R 0064 FF\n");
+    bus.write(0x64, 0xAD);
+    ASSERT_TRUE(bus.finish_trace());
+    EXPECT_EQ(text->str(), "0 R 0064 FF\n1 W 0064 AD x2\n") << "the open entry still folds";
+}
+
+TEST(SimPortBus, FinishTraceTellsOfAFailedWrite) {
+    sim::VirtualClock clock;
+    sim::PortBus bus(clock);
+    auto sink = std::make_unique<std::ostringstream>();
+    sink->setstate(std::ios::badbit);
+    bus.stream_trace(std::move(sink), false);
+    bus.read(0x64);
+    EXPECT_FALSE(bus.finish_trace());
 }
 
 TEST(SimPortBus, AMillionIdenticalReadsStayOneEntry) {
