@@ -18,8 +18,9 @@ constexpr uint32_t CASE_CORRUPT_BLOCK = 2;
 constexpr uint32_t CASE_CORRUPT_OFFSET = 0x1234;
 constexpr uint32_t CASE_ATTEMPTS = 4;
 constexpr uint32_t CASE_BLOCK_SIZE = 65536;
-// Every attempt moves the block out and back in.
-constexpr uint64_t CASE_DATA_BYTES = uint64_t(CASE_ATTEMPTS) * 2 * CASE_BLOCK_SIZE;
+// Every attempt moves the block out and back in; block 0 is read once more after the last block.
+constexpr uint64_t CASE_DATA_BYTES =
+    uint64_t(CASE_ATTEMPTS) * 2 * CASE_BLOCK_SIZE + CASE_BLOCK_SIZE;
 
 // Pseudo-random bytes, the same on every run; the blank block is all 0xFF.
 std::vector<uint8_t> case_image();

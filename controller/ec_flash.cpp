@@ -36,7 +36,9 @@ void ec_flash_enter(void) {
 
 uint8_t ec_flash_read_id(void) {
     ec_write_command(FLASH_READ_ID);
-    flash_id = ec_read_data();
+    // A guessed identity would pick the program opcode, and the wrong one fails every block
+    // after erasing it.
+    flash_id = ec_read_answer();
     return flash_id;
 }
 

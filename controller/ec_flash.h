@@ -10,6 +10,7 @@
 extern uint8_t flash_id;
 
 void ec_flash_enter(void);
+// An identity that does not come marks the EC as not responding.
 uint8_t ec_flash_read_id(void);
 // Returns as soon as the request is written; the erase itself is paced by IBF.
 void ec_flash_erase_block(uint8_t block);

@@ -14,7 +14,7 @@ struct PortPair {
 const uint8_t STATUS_OBF = 0x01; // output buffer full: a byte waits at the data port
 const uint8_t STATUS_IBF = 0x02; // input buffer full: the last byte written is not taken yet
 
-// Read wait: a 16-bit poll count that ends when it wraps, with an idle pause between polls.
+// Read wait: at most this many status reads, each after the first preceded by an idle pause.
 const uint32_t EC_READ_MAX_POLLS = 65536;
 const uint16_t EC_READ_PAUSE_STEPS = 50;
 

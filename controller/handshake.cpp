@@ -52,13 +52,12 @@ void read_pause(void) {
     }
 }
 
-// The rest of a read wait after a first status read without OBF: a pause before each further
-// poll, until the 16-bit poll count wraps.
+// The rest of a read wait after its first status read showed no OBF: a pause before each further
+// poll, and after the last of EC_READ_MAX_POLLS a last pause before the wait gives up.
 __attribute__((noinline)) bool wait_output_buffer_full_slow(void) {
-    uint16_t polls = 0;
-    for (;;) {
+    for (uint32_t polls = 1;; ++polls) {
         read_pause();
-        if (++polls == 0) {
+        if (polls == EC_READ_MAX_POLLS) {
             return false;
         }
         if ((port_read_byte(port_pair.command_port) & STATUS_OBF) != 0) {
@@ -114,6 +113,14 @@ uint8_t ec_read_data(void) {
         ec_silent = true;
     }
     return port_read_byte(port_pair.data_port);
+}
+
+uint8_t ec_read_answer(void) {
+    uint8_t value = ec_read_data();
+    if (silent_read_waits != 0) {
+        ec_silent = true;
+    }
+    return value;
 }
 
 bool ec_not_responding(void) {

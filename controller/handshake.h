@@ -13,6 +13,9 @@ void kbc_write_command(uint8_t command);
 void ec_write_command(uint8_t value);
 void ec_write_data(uint8_t value);
 uint8_t ec_read_data(void);
+// ec_read_data for a byte the run cannot do without: a wait that runs out marks the EC as not
+// responding at once.
+uint8_t ec_read_answer(void);
 
 // Set once a write wait ran out or too many read waits in a row did; from then on every EC
 // operation returns at once without touching a port.

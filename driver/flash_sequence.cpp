@@ -4,6 +4,7 @@
 #include "controller/ec_flash_requests.h"
 #include "controller/handshake.h"
 #include "controller/kbc.h"
+#include "controller/kbc_interrupts.h"
 #include "driver/messages.h"
 #include "driver/morvi_main.h"
 #include "driver/progress_screen.h"
@@ -20,8 +21,11 @@ namespace {
 Stream image_file;
 const char *image_file_name;
 
-// How a block loop ended.
-enum LoopEnd { IMAGE_DONE, BLOCK_FAILED, EC_SILENT, READ_ERROR };
+// How writing a block, the block loop or the second look at block 0 ended: WRITTEN when the
+// flash holds what the image has there.
+enum Outcome { WRITTEN, BLOCK_FAILED, EC_SILENT, READ_ERROR, TOO_MANY_BLOCKS, BLOCK_0_LOST };
+
+const uint8_t FIRST_BLOCK = 0;
 
 bool allocate_buffers(void) {
     image_buffer_a = mem_alloc(HALF_SIZE);
@@ -39,9 +43,13 @@ void free_buffers(void) {
     mem_free(readback_buffer_b);
 }
 
-void fill_buffers(void) {
+void fill_image_buffers(void) {
     buffer_fill(image_buffer_a, ERASED_BYTE, HALF_SIZE);
     buffer_fill(image_buffer_b, ERASED_BYTE, HALF_SIZE);
+}
+
+void fill_buffers(void) {
+    fill_image_buffers();
     buffer_fill(readback_buffer_a, ERASED_BYTE, HALF_SIZE);
     buffer_fill(readback_buffer_b, ERASED_BYTE, HALF_SIZE);
 }
@@ -60,7 +68,7 @@ uint8_t current_block_number(void) {
 }
 
 // Attempts until the block verifies, at most MAX_BLOCK_ATTEMPTS; each retry is erased first.
-LoopEnd write_block_with_data(void) {
+Outcome write_block_with_data(void) {
     retry_count = 0;
     for (;;) {
         bool verified = program_and_verify();
@@ -68,7 +76,7 @@ LoopEnd write_block_with_data(void) {
             return EC_SILENT;
         }
         if (verified) {
-            return IMAGE_DONE;
+            return WRITTEN;
         }
         ++retry_count;
         if (retry_count == MAX_BLOCK_ATTEMPTS) {
@@ -81,47 +89,100 @@ LoopEnd write_block_with_data(void) {
     }
 }
 
-LoopEnd write_blocks(void) {
+// Erases the current block, then programs and verifies it unless it is blank.
+Outcome write_block(void) {
+    mark_erase(block_index);
+    ec_flash_erase_block(current_block_number());
+    if (ec_not_responding()) {
+        return EC_SILENT;
+    }
+    mark_program(block_index);
+    if (!block_has_data()) {
+        mark_verified(block_index);
+        return WRITTEN;
+    }
+    return write_block_with_data();
+}
+
+// The next block of the image into the image buffers; the whole items of its first half.
+uint16_t read_image_block(void) {
+    uint16_t items_a = file_read_items(image_buffer_a, IMAGE_ITEM_SIZE, ITEMS_PER_HALF, image_file);
+    file_read_items(image_buffer_b, IMAGE_ITEM_SIZE, ITEMS_PER_HALF, image_file);
+    return items_a;
+}
+
+Outcome write_blocks(void) {
     block_index = 0;
     for (;;) {
         fill_buffers();
-        uint16_t items_a =
-            file_read_items(image_buffer_a, IMAGE_ITEM_SIZE, ITEMS_PER_HALF, image_file);
-        file_read_items(image_buffer_b, IMAGE_ITEM_SIZE, ITEMS_PER_HALF, image_file);
+        uint16_t items_a = read_image_block();
         if (file_read_failed(image_file)) {
             return READ_ERROR;
         }
         if (items_a == 0 || (items_a < ITEMS_PER_HALF && block_index > 0)) {
-            return IMAGE_DONE;
+            return WRITTEN;
         }
-        mark_erase(block_index);
-        ec_flash_erase_block(current_block_number());
-        if (ec_not_responding()) {
-            return EC_SILENT;
+        // Block 256 would carry block number 0, whatever size the file claimed at the start.
+        if (block_index == MAX_BLOCKS) {
+            return TOO_MANY_BLOCKS;
         }
-        mark_program(block_index);
-        if (!block_has_data()) {
-            mark_verified(block_index);
-        } else {
-            LoopEnd end = write_block_with_data();
-            if (end != IMAGE_DONE) {
-                return end;
-            }
+        Outcome end = write_block();
+        if (end != WRITTEN) {
+            return end;
         }
         ++block_index;
         park_cursor();
     }
 }
 
-void print_failure(LoopEnd end) {
+// Half B is compared only when half A matched.
+bool readback_matches_image(void) {
+    return buffers_equal(image_buffer_a, readback_buffer_a, HALF_SIZE) &&
+           buffers_equal(image_buffer_b, readback_buffer_b, HALF_SIZE);
+}
+
+// A flash smaller than the image wraps its addresses, so a later block may have landed on block 0
+// after block 0 verified; every wrap lands there.
+Outcome check_block_zero(void) {
+    if (!file_rewind(image_file)) {
+        return READ_ERROR;
+    }
+    fill_image_buffers();
+    read_image_block();
+    if (file_read_failed(image_file)) {
+        return READ_ERROR;
+    }
+    ec_flash_read_block(FIRST_BLOCK, readback_buffer_a, readback_buffer_b);
+    if (ec_not_responding()) {
+        return EC_SILENT;
+    }
+    return readback_matches_image() ? WRITTEN : BLOCK_0_LOST;
+}
+
+Outcome write_image(void) {
+    if (ec_not_responding()) {
+        return EC_SILENT;
+    }
+    Outcome end = write_blocks();
+    if (end == WRITTEN && block_index > 1) {
+        end = check_block_zero();
+    }
+    return end;
+}
+
+void print_failure(Outcome end) {
     park_cursor();
     if (end == BLOCK_FAILED) {
         stdout_print(BLOCK_VERIFY_FAILED,
                      static_cast<unsigned int>(static_cast<uint16_t>(block_index)));
     } else if (end == EC_SILENT) {
         stdout_print(EC_DOES_NOT_RESPOND);
-    } else {
+    } else if (end == READ_ERROR) {
         stdout_print(FILE_READ_ERROR, image_file_name);
+    } else if (end == TOO_MANY_BLOCKS) {
+        stdout_print(FILE_TOO_LARGE, image_file_name);
+    } else {
+        stdout_print(BLOCK_0_OVERWRITTEN);
     }
 }
 
@@ -139,14 +200,33 @@ int finish_teardown(int status) {
     free_buffers();
     if (!ec_not_responding()) {
         ec_flash_leave();
+        // Exit 0 would claim that the EC was told to leave flash-update mode.
+        if (ec_not_responding()) {
+            stdout_print(EC_DOES_NOT_RESPOND);
+            status = EXIT_FLASH_FAILED;
+        }
     }
     delay_ms(TEARDOWN_DELAY_MS);
     kbc_write_command(KBC_ENABLE_KEYBOARD);
+    kbc_interrupts_restore();
     if (kbc_command_lost()) {
         stdout_print(KBC_DOES_NOT_RESPOND);
         return EXIT_FLASH_FAILED;
     }
     return status;
+}
+
+// From just before 0xAD on, the BIOS's keyboard and mouse handlers cannot send 0xAE behind our
+// back; a key typed ahead is dropped, so DOS finds none to wait on (^S) while the keyboard is off.
+bool disable_keyboard(void) {
+    kbc_interrupts_mask();
+    kbc_write_command(KBC_DISABLE_KEYBOARD);
+    if (kbc_command_lost()) {
+        kbc_interrupts_restore();
+        return false;
+    }
+    keyboard_buffer_flush();
+    return true;
 }
 
 } // namespace
@@ -161,9 +241,7 @@ bool program_and_verify(void) {
     if (ec_not_responding()) {
         return false; // nothing was compared: the read-back is not the EC's
     }
-    // Half B is compared only when half A matched.
-    if (buffers_equal(image_buffer_a, readback_buffer_a, HALF_SIZE) &&
-        buffers_equal(image_buffer_b, readback_buffer_b, HALF_SIZE)) {
+    if (readback_matches_image()) {
         mark_verified(block_index);
         return true;
     }
@@ -183,8 +261,7 @@ int run_flash_sequence(Stream image, const char *image_name, uint32_t image_size
         return EXIT_NOTHING_SENT;
     }
     delay_ms(SETUP_DELAY_MS);
-    kbc_write_command(KBC_DISABLE_KEYBOARD);
-    if (kbc_command_lost()) {
+    if (!disable_keyboard()) {
         park_cursor();
         stdout_print(KBC_DOES_NOT_RESPOND);
         file_close(image_file);
@@ -193,8 +270,8 @@ int run_flash_sequence(Stream image, const char *image_name, uint32_t image_size
     }
     ec_flash_enter();
     ec_flash_read_id();
-    LoopEnd end = ec_not_responding() ? EC_SILENT : write_blocks();
-    if (end != IMAGE_DONE) {
+    Outcome end = write_image();
+    if (end != WRITTEN) {
         print_failure(end);
         return finish_teardown(EXIT_FLASH_FAILED);
     }

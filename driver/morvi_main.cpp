@@ -5,6 +5,7 @@
 #include "controller/ec_flash.h"
 #include "controller/handshake.h"
 #include "controller/kbc.h"
+#include "controller/kbc_interrupts.h"
 #include "driver/flash_sequence.h"
 #include "driver/messages.h"
 #include "driver/option_text.h"
@@ -47,6 +48,24 @@ bool kbc_answers(void) {
     return true;
 }
 
+// Why the open image cannot be flashed, as the line to print with its name; null when it can.
+// A device is refused before anything else asks it for its size: CON as the image would wait for
+// a key once the keyboard is disabled, and NUL or /dev/zero never ends.
+const char *image_problem(Stream image, uint32_t &image_size) {
+    if (!file_is_disk_file(image)) {
+        return FILE_NOT_A_DISK_FILE;
+    }
+    image_size = file_size(image);
+    if (image_size >= IMAGE_SIZE_LIMIT) {
+        return FILE_TOO_LARGE;
+    }
+    // A bad sector found in the middle of a flash would leave a mix of old and new blocks.
+    if (!file_read_through(image)) {
+        return FILE_READ_ERROR;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int morvi_main(int argc, char **argv) {
@@ -69,9 +88,10 @@ int morvi_main(int argc, char **argv) {
         stdout_print(FILE_DOES_NOT_EXIST, image_name);
         return EXIT_NOTHING_SENT;
     }
-    uint32_t image_size = file_size(image);
-    if (image_size >= IMAGE_SIZE_LIMIT) {
-        stdout_print(FILE_TOO_LARGE, image_name);
+    uint32_t image_size = 0;
+    const char *problem = image_problem(image, image_size);
+    if (problem != nullptr) {
+        stdout_print(problem, image_name);
         file_close(image);
         return EXIT_NOTHING_SENT;
     }
@@ -80,6 +100,7 @@ int morvi_main(int argc, char **argv) {
 
 void reset_program_state(void) {
     reset_controller_state();
+    reset_kbc_interrupts_state();
     reset_flash_sequence_state();
     flash_id = 0;
 }

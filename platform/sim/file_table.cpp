@@ -12,8 +12,8 @@ namespace sim {
 
 namespace {
 
-constexpr uint64_t BLOCK_BYTES = 65536;
-constexpr uint64_t HALF_BYTES = 32768;
+// The read-through goes in pieces of a half, as the flashing sequence reads.
+constexpr size_t READ_THROUGH_PIECE = 32768;
 
 [[noreturn]] void misuse(const char *what) {
     std::fprintf(stderr, "platform/sim: %s\n", what);
@@ -42,29 +42,27 @@ bool read_at(int descriptor, uint64_t position, uint8_t *target, size_t length, 
 
 } // namespace
 
-FileTable::FileTable(const std::vector<Fault> &faults) {
-    for (const Fault &fault : faults) {
-        if (fault.kind == FaultKind::ReadError) {
-            failing_blocks_.push_back(fault.block);
-        }
-    }
-}
+FileTable::FileTable(const std::vector<Fault> &faults) : faults_(faults) {}
 
 FileTable::~FileTable() {
     close_all();
 }
 
 Stream FileTable::open(const char *name) {
-    const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO would hold open() until a writer came.
+    const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         return nullptr;
     }
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode) || flags < 0 ||
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(descriptor);
         return nullptr;
     }
-    open_.push_back(std::make_unique<PlatformFile>(PlatformFile{descriptor, 0, false}));
+    const bool regular = S_ISREG(status.st_mode);
+    open_.push_back(std::make_unique<PlatformFile>(PlatformFile{descriptor, 0, false, regular}));
     ++opened_total_;
     return open_.back().get();
 }
@@ -75,6 +73,11 @@ void FileTable::check(Stream stream) const {
     if (!known) {
         misuse("use of a file that is not open");
     }
+}
+
+bool FileTable::is_disk_file(Stream stream) const {
+    check(stream);
+    return stream->regular;
 }
 
 uint32_t FileTable::size(Stream stream) const {
@@ -88,14 +91,19 @@ uint32_t FileTable::size(Stream stream) const {
     return size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
 }
 
-bool FileTable::read_fails(uint64_t position, uint64_t length) const {
-    for (const uint32_t block : failing_blocks_) {
-        const uint64_t start = block * BLOCK_BYTES;
-        if (position < start + HALF_BYTES && start < position + length) {
-            return true;
-        }
+// One read at the stream's position. False on an I/O error (got says what came) or on a
+// read-error fault of this pass (nothing came).
+bool FileTable::read_next(Stream stream, uint8_t *target, size_t length, size_t &got) {
+    if (stream->position == 0) {
+        ++stream->pass;
     }
-    return false;
+    const bool ok = read_at(stream->descriptor, stream->position, target, length, got);
+    if (read_error_hits(faults_, stream->pass, stream->position, got)) {
+        got = 0;
+        return false;
+    }
+    stream->position += got;
+    return ok;
 }
 
 uint16_t FileTable::read_items(BufferPool &buffers, Buffer buffer, uint16_t item_size,
@@ -108,17 +116,32 @@ uint16_t FileTable::read_items(BufferPool &buffers, Buffer buffer, uint16_t item
     }
     std::vector<uint8_t> bytes(wanted);
     size_t got = 0;
-    const bool ok = read_at(stream->descriptor, stream->position, bytes.data(), wanted, got);
-    if (read_fails(stream->position, got)) {
+    if (!read_next(stream, bytes.data(), wanted, got)) {
         stream->failed = true;
-        return 0;
     }
     std::copy_n(bytes.begin(), got, target);
-    stream->position += got;
-    if (!ok) {
-        stream->failed = true;
-    }
     return static_cast<uint16_t>(got / item_size);
+}
+
+bool FileTable::read_through(Stream stream) {
+    check(stream);
+    stream->position = 0;
+    std::vector<uint8_t> piece(READ_THROUGH_PIECE);
+    size_t got = 0;
+    do {
+        if (!read_next(stream, piece.data(), piece.size(), got)) {
+            stream->failed = true;
+            return false;
+        }
+    } while (got > 0);
+    stream->position = 0;
+    return true;
+}
+
+bool FileTable::rewind(Stream stream) {
+    check(stream);
+    stream->position = 0;
+    return true;
 }
 
 bool FileTable::failed(Stream stream) const {

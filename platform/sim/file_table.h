@@ -1,4 +1,5 @@
-// The image files the tool opens: host files read by position, with the read-error fault.
+// The image files the tool opens: host files read by position, with the read-error fault of
+// each pass over the file.
 #ifndef MORVI_PLATFORM_SIM_FILE_TABLE_H
 #define MORVI_PLATFORM_SIM_FILE_TABLE_H
 
@@ -14,22 +15,30 @@ struct PlatformFile {
     int descriptor;
     uint64_t position;
     bool failed;
+    bool regular;      // a regular file; anything else stands for a DOS character device
+    uint32_t pass = 0; // passes over the file so far: each read from position 0 begins one
 };
 
 namespace sim {
 
 class FileTable {
   public:
-    // faults: read-error:BLOCK entries make reads of that block's first half fail.
+    // faults: read-error:BLOCK:PASS entries make reads of that block's first half fail in that
+    // pass over the file.
     explicit FileTable(const std::vector<Fault> &faults);
     ~FileTable();
     FileTable(const FileTable &) = delete;
     FileTable &operator=(const FileTable &) = delete;
-    // Null for a file that is missing, unreadable or a directory. The name is used as typed.
+    // Null for a file that is missing, unreadable or a directory. The name is used as typed. A
+    // FIFO opens without waiting for a writer.
     Stream open(const char *name);
+    bool is_disk_file(Stream stream) const;
     uint32_t size(Stream stream) const;
     uint16_t read_items(BufferPool &buffers, Buffer buffer, uint16_t item_size, uint16_t item_count,
                         Stream stream);
+    // Reads the whole file from its start and goes back there; false on a read error.
+    bool read_through(Stream stream);
+    bool rewind(Stream stream);
     bool failed(Stream stream) const;
     void close(Stream stream);
     int open_count() const { return static_cast<int>(open_.size()); }
@@ -37,9 +46,9 @@ class FileTable {
     void close_all();
 
   private:
-    bool read_fails(uint64_t position, uint64_t length) const;
+    bool read_next(Stream stream, uint8_t *target, size_t length, size_t &got);
     void check(Stream stream) const;
-    std::vector<uint32_t> failing_blocks_;
+    std::vector<Fault> faults_;
     std::vector<std::unique_ptr<PlatformFile>> open_;
     int opened_total_ = 0;
 };

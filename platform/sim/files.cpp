@@ -6,6 +6,10 @@ Stream file_open_read(const char *name) {
     return sim::Session::current().files().open(name);
 }
 
+bool file_is_disk_file(Stream stream) {
+    return sim::Session::current().files().is_disk_file(stream);
+}
+
 uint32_t file_size(Stream stream) {
     return sim::Session::current().files().size(stream);
 }
@@ -13,6 +17,14 @@ uint32_t file_size(Stream stream) {
 uint16_t file_read_items(Buffer buffer, uint16_t item_size, uint16_t item_count, Stream stream) {
     sim::Session &session = sim::Session::current();
     return session.files().read_items(session.buffers(), buffer, item_size, item_count, stream);
+}
+
+bool file_read_through(Stream stream) {
+    return sim::Session::current().files().read_through(stream);
+}
+
+bool file_rewind(Stream stream) {
+    return sim::Session::current().files().rewind(stream);
 }
 
 bool file_read_failed(Stream stream) {

@@ -11,7 +11,6 @@ namespace {
 
 const uint16_t EC_DATA_PORT = 0x62;
 const uint16_t EC_COMMAND_PORT = 0x66;
-const uint16_t KBC_PORT = 0x64;
 
 std::vector<uint8_t> kbc_commands(const SimResult &result) {
     return command_bytes(result.trace, KBC_PORT);
@@ -74,7 +73,8 @@ TEST_P(ImageSize, WritesTheBlocksTheStopRuleAllowsAndWarnsOfTheRest) {
     EXPECT_EQ(ec_requests(result), run_requests(data_blocks(c.blocks)));
     EXPECT_EQ(kbc_commands(result), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
     EXPECT_EQ(count_accesses(result.trace, 'W', EC_DATA_PORT), c.blocks * BLOCK);
-    EXPECT_EQ(count_accesses(result.trace, 'R', EC_DATA_PORT), 1 + 1 + c.blocks * BLOCK);
+    EXPECT_EQ(count_accesses(result.trace, 'R', EC_DATA_PORT),
+              1 + 1 + c.blocks * BLOCK + block_zero_check_reads(c.blocks));
     expect_flash_holds(result, run.image, c.blocks);
     std::vector<std::string> after;
     if (c.unwritten > 0) {
@@ -165,9 +165,9 @@ TEST_P(Retry, ErasesAndProgramsTheBlockAgainUntilItVerifiesOrTheBoundIsReached) 
         plan.push_back(BlockPlan{});
         EXPECT_EQ(ec_requests(result), run_requests(plan));
     } else {
-        // No erase after the last failure, no block 2; the EC still leaves flash-update mode.
-        std::vector<uint8_t> expected = run_requests(plan);
-        EXPECT_EQ(ec_requests(result), expected);
+        // No erase after the last failure, no block 2, no second look at block 0; the EC still
+        // leaves flash-update mode.
+        EXPECT_EQ(ec_requests(result), failed_run_requests(plan));
     }
     EXPECT_EQ(kbc_commands(result), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
     EXPECT_EQ(count_accesses(result.trace, 'W', EC_DATA_PORT),
@@ -232,13 +232,26 @@ TEST(SilentEc, EndsTheRunWithTheKeyboardEnabledAndWithoutAskingMoreOfTheEc) {
     append(expected, {REQUEST_PROGRAM, OPCODE_PAGE_PROGRAM, 1, 0, 0, REQUEST_READ, 1});
     EXPECT_EQ(ec_requests(result), expected); // no leave request: the EC is not answering
     EXPECT_EQ(kbc_commands(result), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
-    EXPECT_EQ(result.trace.back().port, KBC_PORT);
+    EXPECT_TRUE(ends_with(trace_lines(result.trace), KBC_ENABLING + PIC_RESTORING));
     // Sixteen read waits ran out, each ending with a read of the data port; then none.
     EXPECT_EQ(count_accesses(result.trace, 'R', EC_DATA_PORT), 1 + 1 + BLOCK + 16);
     std::vector<std::string> rows = concat(startup_rows(), progress_rows("**", "**", "*"));
     rows.push_back("");
     rows.push_back("ERROR!! EC does not respond.");
     EXPECT_EQ(result.screen, screen_of(rows, 1, 15));
+}
+
+TEST(SilentEc, AnIdentityThatNeverComesIsWaitedForOnceAndNothingIsErased) {
+    SimRun run = flash_run(pattern_image(2 * BLOCK), {"--fault", "silent:id"});
+    SimResult result = run_sim(run);
+    EXPECT_EQ(result.status, 3);
+    // The probe's read, then the one read of the identity after its wait ran out.
+    EXPECT_EQ(count_accesses(result.trace, 'R', EC_DATA_PORT), 2u);
+    EXPECT_EQ(count_accesses(result.trace, 'W', EC_DATA_PORT), 0u);
+    const std::string ec_lines = trace_lines(result.trace, {EC_DATA_PORT, EC_COMMAND_PORT});
+    EXPECT_TRUE(ends_with(ec_lines, "W 0066 04\nR 0066 02\nR 0066 00\nR 0062 00\n")) << ec_lines;
+    EXPECT_EQ(count_accesses(result.trace, 'R', EC_COMMAND_PORT), 1u + 3u + 65536u);
+    EXPECT_TRUE(result.flash == std::vector<uint8_t>(DEFAULT_TEST_FLASH_SIZE, 0xFF));
 }
 
 TEST(StuckIbf, WriteWaitRunsOutAndTheRunEndsWithTheKeyboardEnabled) {
@@ -266,12 +279,36 @@ TEST(StuckIbf, WriteWaitRunsOutAndTheRunEndsWithTheKeyboardEnabled) {
         append(expected, erase_request(1));
         EXPECT_EQ(ec_requests(result), expected); // nothing more, no leave request
         EXPECT_EQ(kbc_commands(result), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
-        EXPECT_EQ(result.trace.back().port, KBC_PORT);
+        EXPECT_TRUE(ends_with(trace_lines(result.trace), KBC_ENABLING + PIC_RESTORING));
         std::vector<std::string> rows = concat(startup_rows(), c.progress);
         rows.push_back("");
         rows.push_back("ERROR!! EC does not respond.");
         EXPECT_EQ(result.screen, screen_of(rows, 1, 15));
     }
+}
+
+// Block 0 is blank, so nothing waits on the EC after its erase until the leave request.
+TEST(StuckIbf, LeaveRequestNeverTakenFollowsTheClosingMessageAndFailsTheRun) {
+    SimRun run = flash_run(std::vector<uint8_t>(BLOCK, 0xFF), {"--fault", "stuck-ibf:0"});
+    run.redirect_stdout = true;
+    SimResult result = run_sim(run);
+    EXPECT_EQ(result.status, 3);
+    std::vector<uint8_t> expected = {REQUEST_ENTER, REQUEST_READ_ID};
+    append(expected, erase_request(0));
+    EXPECT_EQ(ec_requests(result), expected); // the leave request was never written
+    EXPECT_EQ(kbc_commands(result), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
+    EXPECT_EQ(trace_lines(result.trace, KBC_AND_PIC_PORTS), KEYBOARD_OFF_AND_ON);
+    EXPECT_TRUE(ends_with(trace_lines(result.trace), KBC_ENABLING + PIC_RESTORING));
+    EXPECT_EQ(result.stdout_text,
+              crlf_lines(concat(BANNER_ROWS, {"Input Filename: IMAGE.BIN", "Use port: 0x62/0x66",
+                                              CLOSING_LINE, "ERROR!! EC does not respond."})));
+
+    run.redirect_stdout = false;
+    result = run_sim(run);
+    EXPECT_EQ(result.status, 3);
+    std::vector<std::string> rows = concat(startup_rows(), progress_rows("*", "*", "*"));
+    rows = concat(rows, {"", CLOSING_LINE, "ERROR!! EC does not respond."});
+    EXPECT_EQ(result.screen, screen_of(rows, 1, 16));
 }
 
 struct FailurePathCase {
@@ -328,8 +365,18 @@ const FailurePathCase FAILURE_PATH_CASES[] = {
      {KBC_DISABLE},
      progress_rows("*", "*", "*"),
      {"", CLOSING_LINE, "ERROR!! Port 60/64 does not respond."}},
+    // No identity, no guess: nothing is erased, and the EC is not asked to leave.
+    {"IdentityNeverComes",
+     {"--fault", "silent:id"},
+     2,
+     3,
+     {REQUEST_ENTER, REQUEST_READ_ID},
+     {KBC_DISABLE, KBC_ENABLE},
+     progress_rows("", "", ""),
+     {"", "ERROR!! EC does not respond."}},
+    // Read errors that the check before anything is sent did not meet.
     {"ReadErrorInBlock0",
-     {"--fault", "read-error:0"},
+     {"--fault", "read-error:0:2"},
      2,
      3,
      enter_and_leave(),
@@ -337,7 +384,7 @@ const FailurePathCase FAILURE_PATH_CASES[] = {
      progress_rows("", "", ""),
      {"", "ERROR!! File IMAGE.BIN read error."}},
     {"ReadErrorInBlock1",
-     {"--fault", "read-error:1"},
+     {"--fault", "read-error:1:2"},
      2,
      3,
      one_block_run(),
@@ -365,6 +412,80 @@ TEST_P(FailurePath, PrintsItsLineBelowTheProgressRowsAndRestoresWhatWasChanged) 
 
 INSTANTIATE_TEST_SUITE_P(Table, FailurePath, ::testing::ValuesIn(FAILURE_PATH_CASES),
                          [](const ::testing::TestParamInfo<FailurePathCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+struct BlockZeroCase {
+    const char *name;
+    std::vector<std::string> options;
+    std::vector<uint8_t> image;
+    int status;
+    std::vector<uint8_t> requests;
+    uint64_t data_reads; // at the EC's data port, the probe's included
+    std::vector<std::string> progress;
+    std::string line; // at row 14
+};
+
+void PrintTo(const BlockZeroCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+std::vector<uint8_t> without_leave(std::vector<uint8_t> requests) {
+    requests.pop_back();
+    return requests;
+}
+
+std::vector<uint8_t> blank_then_data() {
+    std::vector<uint8_t> image = pattern_image(2 * BLOCK);
+    std::fill(image.begin(), image.begin() + BLOCK, 0xFF);
+    return image;
+}
+
+// After the last block, block 0 is read once more and compared, with no mark on the screen.
+const BlockZeroCase BLOCK_ZERO_CASES[] = {
+    {"TwoBlocksOnAOneBlockFlash",
+     {"--flash-size", "65536"},
+     pattern_image(2 * BLOCK),
+     3,
+     run_requests(data_blocks(2)),
+     1 + 1 + 3 * BLOCK,
+     progress_rows("**", "**", "**"),
+     "ERROR!! Block 0 was overwritten: image larger than the flash."},
+    {"ThreeBlocksOnATwoBlockFlash",
+     {"--flash-size", "131072"},
+     pattern_image(3 * BLOCK),
+     3,
+     run_requests(data_blocks(3)),
+     1 + 1 + 4 * BLOCK,
+     progress_rows("***", "***", "***"),
+     "ERROR!! Block 0 was overwritten: image larger than the flash."},
+    // Block 0 is blank, so the second look is its first read request: the EC falls silent there,
+    // and is not asked to leave.
+    {"EcSilentAtTheSecondLook",
+     {"--fault", "silent:0"},
+     blank_then_data(),
+     3,
+     without_leave(run_requests({BlockPlan{false, 1}, BlockPlan{}})),
+     1 + 1 + BLOCK + 16,
+     progress_rows("**", "**", "**"),
+     "ERROR!! EC does not respond."},
+};
+
+class BlockZeroCheck : public ::testing::TestWithParam<BlockZeroCase> {};
+
+TEST_P(BlockZeroCheck, FindsALaterBlockWrittenOverBlockZero) {
+    const BlockZeroCase &c = GetParam();
+    SimResult result = run_sim(flash_run(c.image, c.options));
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(ec_requests(result), c.requests);
+    EXPECT_EQ(count_accesses(result.trace, 'R', EC_DATA_PORT), c.data_reads);
+    EXPECT_EQ(kbc_commands(result), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
+    std::vector<std::string> rows = concat(concat(startup_rows(), c.progress), {"", c.line});
+    EXPECT_EQ(result.screen, screen_of(rows, 1, 15));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BlockZeroCheck, ::testing::ValuesIn(BLOCK_ZERO_CASES),
+                         [](const ::testing::TestParamInfo<BlockZeroCase> &info) {
                              return std::string(info.param.name);
                          });
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace testsupport;
 
 namespace {
@@ -30,6 +32,17 @@ std::string image_file(size_t size) {
     std::string path = test_folder() + "/IMAGE.BIN";
     write_file(path, pattern_image(size));
     return path;
+}
+
+// The bytes written to the EC's command port.
+std::vector<uint8_t> ec_requests(const sim::Machine &machine) {
+    std::vector<uint8_t> requests;
+    for (const sim::TraceEntry &entry : machine.bus().trace()) {
+        if (entry.write && entry.port == 0x66) {
+            requests.insert(requests.end(), entry.repeat, entry.value);
+        }
+    }
+    return requests;
 }
 
 // Every code the block's Verify cell took on, in order.
@@ -82,7 +95,9 @@ const LifecycleCase LIFECYCLE_CASES[] = {
     {"BlockNeverVerifies", {"corrupt:1:0:10"}, 3, 4},
     {"EcSilent", {"silent:1"}, 3, 4},
     {"EcStuck", {"stuck-ibf:0"}, 3, 4},
-    {"ReadError", {"read-error:1"}, 3, 4},
+    {"IdentityNeverComes", {"silent:id"}, 3, 4},
+    {"ReadError", {"read-error:1:2"}, 3, 4},
+    {"ReadErrorBeforeAnythingIsSent", {"read-error:1"}, 2, 0},
     {"NoThirdBuffer", {"no-memory:3"}, 2, 3},
     {"KbcNeverTakesDisable", {"kbc-stuck:1"}, 2, 4},
     {"KbcNeverTakesEnable", {"kbc-stuck:2"}, 3, 4},
@@ -118,6 +133,61 @@ TEST_P(Lifecycle, EveryPathFreesTheBuffersInAllocationOrderAndClosesTheFile) {
     if (!commands.empty() && c.faults != std::vector<std::string>{"kbc-stuck:2"}) {
         EXPECT_EQ(commands, (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
     }
+}
+
+TEST(Lifecycle, ADeviceAsTheImageIsClosedAgainAndNothingIsObtained) {
+    sim::Machine machine(config_with({}));
+    sim::SimRun run = sim::run_morvi(machine, {"MORVI.EXE", "/dev/zero"}, false);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.files_opened, 1);
+    EXPECT_EQ(run.files_left_open, 0);
+    EXPECT_TRUE(run.buffer_events.empty());
+}
+
+// A file that grows once the run has begun: its size passed the check, but the block loop finds a
+// block 256 to write, which would carry block number 0.
+TEST(BlockLoop, NeverSendsBlock256WhateverTheSizeSaid) {
+    const size_t size_limit = 256 * BLOCK + BLOCK / 2;
+    const std::string path = test_folder() + "/IMAGE.BIN";
+    write_file(path, std::vector<uint8_t>(size_limit - 1, 0xFF)); // blank: erased, not programmed
+    sim::Machine machine(config_with({}));
+    bool grown = false;
+    sim::RunHooks hooks;
+    hooks.progress = [&machine, &grown, &path] {
+        if (!grown && !machine.kbc().commands().empty()) {
+            std::ofstream(path, std::ios::binary | std::ios::app).put(static_cast<char>(0xFF));
+            grown = true;
+        }
+    };
+    sim::SimRun run = sim::run_morvi(machine, {"MORVI.EXE", path}, true, hooks);
+    ASSERT_TRUE(grown);
+    EXPECT_EQ(run.exit_status, 3);
+    EXPECT_TRUE(ends_with(run.stdout_text, "Use port: 0x62/0x66\r\nERROR!! File " + path +
+                                               " is larger than 16 MiB.\r\n"));
+    EXPECT_EQ(machine.screen().render_row(VERIFY_ROW), "Verify  :" + marks(71));
+    EXPECT_EQ(machine.screen().cursor_row(), 14);
+    EXPECT_EQ(ec_requests(machine),
+              failed_run_requests(std::vector<BlockPlan>(256, BlockPlan{false, 1})));
+    EXPECT_EQ(machine.kbc().commands(), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
+    EXPECT_EQ(run.files_left_open, 0);
+    EXPECT_TRUE(run.buffers_left.empty());
+}
+
+// The second look at block 0 reads the file from its start again: a third pass over it, which
+// morvi-sim's options do not reach.
+TEST(BlockZeroCheck, AReadErrorThereIsAnImageReadError) {
+    sim::MachineConfig config = config_with({});
+    config.faults.push_back(sim::Fault{sim::FaultKind::ReadError, 0, 0, 0, 3});
+    sim::Machine machine(config);
+    const std::string path = image_file(2 * BLOCK);
+    sim::SimRun run = sim::run_morvi(machine, {"MORVI.EXE", path}, true);
+    EXPECT_EQ(run.exit_status, 3);
+    EXPECT_TRUE(ends_with(run.stdout_text,
+                          "Use port: 0x62/0x66\r\nERROR!! File " + path + " read error.\r\n"));
+    EXPECT_EQ(ec_requests(machine), failed_run_requests(data_blocks(2)));
+    EXPECT_EQ(machine.kbc().commands(), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
+    EXPECT_EQ(run.files_left_open, 0);
+    EXPECT_TRUE(run.buffers_left.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Lifecycle, ::testing::ValuesIn(LIFECYCLE_CASES),

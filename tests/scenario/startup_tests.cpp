@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -156,6 +157,30 @@ TEST(ImageFile, MissingFileIsNamedAsTypedAfterTheProbes) {
     }
 }
 
+// Reading a device could wait for a key that no longer comes, or never end.
+TEST(ImageFile, ADeviceOrFifoIsRefusedRightAfterTheOpen) {
+    const std::vector<std::string> names = {"/dev/zero", "/dev/null", "FIFO.BIN"};
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        SimRun run;
+        run.run_name = name == "FIFO.BIN" ? "fifo" : name.substr(5);
+        run.write_image = false;
+        run.tool_args = {name};
+        if (name == "FIFO.BIN") {
+            const std::string fifo = run_folder(run) + "/" + name;
+            std::filesystem::remove(fifo);
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        }
+        SimResult result = run_sim(run);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.screen,
+                  screen_of(concat(start_rows(name, "Use port: 0x62/0x66"),
+                                   {"ERROR!! File " + name + " is not a disk file."}),
+                            1, 10));
+        EXPECT_EQ(trace_summary(result.trace), "R 0062;R 0066;R 0064;");
+    }
+}
+
 TEST(ImageFile, TooLargeForOneByteBlockNumbersIsRefusedBeforeAnythingIsSent) {
     // 256 blocks and half of one more: the stop rule would write block 256 as block 0.
     const uintmax_t first_refused = 256u * 65536u + 32768u;
@@ -180,6 +205,28 @@ TEST(ImageFile, TooLargeForOneByteBlockNumbersIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(result.screen[13], "ERROR!! Not enough memory.");
     EXPECT_EQ(count_accesses(result.trace, 'W', 0x66) + count_accesses(result.trace, 'W', 0x64),
               0u);
+}
+
+// The whole image is read once before the 8042 or the EC is sent anything, so a bad sector never
+// leaves the EC with a mix of old and new blocks.
+TEST(ImageFile, ReadErrorBeforeAnythingIsSentEndsTheRunThere) {
+    struct Case {
+        const char *fault;
+        size_t size;
+    };
+    // Block 2 lies past what the stop rule writes (two blocks), but it is read all the same.
+    const Case cases[] = {
+        {"read-error:0", 65536}, {"read-error:1:1", 3 * 65536}, {"read-error:2", 2 * 65536 + 100}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimRun run = flash_run(std::vector<uint8_t>(c.size, 0x5A), {"--fault", c.fault}, c.fault);
+        SimResult result = run_sim(run);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.screen, screen_of(concat(start_rows("IMAGE.BIN", "Use port: 0x62/0x66"),
+                                                  {"ERROR!! File IMAGE.BIN read error."}),
+                                           1, 10));
+        EXPECT_EQ(trace_summary(result.trace), "R 0062;R 0066;R 0064;");
+    }
 }
 
 struct OptionCase {

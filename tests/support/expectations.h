@@ -22,6 +22,26 @@ const uint8_t OPCODE_AAI_WORD_PROGRAM = 0xAD;
 const uint8_t KBC_DISABLE = 0xAD;
 const uint8_t KBC_ENABLE = 0xAE;
 const size_t BLOCK = 65536;
+const uint16_t KBC_PORT = 0x64;
+const uint16_t PIC_MASTER_PORT = 0x21;
+const uint16_t PIC_SLAVE_PORT = 0xA1;
+
+// What ports 0x64, 0x21 and 0xA1 see of a run (trace_lines), with the BIOS's masks 0xB8:0x8F:
+// the probe; IRQ 1 and IRQ 12 masked just before 0xAD; put back just after 0xAE.
+const std::vector<uint16_t> KBC_AND_PIC_PORTS = {KBC_PORT, PIC_MASTER_PORT, PIC_SLAVE_PORT};
+const std::string KBC_PROBE = "R 0064 1C\n";
+const std::string PIC_MASKING = "R 0021 B8\nW 0021 BA\nR 00A1 8F\nW 00A1 9F\n";
+const std::string KBC_DISABLING = "R 0064 1C\nW 0064 AD\n";
+const std::string KBC_ENABLING = "R 0064 1C\nW 0064 AE\n";
+const std::string PIC_RESTORING = "R 0021 BA\nW 0021 B8\nR 00A1 9F\nW 00A1 8F\n";
+// A run that disabled the keyboard interface and enabled it again.
+const std::string KEYBOARD_OFF_AND_ON =
+    KBC_PROBE + PIC_MASKING + KBC_DISABLING + KBC_ENABLING + PIC_RESTORING;
+
+inline bool ends_with(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 struct BlockPlan {
     bool has_data = true;
@@ -52,11 +72,32 @@ inline std::vector<uint8_t> block_loop_requests(const std::vector<BlockPlan> &bl
     return bytes;
 }
 
-// A whole run that reached the flashing sequence, the EC answering to the end.
+// After the last block of a run that wrote more than one, block 0 is read once more: a flash
+// smaller than the image wraps a later block onto it.
+inline std::vector<uint8_t> block_zero_check(size_t blocks) {
+    return blocks > 1 ? std::vector<uint8_t>{REQUEST_READ, 0x00} : std::vector<uint8_t>{};
+}
+
+// The data port reads of that second look at block 0.
+inline size_t block_zero_check_reads(size_t blocks) {
+    return blocks > 1 ? BLOCK : 0;
+}
+
+// A run that ended on a failure path after these blocks, the EC answering to the end.
+inline std::vector<uint8_t> failed_run_requests(const std::vector<BlockPlan> &blocks,
+                                                uint8_t opcode = OPCODE_PAGE_PROGRAM) {
+    std::vector<uint8_t> bytes = {REQUEST_ENTER, REQUEST_READ_ID};
+    append(bytes, block_loop_requests(blocks, opcode));
+    bytes.push_back(REQUEST_LEAVE);
+    return bytes;
+}
+
+// A whole run that wrote every block of the image, the EC answering to the end.
 inline std::vector<uint8_t> run_requests(const std::vector<BlockPlan> &blocks,
                                          uint8_t opcode = OPCODE_PAGE_PROGRAM) {
     std::vector<uint8_t> bytes = {REQUEST_ENTER, REQUEST_READ_ID};
     append(bytes, block_loop_requests(blocks, opcode));
+    append(bytes, block_zero_check(blocks.size()));
     bytes.push_back(REQUEST_LEAVE);
     return bytes;
 }

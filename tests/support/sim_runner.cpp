@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -41,8 +42,14 @@ std::vector<TraceLine> parse_trace(const std::vector<std::string> &lines) {
         char repeat_text[32] = "";
         unsigned port = 0;
         unsigned value = 0;
-        int fields = std::sscanf(line.c_str(), "%c %4x %2x %31s", &entry.direction, &port, &value,
-                                 repeat_text);
+        const char *access = line.c_str();
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
+            char *end = nullptr;
+            entry.time_us = std::strtoull(access, &end, 10);
+            access = end + 1;
+        }
+        int fields =
+            std::sscanf(access, "%c %4x %2x %31s", &entry.direction, &port, &value, repeat_text);
         if (fields < 3) {
             ADD_FAILURE() << "unreadable trace line: " << line;
             continue;
@@ -155,6 +162,9 @@ SimResult run_sim(const SimRun &run) {
     if (run.redirect_stdout) {
         argv.insert(argv.end(), {"--stdout", folder + "/stdout.txt"});
     }
+    if (run.trace_times) {
+        argv.push_back("--trace-times");
+    }
     argv.push_back("--");
     for (const std::string &arg : run.tool_args) {
         argv.push_back(arg == "@IMAGE" ? image_path : arg);
@@ -189,6 +199,19 @@ uint64_t count_accesses(const std::vector<TraceLine> &trace, char direction, uin
         }
     }
     return count;
+}
+
+std::string trace_lines(const std::vector<TraceLine> &trace, const std::vector<uint16_t> &ports) {
+    std::string text;
+    for (const TraceLine &line : trace) {
+        if (!ports.empty() && std::find(ports.begin(), ports.end(), line.port) == ports.end()) {
+            continue;
+        }
+        char entry[16];
+        std::snprintf(entry, sizeof entry, "%c %04X %02X\n", line.direction, line.port, line.value);
+        text += entry;
+    }
+    return text;
 }
 
 std::vector<uint8_t> pattern_image(size_t size) {

@@ -17,6 +17,7 @@ struct TraceLine {
     uint16_t port;
     uint8_t value;
     uint64_t repeat;
+    uint64_t time_us; // of the first access; only with SimRun::trace_times
 };
 
 struct SimResult {
@@ -35,6 +36,7 @@ struct SimRun {
     std::vector<uint8_t> image;                      // written to the image file before the run
     bool write_image = true;
     bool redirect_stdout = false;
+    bool trace_times = false;
     std::string run_name = "run"; // several runs in one test need names of their own
 };
 
@@ -66,6 +68,11 @@ std::string run_folder(const SimRun &run);
 std::vector<uint8_t> command_bytes(const std::vector<TraceLine> &trace, uint16_t command_port);
 // Total accesses of one kind at one port, repeats included.
 uint64_t count_accesses(const std::vector<TraceLine> &trace, char direction, uint16_t port);
+
+// The trace as its file shows it, one "R 0064 1C" line per folded run (the count left out), for
+// the given ports only, or for all when none are given.
+std::string trace_lines(const std::vector<TraceLine> &trace,
+                        const std::vector<uint16_t> &ports = {});
 
 // A deterministic image: byte i of the file is a function of i, never 0xFF.
 std::vector<uint8_t> pattern_image(size_t size);

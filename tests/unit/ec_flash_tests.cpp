@@ -84,6 +84,24 @@ TEST_F(EcFlashRequest, EnterReadIdAndLeaveAreSingleBytes) {
     EXPECT_FALSE(machine_.ec().in_flash_mode());
 }
 
+TEST(EcFlashReadId, AnIdentityThatNeverComesMarksTheEcSilentAndNothingMoreIsSent) {
+    sim::MachineConfig c;
+    c.flash_size = 1024 * 1024;
+    c.ec_latency = 0;
+    c.faults.push_back(sim::Fault{sim::FaultKind::SilentFromId});
+    sim::Machine machine(c);
+    sim::Session session(machine, false);
+    reset_program_state();
+    port_pair = PortPair{DATA_PORT, COMMAND_PORT};
+    ec_flash_enter();
+    ec_flash_read_id();
+    EXPECT_TRUE(ec_not_responding());
+    ec_flash_erase_block(0);
+    ec_flash_leave();
+    EXPECT_EQ(machine.bus().trace_text(),
+              "R 0066 00\nW 0066 DC\nR 0066 00\nW 0066 04\nR 0066 00 x65536\nR 0062 00\n");
+}
+
 struct OpcodeCase {
     uint8_t id;
     uint8_t opcode;

@@ -73,7 +73,7 @@ TEST_F(Handshake, ReadTakesAWaitingByteAtTheFirstStatusRead) {
 }
 
 TEST(HandshakeRead, TakesTheByteAtTheStatusReadThatFirstShowsObf) {
-    for (uint64_t n : {uint64_t{2}, uint64_t{300}, uint64_t{65536}}) {
+    for (uint64_t n : {uint64_t{2}, uint64_t{300}, uint64_t{EC_READ_MAX_POLLS}}) {
         SCOPED_TRACE(n);
         Rig rig;
         rig.device.status = [n](uint64_t reads) { return uint8_t(reads + 1 == n ? 0x01 : 0x00); };
@@ -84,8 +84,26 @@ TEST(HandshakeRead, TakesTheByteAtTheStatusReadThatFirstShowsObf) {
 }
 
 TEST_F(Handshake, ReadThatIsNeverOfferedGivesUpAfter65536PollsAndStillReadsTheDataPort) {
+    EXPECT_EQ(EC_READ_MAX_POLLS, 65536u);
     EXPECT_EQ(ec_read_data(), DATA_BYTE);
-    EXPECT_EQ(trace(), "R 0066 00 x65536\nR 0062 5A\n");
+    EXPECT_EQ(trace(), "R 0066 00 x" + std::to_string(EC_READ_MAX_POLLS) + "\nR 0062 5A\n");
+    EXPECT_FALSE(ec_not_responding());
+}
+
+TEST_F(Handshake, AnAnswerThatNeverComesMarksTheEcSilentAtOnce) {
+    EXPECT_EQ(ec_read_answer(), DATA_BYTE);
+    EXPECT_EQ(trace(), "R 0066 00 x" + std::to_string(EC_READ_MAX_POLLS) + "\nR 0062 5A\n");
+    EXPECT_TRUE(ec_not_responding());
+    uint64_t before = accesses();
+    EXPECT_EQ(ec_read_data(), 0xFF);
+    ec_write_command(0xFE);
+    EXPECT_EQ(accesses(), before);
+}
+
+TEST_F(Handshake, AnAnswerThatComesLeavesTheEcAnswering) {
+    device_.status = [](uint64_t reads) { return uint8_t(reads == 4 ? 0x01 : 0x00); };
+    EXPECT_EQ(ec_read_answer(), DATA_BYTE);
+    EXPECT_EQ(trace(), "R 0066 00 x4\nR 0066 01\nR 0062 5A\n");
     EXPECT_FALSE(ec_not_responding());
 }
 
@@ -97,7 +115,7 @@ TEST_F(Handshake, StatusBitsOtherThanObfAndIbfAreIgnored) {
     EXPECT_EQ(trace(), "R 0066 FC\nW 0066 12\nR 0066 FC\nW 0062 34\nR 0064 FC\nW 0064 AD\n");
     ec_read_data();
     EXPECT_EQ(entries().back().port, DATA_PORT);
-    EXPECT_EQ(entries()[6].repeat, 65536u);
+    EXPECT_EQ(entries()[6].repeat, EC_READ_MAX_POLLS);
 }
 
 TEST_F(Handshake, BothBitsSetMakesWritesWaitAndReadsReturnAtOnce) {
@@ -144,7 +162,7 @@ TEST_F(Handshake, SixteenReadWaitsInARowThatRunOutMarkTheEcSilent) {
     EXPECT_FALSE(ec_not_responding());
     ec_read_data();
     EXPECT_TRUE(ec_not_responding());
-    EXPECT_EQ(accesses(), 16u * 65537u);
+    EXPECT_EQ(accesses(), 16u * (EC_READ_MAX_POLLS + 1));
 }
 
 TEST_F(Handshake, AByteThatArrivesRestartsTheCountOfSilentReads) {

@@ -2,6 +2,7 @@
 // fault.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -135,6 +136,41 @@ INSTANTIATE_TEST_SUITE_P(
                       UnopenableCase{"Empty", [] { return std::string(); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct DiskFileCase {
+    const char *name;
+    std::function<std::string()> make_path;
+    bool disk_file;
+};
+
+class PlatformSimDiskFile : public PlatformSimFiles,
+                            public ::testing::WithParamInterface<DiskFileCase> {};
+
+// A FIFO with no writer opens at once, and reads from it would wait again afterwards.
+TEST_P(PlatformSimDiskFile, IsARegularFileOnly) {
+    Stream stream = file_open_read(GetParam().make_path().c_str());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(file_is_disk_file(stream), GetParam().disk_file);
+    EXPECT_EQ(::fcntl(stream->descriptor, F_GETFL) & O_NONBLOCK, 0);
+    file_close(stream);
+    EXPECT_EQ(session_.files().open_count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PlatformSimDiskFile,
+    ::testing::Values(DiskFileCase{"Regular", [] { return write_file("A.BIN", pattern(4)); }, true},
+                      DiskFileCase{"Empty", [] { return write_file("E.BIN", {}); }, true},
+                      DiskFileCase{"Fifo",
+                                   [] {
+                                       const std::string path = folder() + "/FIFO.BIN";
+                                       ::unlink(path.c_str());
+                                       EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                       return path;
+                                   },
+                                   false},
+                      DiskFileCase{"DevZero", [] { return std::string("/dev/zero"); }, false},
+                      DiskFileCase{"DevNull", [] { return std::string("/dev/null"); }, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(PlatformSimFiles, UnreadableFileGivesNoStream) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root reads a file of mode 000";
@@ -150,7 +186,8 @@ struct ReadErrorCase {
     const char *name;
     uint32_t failing_block;
     size_t file_size;
-    int good_halves; // halves read in full before the failing read
+    int good_halves;  // halves read in full before the failing read
+    bool retry_fails; // the same read again; from the start of the file it begins a new pass
 };
 
 class PlatformSimReadError : public PlatformSimFiles,
@@ -172,14 +209,15 @@ TEST_P(PlatformSimReadError, FailsTheReadOfTheBlocksFirstHalf) {
     EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), 0);
     EXPECT_TRUE(file_read_failed(stream));
     EXPECT_EQ(buffer_bytes(), std::vector<uint8_t>(HALF, UNTOUCHED)) << "nothing stored";
-    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), 0) << "the fault stays";
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), GetParam().retry_fails ? 0 : ITEMS);
     file_close(stream);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, PlatformSimReadError,
-                         ::testing::Values(ReadErrorCase{"Block0", 0, 3 * 65536, 0},
-                                           ReadErrorCase{"Block1", 1, 3 * 65536, 2},
-                                           ReadErrorCase{"Block2OneByteIn", 2, 2 * 65536 + 1, 4}),
+                         ::testing::Values(ReadErrorCase{"Block0", 0, 3 * 65536, 0, false},
+                                           ReadErrorCase{"Block1", 1, 3 * 65536, 2, true},
+                                           ReadErrorCase{"Block2OneByteIn", 2, 2 * 65536 + 1, 4,
+                                                         true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 class PlatformSimReadErrorPastTheEnd : public PlatformSimFiles {
@@ -196,6 +234,56 @@ TEST_F(PlatformSimReadErrorPastTheEnd, IsTheEndOfTheFileWhenNoBytesWouldCome) {
     EXPECT_FALSE(file_read_failed(stream));
     file_close(stream);
 }
+
+// --- passes: each read from the start of the file begins one ---
+
+TEST_F(PlatformSimFiles, ReadThroughGoesBackToTheStart) {
+    const std::vector<uint8_t> content = pattern(3 * 65536 + 5);
+    Stream stream = file_open_read(write_file("IMG.BIN", content).c_str());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(file_read_through(stream));
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), ITEMS);
+    EXPECT_EQ(buffer_bytes(), std::vector<uint8_t>(content.begin(), content.begin() + HALF));
+    EXPECT_FALSE(file_read_failed(stream));
+    file_close(stream);
+}
+
+struct PassCase {
+    const char *name;
+    uint32_t fault_pass;
+    bool read_through_passes;
+    bool second_pass_fails; // the reads after the read-through, at block 1
+};
+
+class PlatformSimReadPass : public PlatformSimFiles,
+                            public ::testing::WithParamInterface<PassCase> {
+  protected:
+    PlatformSimReadPass()
+        : PlatformSimFiles({{sim::FaultKind::ReadError, 1, 0, 0, GetParam().fault_pass}}) {}
+};
+
+TEST_P(PlatformSimReadPass, AReadErrorHitsOnlyInItsPass) {
+    Stream stream = file_open_read(write_file("IMG.BIN", pattern(3 * 65536)).c_str());
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(file_read_through(stream), GetParam().read_through_passes);
+    if (!GetParam().read_through_passes) {
+        EXPECT_TRUE(file_read_failed(stream));
+        file_close(stream);
+        return;
+    }
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), ITEMS);
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), ITEMS);
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream),
+              GetParam().second_pass_fails ? 0 : ITEMS);
+    EXPECT_EQ(file_read_failed(stream), GetParam().second_pass_fails);
+    file_close(stream);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, PlatformSimReadPass,
+                         ::testing::Values(PassCase{"Check", 1, false, false},
+                                           PassCase{"Flash", 2, true, true},
+                                           PassCase{"Third", 3, true, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PlatformSimFiles, AReadPastTheBufferStopsTheRun) {
     Stream stream = file_open_read(write_file("IMG.BIN", pattern(8)).c_str());
