@@ -4,6 +4,21 @@
 // Out of line: an int costs far more than a call, and each inlined copy would build its own
 // register block.
 
+[[gnu::noinline]] DosVersion dos_version(void) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_GET_VERSION, 0));
+    dos_interrupt(&registers);
+    return DosVersion{static_cast<uint8_t>(registers.ax), static_cast<uint8_t>(registers.ax >> 8)};
+}
+
+[[gnu::noinline]] bool dos_true_version(DosVersion *version) {
+    InterruptRegisters registers =
+        interrupt_registers(high_low(DOS_GET_SET_STATE, STATE_TRUE_VERSION));
+    dos_interrupt(&registers);
+    *version =
+        DosVersion{static_cast<uint8_t>(registers.bx), static_cast<uint8_t>(registers.bx >> 8)};
+    return static_cast<uint8_t>(registers.ax) != TRUE_VERSION_UNSUPPORTED;
+}
+
 [[gnu::noinline]] FarPointer dos_get_vector(uint8_t vector) {
     InterruptRegisters registers = interrupt_registers(high_low(DOS_GET_VECTOR, vector));
     dos_interrupt(&registers);

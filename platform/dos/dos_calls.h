@@ -9,6 +9,8 @@
 #include <stdint.h>
 
 const uint8_t DOS_SET_VECTOR = 0x25;
+const uint8_t DOS_GET_VERSION = 0x30;
+const uint8_t DOS_GET_SET_STATE = 0x33;
 const uint8_t DOS_GET_VECTOR = 0x35;
 const uint8_t DOS_OPEN_FILE = 0x3D;
 const uint8_t DOS_CLOSE_FILE = 0x3E;
@@ -20,6 +22,8 @@ const uint8_t DOS_ALLOCATE_MEMORY = 0x48;
 const uint8_t DOS_FREE_MEMORY = 0x49;
 const uint8_t DOS_RESIZE_MEMORY = 0x4A;
 
+const uint8_t STATE_TRUE_VERSION = 0x06;       // DOS 5 and later
+const uint8_t TRUE_VERSION_UNSUPPORTED = 0xFF; // AL from a DOS before 5
 const uint8_t OPEN_READ_ONLY = 0x00;
 const uint8_t SEEK_FROM_START = 0x00;
 const uint8_t SEEK_FROM_END = 0x02;
@@ -36,6 +40,16 @@ struct FarPointer {
 inline uint16_t near_address(const void *pointer) {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
 }
+
+struct DosVersion {
+    uint8_t major;
+    uint8_t minor; // hundredths: 3.10 is {3, 10}
+};
+
+// The version DOS reports to programs, which SETVER or a DOS box may change.
+DosVersion dos_version(void);
+// The version DOS really is; false before DOS 5, which does not know the call.
+bool dos_true_version(DosVersion *version);
 
 FarPointer dos_get_vector(uint8_t vector);
 void dos_set_vector(uint8_t vector, FarPointer handler);
