@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <vector>
 
+#include "vpc/dos_version.h"
+
 namespace vpc {
 
 namespace {
 
 // INT 21h functions (AH).
 constexpr uint8_t DOS_SET_VECTOR = 0x25;
+constexpr uint8_t DOS_GET_VERSION = 0x30;
+constexpr uint8_t DOS_BREAK_AND_VERSION = 0x33;
 constexpr uint8_t DOS_GET_VECTOR = 0x35;
 constexpr uint8_t DOS_OPEN = 0x3D;
 constexpr uint8_t DOS_CLOSE = 0x3E;
@@ -54,6 +58,10 @@ void DosServices::interrupt() {
     switch (function) {
     case DOS_SET_VECTOR:
         return set_vector();
+    case DOS_GET_VERSION:
+        return dos_get_version(guest_, context_.settings);
+    case DOS_BREAK_AND_VERSION:
+        return dos_break_and_version(guest_, context_.settings);
     case DOS_GET_VECTOR:
         return get_vector();
     case DOS_OPEN:
@@ -201,7 +209,7 @@ void DosServices::write_file() {
     std::vector<uint8_t> bytes(count);
     guest_.read(data_pointer(), bytes.data(), count);
     for (const uint8_t code : bytes) {
-        if (context_.stdout_redirected) {
+        if (context_.settings.stdout_redirected) {
             redirected_ += char(code);
         } else {
             context_.screen.terminal_put(code);
@@ -238,7 +246,7 @@ void DosServices::device_info() {
     if (context_.files.is_open(handle)) {
         info = DEVICE_INFO_FILE_ON_C;
     } else if (handle == HANDLE_STDOUT) {
-        info = context_.stdout_redirected ? DEVICE_INFO_FILE_ON_C : DEVICE_INFO_CONSOLE;
+        info = context_.settings.stdout_redirected ? DEVICE_INFO_FILE_ON_C : DEVICE_INFO_CONSOLE;
     } else if (handle < FIRST_FILE_HANDLE) {
         info = DEVICE_INFO_CONSOLE | DEVICE_INFO_CHARACTER_DEVICE;
     } else {

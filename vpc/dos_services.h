@@ -15,6 +15,7 @@
 #include "vpc/dos_files.h"
 #include "vpc/dos_memory.h"
 #include "vpc/guest.h"
+#include "vpc/rig_settings.h"
 
 namespace vpc {
 
@@ -30,8 +31,8 @@ struct DosContext {
     DosFiles &files;
     CriticalError &critical_error;
     sim::TextScreen &screen;
+    const RigSettings &settings;
     uint16_t psp_segment;
-    bool stdout_redirected;
     uint32_t failing_allocation; // the Nth AH=48h fails (no-memory:N), 0: none
 };
 

@@ -1,0 +1,28 @@
+// What the rig's DOS and BIOS are like for one run: how much the program may run, where its
+// standard output goes, and which DOS and Windows it finds.
+#ifndef MORVI_VPC_RIG_SETTINGS_H
+#define MORVI_VPC_RIG_SETTINGS_H
+
+#include <cstdint>
+#include <string>
+
+namespace vpc {
+
+// Far more than any run of the tool needs: a full 16 MiB flash takes about 5 x 10^9 (150 per
+// byte moved). The quiet budget catches a hang sooner: the tool's longest stretch without a
+// port access or a DOS or BIOS call is a compare of one block, a few million instructions.
+constexpr uint64_t INSTRUCTION_BUDGET = 20000000000ull;
+constexpr uint64_t QUIET_INSTRUCTION_BUDGET = 100000000ull;
+
+struct RigSettings {
+    bool stdout_redirected = false;
+    uint64_t instruction_budget = INSTRUCTION_BUDGET;
+    uint64_t quiet_instruction_budget = QUIET_INSTRUCTION_BUDGET;
+    std::string program_path = "C:\\MORVI.EXE"; // the name DOS gives the program
+    uint8_t dos_major = 6;                      // INT 21h AH=30h and AX=3306h
+    uint8_t dos_minor = 22;
+};
+
+} // namespace vpc
+
+#endif
