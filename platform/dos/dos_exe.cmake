@@ -36,18 +36,18 @@ function(add_dos_exe name)
                       -Wl,--gc-sections -Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   set_target_properties(${name}_elf PROPERTIES LINK_DEPENDS ${MORVI_DOS_LINKER_SCRIPT}
                                                SUFFIX ".elf")
-  set(interrupts_stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_interrupts.ok)
+  set(listing_stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_listing.ok)
   add_custom_command(
-    OUTPUT ${interrupts_stamp}
+    OUTPUT ${listing_stamp}
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${MORVI_DOS_OBJDUMP} -DPROGRAM=$<TARGET_FILE:${name}_elf>
-            -DSTAMP=${interrupts_stamp} -P ${MORVI_DOS_DIR}/check_interrupts.cmake
-    DEPENDS ${name}_elf ${MORVI_DOS_DIR}/check_interrupts.cmake
-    COMMENT "Checking that every int keeps the 32-bit registers"
+            -DSTAMP=${listing_stamp} -P ${MORVI_DOS_DIR}/check_listing.cmake
+    DEPENDS ${name}_elf ${MORVI_DOS_DIR}/check_listing.cmake
+    COMMENT "Checking the int and string instructions"
     VERBATIM)
   add_custom_command(
     OUTPUT ${EXE_OUTPUT}
     COMMAND ${MORVI_DOS_OBJCOPY} -O binary $<TARGET_FILE:${name}_elf> ${EXE_OUTPUT}
-    DEPENDS ${name}_elf ${MORVI_CALLING_CONVENTION_STAMP} ${interrupts_stamp}
+    DEPENDS ${name}_elf ${MORVI_CALLING_CONVENTION_STAMP} ${listing_stamp}
     COMMENT "Writing ${EXE_OUTPUT}"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${EXE_OUTPUT})
