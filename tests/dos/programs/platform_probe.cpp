@@ -1,8 +1,10 @@
 // PROBE.EXE: the DOS platform operations, start-up code included, with this file in place of
-// the core. "PROBE.EXE ARGS ...", "MEMORY", "FILE NAME", "CONSOLE" and "CLOCK" each print what
-// the DOSBox tests compare.
+// the core. "PROBE.EXE ARGS ...", "MEMORY", "FILE NAME", "CONSOLE", "SCREENSIZE" and "CLOCK"
+// each print what the DOSBox tests compare.
 #include "driver/morvi_main.h"
+#include "platform/dos/bios_video.h"
 #include "platform/dos/far_memory.h"
+#include "platform/dos/text_screen.h"
 #include "platform/platform.h"
 
 namespace {
@@ -15,7 +17,7 @@ const uint8_t FILL_BASE = 0x10;      // buffer i is filled with FILL_BASE + i
 const uint8_t LAST_BYTE_BASE = 0xE0; // and its last byte then set to LAST_BYTE_BASE + i
 const uint16_t ITEM_SIZE = 4;
 const uint16_t SHOWN_BYTES = 12;
-const uint16_t BIOS_DATA_SEGMENT = 0x40;
+const uint16_t BDA_COLUMNS = 0x4A;     // word: the video BIOS answers INT 10h AH=0Fh from it
 const uint16_t BDA_TIMER_TICKS = 0x6C; // 18.2 per second, counted by the BIOS's IRQ 0
 const int PROBE_OK = 0;
 const int PROBE_BAD_USE = 1;
@@ -202,6 +204,27 @@ int probe_clock(void) {
     return PROBE_OK;
 }
 
+// Each pair is what the BIOS data area claims, columns then rows - 1; the size the console
+// takes from it is printed for each.
+const uint8_t CLAIMED_SIZES[][2] = {{80, 24}, {40, 24}, {132, 59}, {80, 49}, {39, 24},  {133, 24},
+                                    {0, 24},  {80, 23}, {80, 60},  {80, 0},  {40, 255}, {255, 49}};
+
+int probe_screen_size(void) {
+    uint16_t columns = far_read_word(BIOS_DATA_SEGMENT, BDA_COLUMNS);
+    uint8_t last_row = far_read_byte(BIOS_DATA_SEGMENT, BDA_LAST_ROW);
+    for (const uint8_t *claimed : CLAIMED_SIZES) {
+        far_write_word(BIOS_DATA_SEGMENT, BDA_COLUMNS, claimed[0]);
+        far_write_byte(BIOS_DATA_SEGMENT, BDA_LAST_ROW, claimed[1]);
+        text_screen_start();
+        stdout_print("%lu %lu: %lux%lu\n", static_cast<unsigned long>(claimed[0]), claimed[1] + 1ul,
+                     static_cast<unsigned long>(text_screen.columns),
+                     static_cast<unsigned long>(text_screen.rows));
+    }
+    far_write_word(BIOS_DATA_SEGMENT, BDA_COLUMNS, columns);
+    far_write_byte(BIOS_DATA_SEGMENT, BDA_LAST_ROW, last_row);
+    return PROBE_OK;
+}
+
 } // namespace
 
 int morvi_main(int argc, char **argv) {
@@ -216,6 +239,9 @@ int morvi_main(int argc, char **argv) {
     }
     if (argc == 2 && same(argv[1], "CONSOLE")) {
         return probe_console();
+    }
+    if (argc == 2 && same(argv[1], "SCREENSIZE")) {
+        return probe_screen_size();
     }
     if (argc == 2 && same(argv[1], "CLOCK")) {
         return probe_clock();
