@@ -1,8 +1,9 @@
-// The video BIOS services and BIOS data area fields MORVI.EXE reads.
-// References: Ralf Brown's Interrupt List, INT 10h; IBM PC/AT Technical Reference, BIOS data area.
+// The video BIOS services MORVI.EXE uses.
+// References: Ralf Brown's Interrupt List, INT 10h; IBM PC/AT Technical Reference (video memory).
 #ifndef MORVI_PLATFORM_DOS_BIOS_VIDEO_H
 #define MORVI_PLATFORM_DOS_BIOS_VIDEO_H
 
+#include "platform/dos/bios_data_area.h"
 #include "platform/dos/interrupt_call.h"
 
 #include <stdint.h>
@@ -12,9 +13,6 @@ const uint8_t VIDEO_GET_CURSOR = 0x03;
 const uint8_t VIDEO_TELETYPE = 0x0E;
 const uint8_t VIDEO_GET_MODE = 0x0F;
 
-const uint16_t BIOS_DATA_SEGMENT = 0x0040;
-const uint16_t BDA_PAGE_START = 0x004E; // word: offset of the active page in video memory
-const uint16_t BDA_LAST_ROW = 0x0084;   // byte: rows - 1 (EGA and later; 0 before)
 const uint8_t FALLBACK_ROWS = 25;
 
 const uint8_t MONOCHROME_TEXT_MODE = 0x07;

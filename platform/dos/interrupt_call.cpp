@@ -2,16 +2,6 @@
 
 // One copy of the block's set-up instead of one at every call of a service.
 
-namespace {
-
-uint16_t program_data_segment(void) {
-    uint16_t segment;
-    asm("movw %%ds, %0" : "=r"(segment));
-    return segment;
-}
-
-} // namespace
-
 [[gnu::noinline]] InterruptRegisters interrupt_registers(uint16_t ax) {
     InterruptRegisters registers = {};
     registers.ax = ax;

@@ -36,6 +36,13 @@ extern "C" void video_interrupt(InterruptRegisters *registers);     // INT 10h
 extern "C" void dos_interrupt(InterruptRegisters *registers);       // INT 21h
 extern "C" void multiplex_interrupt(InterruptRegisters *registers); // INT 2Fh
 
+// The program's one segment, which DS, ES and SS hold throughout.
+inline uint16_t program_data_segment(void) {
+    uint16_t segment;
+    asm("movw %%ds, %0" : "=r"(segment));
+    return segment;
+}
+
 // AX as given, DS and ES on the program's segment, the rest 0.
 InterruptRegisters interrupt_registers(uint16_t ax);
 
