@@ -26,10 +26,6 @@ constexpr uint8_t DOS_RESIZE = 0x4A;
 constexpr uint8_t DOS_EXIT = 0x4C;
 
 constexpr uint8_t IOCTL_GET_DEVICE_INFO = 0x00;
-// Device information words (AH=44h AL=00h): CON as stdout, and a file on drive C:.
-constexpr uint16_t DEVICE_INFO_CONSOLE = 0x80D3; // device, not EOF, special, stdin + stdout
-constexpr uint16_t DEVICE_INFO_FILE_ON_C = 0x0002;
-constexpr uint16_t DEVICE_INFO_CHARACTER_DEVICE = 0x0080;
 
 constexpr uint16_t HANDLE_STDOUT = 1;
 constexpr uint32_t PATH_MAX_LENGTH = 128;
@@ -174,6 +170,13 @@ void DosServices::read_file() {
         }
         return fail(DOS_ERROR_BAD_HANDLE);
     }
+    if (context_.files.waits_on_read(handle)) {
+        const std::string &device = context_.files.device_name(handle);
+        guest_.fault("a read from " + device + " would wait for " +
+                     (device == "CON" ? "a key" : "a byte") + " that may never come (called at " +
+                     guest_.where() + ")");
+        return;
+    }
     if (!may_access(data_pointer(), count, ACCESS_WRITE, "INT 21h AH=3Fh buffer")) {
         return;
     }
@@ -244,7 +247,7 @@ void DosServices::device_info() {
     }
     uint16_t info = 0;
     if (context_.files.is_open(handle)) {
-        info = DEVICE_INFO_FILE_ON_C;
+        info = context_.files.device_info(handle);
     } else if (handle == HANDLE_STDOUT) {
         info = context_.settings.stdout_redirected ? DEVICE_INFO_FILE_ON_C : DEVICE_INFO_CONSOLE;
     } else if (handle < FIRST_FILE_HANDLE) {

@@ -9,10 +9,12 @@ namespace {
 
 constexpr uint16_t WINDOWS_ENHANCED_MODE_CHECK = 0x1600;
 constexpr uint8_t NO_WINDOWS = 0x00;
+constexpr uint8_t WINDOWS_MAJOR = 3;
+constexpr uint8_t WINDOWS_MINOR = 10;
 
 } // namespace
 
-void multiplex_interrupt(Guest &guest, const RigSettings &) {
+void multiplex_interrupt(Guest &guest, const RigSettings &settings) {
     const uint16_t function = guest.reg(UC_X86_REG_AX);
     if (function != WINDOWS_ENHANCED_MODE_CHECK) {
         char text[8];
@@ -21,7 +23,12 @@ void multiplex_interrupt(Guest &guest, const RigSettings &) {
                     guest.where() + ")");
         return;
     }
-    guest.set_reg8(UC_X86_REG_AL, NO_WINDOWS);
+    if (settings.windows) {
+        guest.set_reg8(UC_X86_REG_AL, WINDOWS_MAJOR);
+        guest.set_reg8(UC_X86_REG_AH, WINDOWS_MINOR);
+    } else {
+        guest.set_reg8(UC_X86_REG_AL, NO_WINDOWS);
+    }
 }
 
 } // namespace vpc

@@ -31,7 +31,7 @@ Rig::Rig(const sim::MachineConfig &config, const RigSettings &settings)
       video_(guest_, machine_.screen(), access_), keyboard_(guest_, access_),
       code_(guest_, access_, settings.instruction_budget, settings.quiet_instruction_budget),
       ports_(guest_, machine_, code_), memory_watch_(guest_, access_),
-      critical_error_(guest_, access_) {
+      critical_error_(guest_, access_), scramble_(guest_) {
     const uint32_t arena = linear(ARENA_FIRST_HEADER, 0);
     const std::vector<uint8_t> fill(linear(ARENA_END_SEGMENT, 0) - arena, FREE_MEMORY_FILL);
     guest_.write(arena, fill.data(), fill.size());
@@ -69,25 +69,32 @@ void Rig::on_interrupt(uc_engine *, uint32_t number, void *self) {
         return;
     }
     rig.code_.note_io();
-    if (rig.critical_error_.is_return(number)) {
-        rig.critical_error_.finish();
+    rig.serve(number);
+    if (rig.guest_.outcome() == Outcome::Running && rig.settings_.scramble_registers) {
+        rig.scramble_.apply();
+    }
+}
+
+void Rig::serve(uint32_t number) {
+    if (critical_error_.is_return(number)) {
+        critical_error_.finish();
         return;
     }
-    ++rig.service_calls_[uint16_t(number << 8 | rig.guest_.reg8(UC_X86_REG_AH))];
+    ++service_calls_[uint16_t(number << 8 | guest_.reg8(UC_X86_REG_AH))];
     if (number == INT_VIDEO) {
-        rig.video_.interrupt();
+        video_.interrupt();
     } else if (number == INT_DOS) {
-        rig.dos_->interrupt();
+        dos_->interrupt();
     } else if (number == INT_MULTIPLEX) {
-        multiplex_interrupt(rig.guest_, rig.settings_);
+        multiplex_interrupt(guest_, settings_);
     } else {
         char text[8];
         std::snprintf(text, sizeof text, "%02X", number);
-        rig.guest_.fault(std::string("INT ") + text + "h (or CPU exception " + text +
-                         ") is not modelled (at " + rig.guest_.where() + ")");
+        guest_.fault(std::string("INT ") + text + "h (or CPU exception " + text +
+                     ") is not modelled (at " + guest_.where() + ")");
         return;
     }
-    rig.video_.sync_cursor();
+    video_.sync_cursor();
 }
 
 } // namespace vpc

@@ -21,6 +21,7 @@
 #include "vpc/guest.h"
 #include "vpc/memory_watch.h"
 #include "vpc/port_hooks.h"
+#include "vpc/register_scramble.h"
 #include "vpc/rig_settings.h"
 
 namespace vpc {
@@ -53,6 +54,7 @@ class Rig {
 
   private:
     static void on_interrupt(uc_engine *uc, uint32_t number, void *self);
+    void serve(uint32_t number);
 
     RigSettings settings_;
     Guest guest_;
@@ -66,6 +68,7 @@ class Rig {
     PortHooks ports_;
     MemoryWatch memory_watch_;
     CriticalError critical_error_;
+    RegisterScramble scramble_;
     std::unique_ptr<DosServices> dos_;
     std::map<uint16_t, uint64_t> service_calls_;
 };

@@ -21,6 +21,10 @@ struct RigSettings {
     std::string program_path = "C:\\MORVI.EXE"; // the name DOS gives the program
     uint8_t dos_major = 6;                      // INT 21h AH=30h and AX=3306h
     uint8_t dos_minor = 22;
+    bool windows = false;    // INT 2Fh AX=1600h: Windows 3.10 in enhanced mode
+    bool nt_dos_box = false; // AH=30h reports 5.00, AX=3306h the true version 5.50
+    // Services return with random upper halves of the 32-bit registers and random FS and GS.
+    bool scramble_registers = false;
 };
 
 } // namespace vpc

@@ -110,7 +110,9 @@ TEST_F(Files, OpenSeekReadCloseAsDosAnswers) {
         0x0601,
         0x100B, // bytes 01 06 0B 10
         6,      // the rest of the 10
-        0,      // closed
+        0,
+        4, // read again from the start
+        0, // closed
         1,
         vpc::DOS_ERROR_BAD_HANDLE,
         1,
@@ -119,6 +121,61 @@ TEST_F(Files, OpenSeekReadCloseAsDosAnswers) {
     EXPECT_EQ(words(run.out), expected);
     EXPECT_EQ(run.rig->files().open_count(), 0u);
 }
+
+struct DeviceCase {
+    const char *name;
+    const char *path;
+    int status;
+    std::vector<uint16_t> words;
+    const char *fault; // the start of the rig's message when it must stop, else ""
+};
+
+const char WAITS_FOR_KEY[] = "a read from CON would wait for a key that may never come";
+const char WAITS_FOR_COM1[] = "a read from COM1 would wait for a byte that may never come";
+const char WAITS_FOR_AUX[] = "a read from AUX would wait for a byte that may never come";
+
+// CF AX of the open, CF DX of the device information, DX AX after a seek to the end, CF AX of
+// a 4-byte read from the start, CF of the close.
+const DeviceCase DEVICE_CASES[] = {
+    {"disk_file", "F.BIN", 0, {0, 5, 0, 0x0002, 0, 10, 0, 4, 0}, ""},
+    {"nul", "nul", 0, {0, 5, 0, 0x8084, 0, 0, 0, 0, 0}, ""},
+    {"nul_in_a_folder_with_extension", "C:\\X\\NUL.BIN", 0, {0, 5, 0, 0x8084, 0, 0, 0, 0, 0}, ""},
+    {"printer_with_extension", "lpt3.prn", 0, {0, 5, 0, 0xA0C0, 0, 0, 0, 0, 0}, ""},
+    {"printer_with_colon", "PRN:", 0, {0, 5, 0, 0xA0C0, 0, 0, 0, 0, 0}, ""},
+    {"console", "con", vpc::EXIT_RIG_FAULT, {0, 5, 0, 0x80D3, 0, 0}, WAITS_FOR_KEY},
+    {"serial_with_extension",
+     "com1.txt",
+     vpc::EXIT_RIG_FAULT,
+     {0, 5, 0, 0x80C0, 0, 0},
+     WAITS_FOR_COM1},
+    {"aux_in_a_folder",
+     "D:/TOOLS/Aux.Dat",
+     vpc::EXIT_RIG_FAULT,
+     {0, 5, 0, 0x80C0, 0, 0},
+     WAITS_FOR_AUX},
+    {"longer_name_is_a_file", "conx.bin", 1, {1, vpc::DOS_ERROR_FILE_NOT_FOUND}, ""},
+    {"no_fifth_serial_port", "COM5", 1, {1, vpc::DOS_ERROR_FILE_NOT_FOUND}, ""},
+};
+
+void PrintTo(const DeviceCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class Devices : public Files, public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(Devices, OpenAsDosFindsThemByName) {
+    const DeviceCase &c = GetParam();
+    const auto run = run_program("DEVICES.EXE", {c.path});
+    EXPECT_EQ(run.status, c.status) << run.rig->fault_message();
+    EXPECT_EQ(words(run.out), c.words);
+    EXPECT_EQ(run.rig->fault_message().rfind(c.fault, 0), 0u) << run.rig->fault_message();
+    if (c.fault[0] == 0) {
+        EXPECT_EQ(run.rig->fault_message(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, Devices, ::testing::ValuesIn(DEVICE_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 class ReadError : public Files {
   protected:
@@ -149,6 +206,19 @@ TEST_F(ReadError, StopsTheRigWhenTheHandlerAnswersAnythingButFail) {
     EXPECT_EQ(result.rig->fault_message(),
               "the critical-error handler answered 0 to a read error; only 3 (fail) lets the "
               "program go on here");
+}
+
+TEST_F(ReadError, OfTheSecondPassSparesTheFirstAndHitsTheReadFromTheStartAgain) {
+    sim::MachineConfig config;
+    config.faults.push_back({sim::FaultKind::ReadError, 0, 0, 0, sim::FLASH_PASS});
+    const auto result = run_program("FILES.EXE", {"F.BIN"}, config);
+    EXPECT_EQ(result.status, vpc::EXIT_RIG_FAULT);
+    const std::vector<uint16_t> first_pass = {
+        vpc::FIRST_FILE_HANDLE, 0, 10, 0, 4, 0x0601, 0x100B, 6};
+    EXPECT_EQ(words(result.out), first_pass);
+    EXPECT_EQ(result.rig->fault_message().rfind("a read error with DOS's own critical-error", 0),
+              0u)
+        << result.rig->fault_message();
 }
 
 TEST_F(ReadError, StopsTheRigWhenDosWouldPrompt) {

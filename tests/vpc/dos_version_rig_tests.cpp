@@ -13,15 +13,26 @@ struct SystemCase {
     const char *name;
     uint8_t dos_major;
     uint8_t dos_minor;
+    bool windows;
+    bool nt_dos_box;
     std::vector<uint16_t> version; // AX BX CX DX after AH=30h, AX BX DX after AX=3306h
-    uint16_t windows;              // AX after INT 2Fh AX=1600h
+    uint16_t multiplex;            // AX after INT 2Fh AX=1600h
 };
 
 const SystemCase SYSTEM_CASES[] = {
-    {"dos_6_22", 6, 22, {0x1606, 0, 0, 0x3333, 0x3306, 0x1606, 0}, 0x1600},
-    {"dos_5_00", 5, 0, {0x0005, 0, 0, 0x3333, 0x3306, 0x0005, 0}, 0x1600},
-    {"dos_4_01", 4, 1, {0x0104, 0, 0, 0x3333, 0x33FF, 0x1111, 0x3333}, 0x1600},
-    {"dos_3_10", 3, 10, {0x0A03, 0, 0, 0x3333, 0x33FF, 0x1111, 0x3333}, 0x1600},
+    {"dos_6_22", 6, 22, false, false, {0x1606, 0, 0, 0x3333, 0x3306, 0x1606, 0}, 0x1600},
+    {"dos_5_00", 5, 0, false, false, {0x0005, 0, 0, 0x3333, 0x3306, 0x0005, 0}, 0x1600},
+    {"dos_4_01", 4, 1, false, false, {0x0104, 0, 0, 0x3333, 0x33FF, 0x1111, 0x3333}, 0x1600},
+    {"dos_3_10", 3, 10, false, false, {0x0A03, 0, 0, 0x3333, 0x33FF, 0x1111, 0x3333}, 0x1600},
+    {"windows_enhanced", 6, 22, true, false, {0x1606, 0, 0, 0x3333, 0x3306, 0x1606, 0}, 0x0A03},
+    {"nt_dos_box", 6, 22, false, true, {0x0005, 0, 0, 0x3333, 0x3306, 0x3205, 0}, 0x1600},
+    {"nt_dos_box_over_dos_3",
+     3,
+     30,
+     false,
+     true,
+     {0x0005, 0, 0, 0x3333, 0x3306, 0x3205, 0},
+     0x1600},
 };
 
 void PrintTo(const SystemCase &c, std::ostream *out) {
@@ -35,10 +46,12 @@ TEST_P(System, DosAndWindowsReportWhatTheSettingsSay) {
     vpc::RigSettings settings;
     settings.dos_major = c.dos_major;
     settings.dos_minor = c.dos_minor;
+    settings.windows = c.windows;
+    settings.nt_dos_box = c.nt_dos_box;
     const auto run = run_program("VERSION.EXE", {}, {}, true, settings);
     ASSERT_EQ(run.status, 0) << run.rig->fault_message();
     std::vector<uint16_t> expected = c.version;
-    expected.push_back(c.windows);
+    expected.push_back(c.multiplex);
     const std::vector<uint16_t> w = words(run.out);
     ASSERT_GE(w.size(), expected.size());
     EXPECT_EQ(std::vector<uint16_t>(w.begin(), w.begin() + long(expected.size())), expected);
