@@ -1,6 +1,8 @@
 // References: Ralf Brown's Interrupt List, INT 10h.
 #include "platform/dos/bios_video.h"
 
+#include "platform/console_rules.h"
+
 // Out of line, as the DOS services are (dos_calls.cpp).
 
 [[gnu::noinline]] VideoMode bios_get_video_mode(void) {
@@ -25,7 +27,7 @@
 }
 
 [[gnu::noinline]] void bios_bell(uint8_t page) {
-    InterruptRegisters registers = interrupt_registers(high_low(VIDEO_TELETYPE, BELL));
+    InterruptRegisters registers = interrupt_registers(high_low(VIDEO_TELETYPE, CODE_BELL));
     registers.bx = high_low(page, 0);
     video_interrupt(&registers);
 }

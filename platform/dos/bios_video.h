@@ -19,8 +19,6 @@ const uint8_t MONOCHROME_TEXT_MODE = 0x07;
 const uint16_t MONOCHROME_VIDEO_SEGMENT = 0xB000;
 const uint16_t COLOUR_VIDEO_SEGMENT = 0xB800;
 
-const uint8_t BELL = 0x07;
-
 struct VideoMode {
     uint8_t mode;
     uint8_t columns;
