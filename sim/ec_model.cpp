@@ -7,6 +7,8 @@ namespace sim {
 namespace {
 
 constexpr uint8_t CORRUPT_BIT = 0x01;
+constexpr uint8_t FLAKY_READ_BIT = 0x01;
+constexpr uint32_t FLAKY_READ_OFFSET = 4660; // block offset whose read flips under flaky-read
 
 } // namespace
 
@@ -14,7 +16,7 @@ EcModel::EcModel(const MachineConfig &config)
     : ports_(EC_PORT_PAIRS[config.ec_pair]), flash_size_(config.flash_size),
       flash_id_(config.flash_id), latency_(config.ec_latency), erase_latency_(config.erase_latency),
       faults_(config.faults), corrupt_programs_(config.faults.size(), 0),
-      flash_(config.flash_size, ERASED_BYTE) {
+      flaky_reads_(config.faults.size(), 0), flash_(config.flash_size, ERASED_BYTE) {
     const size_t initial = std::min(config.flash_in.size(), flash_.size());
     std::copy_n(config.flash_in.begin(), initial, flash_.begin());
 }
@@ -74,7 +76,7 @@ uint8_t EcModel::read_data() {
         --read_left_;
         ++read_address_;
         if (read_left_ > 0) {
-            offer(flash_[flash_index(read_address_)]);
+            offer_read_byte();
         }
     }
     return value;
@@ -122,6 +124,9 @@ void EcModel::begin_request(uint8_t code) {
         flash_mode_ = false;
         break;
     case FLASH_READ_ID:
+        if (has_fault(FaultKind::SilentFromId)) {
+            silent_ = true;
+        }
         offer(flash_id_);
         break;
     case FLASH_ERASE:
@@ -199,9 +204,36 @@ void EcModel::begin_read() {
     if (find_fault(faults_, FaultKind::Silent, block) != nullptr) {
         silent_ = true;
     }
+    read_flaky_ = false;
+    for (size_t i = 0; i < faults_.size(); ++i) {
+        const Fault &fault = faults_[i];
+        if (fault.kind == FaultKind::FlakyRead && fault.block == block &&
+            flaky_reads_[i] < fault.count) {
+            ++flaky_reads_[i];
+            read_flaky_ = true;
+        }
+    }
     read_address_ = static_cast<uint32_t>(block) << FLASH_BLOCK_SHIFT;
     read_left_ = FLASH_BLOCK_SIZE;
-    offer(flash_[flash_index(read_address_)]);
+    offer_read_byte();
+}
+
+// The flash keeps the right byte; only what the host is offered is wrong.
+void EcModel::offer_read_byte() {
+    uint8_t value = flash_[flash_index(read_address_)];
+    if (read_flaky_ && FLASH_BLOCK_SIZE - read_left_ == FLAKY_READ_OFFSET) {
+        value ^= FLAKY_READ_BIT;
+    }
+    offer(value);
+}
+
+bool EcModel::has_fault(FaultKind kind) const {
+    for (const Fault &fault : faults_) {
+        if (fault.kind == kind) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void EcModel::offer(uint8_t value) {

@@ -55,6 +55,8 @@ class EcModel : public PortDevice {
     void begin_program();
     void begin_read();
     void offer(uint8_t value);
+    void offer_read_byte();
+    bool has_fault(FaultKind kind) const;
     void end_transfers();
     uint32_t request_address() const;
     uint32_t flash_index(uint32_t address) const { return address % flash_size_; }
@@ -66,6 +68,7 @@ class EcModel : public PortDevice {
     uint32_t erase_latency_;
     std::vector<Fault> faults_;
     std::vector<uint32_t> corrupt_programs_; // per fault: corrupt programs done so far
+    std::vector<uint32_t> flaky_reads_;      // per fault: flaky read requests done so far
 
     std::vector<uint8_t> flash_;
     bool flash_mode_ = false;
@@ -81,6 +84,7 @@ class EcModel : public PortDevice {
     std::vector<uint32_t> corrupt_offsets_; // of the program under way
     uint32_t read_address_ = 0;
     uint32_t read_left_ = 0;
+    bool read_flaky_ = false; // the read under way flips its byte at FLAKY_READ_OFFSET
 
     std::vector<EcRequest> requests_;
     uint64_t writes_while_busy_ = 0;

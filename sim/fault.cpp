@@ -12,30 +12,55 @@ constexpr uint64_t MAX_BLOCK = 255;
 constexpr uint64_t MAX_OFFSET = 65535;
 constexpr uint64_t MAX_BUFFER_NUMBER = 4;
 constexpr uint64_t MAX_KBC_COMMAND_NUMBER = 2;
+constexpr int MAX_FIELDS = 3;
 
 struct FieldRange {
     const char *name;
     uint64_t minimum;
     uint64_t maximum;
+    uint32_t Fault::*target;
 };
 
+constexpr FieldRange BLOCK_FIELD = {"BLOCK", 0, MAX_BLOCK, &Fault::block};
+
+// The fields from required_fields on may be left out; they keep Fault's defaults.
 struct FaultForm {
     const char *name;
     FaultKind kind;
+    int required_fields;
     int field_count;
-    FieldRange fields[3];
+    FieldRange fields[MAX_FIELDS];
 };
 
 constexpr FaultForm FAULT_FORMS[] = {
     {"corrupt",
      FaultKind::Corrupt,
      3,
-     {{"BLOCK", 0, MAX_BLOCK}, {"OFFSET", 0, MAX_OFFSET}, {"COUNT", 1, UINT32_MAX}}},
-    {"silent", FaultKind::Silent, 1, {{"BLOCK", 0, MAX_BLOCK}}},
-    {"stuck-ibf", FaultKind::StuckIbf, 1, {{"BLOCK", 0, MAX_BLOCK}}},
-    {"read-error", FaultKind::ReadError, 1, {{"BLOCK", 0, MAX_BLOCK}}},
-    {"no-memory", FaultKind::NoMemory, 1, {{"N", 1, MAX_BUFFER_NUMBER}}},
-    {"kbc-stuck", FaultKind::KbcStuck, 1, {{"N", 1, MAX_KBC_COMMAND_NUMBER}}},
+     3,
+     {BLOCK_FIELD,
+      {"OFFSET", 0, MAX_OFFSET, &Fault::offset},
+      {"COUNT", 1, UINT32_MAX, &Fault::count}}},
+    {"silent", FaultKind::Silent, 1, 1, {BLOCK_FIELD}},
+    {"stuck-ibf", FaultKind::StuckIbf, 1, 1, {BLOCK_FIELD}},
+    {"read-error",
+     FaultKind::ReadError,
+     1,
+     2,
+     {BLOCK_FIELD, {"PASS", CHECK_PASS, FLASH_PASS, &Fault::pass}}},
+    {"write-error", FaultKind::WriteError, 1, 1, {BLOCK_FIELD}},
+    {"flaky-read", FaultKind::FlakyRead, 2, 2, {BLOCK_FIELD, {"N", 1, UINT32_MAX, &Fault::count}}},
+    {"no-memory", FaultKind::NoMemory, 1, 1, {{"N", 1, MAX_BUFFER_NUMBER, &Fault::count}}},
+    {"kbc-stuck", FaultKind::KbcStuck, 1, 1, {{"N", 1, MAX_KBC_COMMAND_NUMBER, &Fault::count}}},
+};
+
+// Forms without numbers, tried before the numbered ones.
+struct FixedForm {
+    const char *text;
+    FaultKind kind;
+};
+
+constexpr FixedForm FIXED_FORMS[] = {
+    {"silent:id", FaultKind::SilentFromId},
 };
 
 std::vector<std::string> split_fields(const std::string &text) {
@@ -54,40 +79,48 @@ std::vector<std::string> split_fields(const std::string &text) {
 std::string form_text(const FaultForm &form) {
     std::string text = form.name;
     for (int i = 0; i < form.field_count; ++i) {
-        text += ':';
+        text += i < form.required_fields ? ":" : "[:";
         text += form.fields[i].name;
+    }
+    text += std::string(form.field_count - form.required_fields, ']');
+    for (const FixedForm &fixed : FIXED_FORMS) {
+        if (split_fields(fixed.text)[0] == form.name) {
+            text += std::string(" or ") + fixed.text;
+        }
     }
     return text;
 }
 
-void store_field(Fault &fault, int index, uint64_t value) {
-    const auto number = static_cast<uint32_t>(value);
-    if (fault.kind == FaultKind::Corrupt) {
-        uint32_t *targets[] = {&fault.block, &fault.offset, &fault.count};
-        *targets[index] = number;
-    } else if (fault.kind == FaultKind::NoMemory || fault.kind == FaultKind::KbcStuck) {
-        fault.count = number;
-    } else {
-        fault.block = number;
+std::string known_names() {
+    std::string names;
+    const size_t count = sizeof FAULT_FORMS / sizeof FAULT_FORMS[0];
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            names += i + 1 == count ? " or " : ", ";
+        }
+        names += FAULT_FORMS[i].name;
     }
+    return names;
 }
 
 bool parse_form(const FaultForm &form, const std::vector<std::string> &fields, Fault &fault,
                 std::string &error) {
-    if (static_cast<int>(fields.size()) != form.field_count + 1) {
+    const int given = static_cast<int>(fields.size()) - 1;
+    if (given < form.required_fields || given > form.field_count) {
         error = "expected " + form_text(form);
         return false;
     }
     Fault parsed{form.kind};
-    for (int i = 0; i < form.field_count; ++i) {
+    for (int i = 0; i < given; ++i) {
         const FieldRange &range = form.fields[i];
         uint64_t value = 0;
         if (!parse_number(fields[i + 1], range.minimum, range.maximum, value)) {
             error = std::string(range.name) + " must be a number from " +
-                    std::to_string(range.minimum) + " to " + std::to_string(range.maximum);
+                    std::to_string(range.minimum) + " to " + std::to_string(range.maximum) + " (" +
+                    form_text(form) + ")";
             return false;
         }
-        store_field(parsed, i, value);
+        parsed.*range.target = static_cast<uint32_t>(value);
     }
     fault = parsed;
     return true;
@@ -99,13 +132,19 @@ constexpr uint64_t HALF_BYTES = 32768;
 } // namespace
 
 bool parse_fault(const std::string &text, Fault &fault, std::string &error) {
+    for (const FixedForm &fixed : FIXED_FORMS) {
+        if (text == fixed.text) {
+            fault = Fault{fixed.kind};
+            return true;
+        }
+    }
     const std::vector<std::string> fields = split_fields(text);
     for (const FaultForm &form : FAULT_FORMS) {
         if (fields[0] == form.name) {
             return parse_form(form, fields, fault, error);
         }
     }
-    error = "unknown fault (corrupt, silent, stuck-ibf, read-error, no-memory or kbc-stuck)";
+    error = "unknown fault (" + known_names() + ")";
     return false;
 }
 

@@ -34,8 +34,9 @@ struct Fault {
 constexpr uint32_t CHECK_PASS = 1;
 constexpr uint32_t FLASH_PASS = 2;
 
-// "corrupt:BLOCK:OFFSET:COUNT", "silent:BLOCK", "stuck-ibf:BLOCK", "read-error:BLOCK",
-// "no-memory:N" or "kbc-stuck:N". On failure returns false and says why in error.
+// "corrupt:BLOCK:OFFSET:COUNT", "silent:BLOCK", "silent:id", "stuck-ibf:BLOCK",
+// "read-error:BLOCK[:PASS]", "write-error:BLOCK", "flaky-read:BLOCK:N", "no-memory:N" or
+// "kbc-stuck:N". On failure returns false and says why in error.
 bool parse_fault(const std::string &text, Fault &fault, std::string &error);
 
 // The first fault of that kind naming that block, or null.

@@ -24,6 +24,7 @@ const MachineConfig &validated(const MachineConfig &config) {
 
 Machine::Machine(const MachineConfig &config, uint8_t *screen_cells)
     : config_(validated(config)), bus_(clock_), ec_(config_), kbc_(config_), pit_(clock_),
+      pic_(config_),
       screen_(config.screen_columns, config.screen_rows, config.screen_attribute, screen_cells) {
     if (!config_.no_ec) {
         bus_.attach(ec_.data_port(), &ec_);
@@ -35,6 +36,8 @@ Machine::Machine(const MachineConfig &config, uint8_t *screen_cells)
     }
     bus_.attach(PIT_CHANNEL0_PORT, &pit_);
     bus_.attach(PIT_MODE_PORT, &pit_);
+    bus_.attach(PIC_MASTER_DATA_PORT, &pic_);
+    bus_.attach(PIC_SLAVE_DATA_PORT, &pic_);
 }
 
 } // namespace sim

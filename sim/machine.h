@@ -9,6 +9,7 @@
 #include "sim/fault.h"
 #include "sim/kbc_model.h"
 #include "sim/machine_config.h"
+#include "sim/pic_model.h"
 #include "sim/pit.h"
 #include "sim/port_bus.h"
 #include "sim/text_screen.h"
@@ -37,6 +38,8 @@ class Machine {
     const TextScreen &screen() const { return screen_; }
     Pit &pit() { return pit_; }
     const Pit &pit() const { return pit_; }
+    PicModel &pic() { return pic_; }
+    const PicModel &pic() const { return pic_; }
 
   private:
     MachineConfig config_;
@@ -45,6 +48,7 @@ class Machine {
     EcModel ec_;
     KbcModel kbc_;
     Pit pit_;
+    PicModel pic_;
     TextScreen screen_;
 };
 

@@ -6,16 +6,13 @@
 #include "sim/ec_interface.h"
 #include "sim/host_file.h"
 #include "sim/numbers.h"
+#include "sim/option_values.h"
 
 namespace sim {
 
 namespace {
 
 constexpr size_t DOS_TAIL_MAX = 126; // the PSP's command tail, without its length and CR
-constexpr int MIN_SCREEN_COLUMNS = 40;
-constexpr int MAX_SCREEN_COLUMNS = 132;
-constexpr int MIN_SCREEN_ROWS = 25;
-constexpr int MAX_SCREEN_ROWS = 60;
 constexpr uint64_t MAX_LATENCY = UINT32_MAX;
 constexpr uint64_t MAX_BYTE = 0xFF;
 
@@ -25,7 +22,8 @@ const char *program_name(Program program) {
 
 // Option values kept as text so that numbers take hex too and every message reads alike.
 struct RawOptions {
-    std::string ec_pair, flash_size, flash_id, ec_latency, erase_latency, screen_size;
+    std::string ec_pair, flash_size, flash_id, ec_latency, erase_latency, screen_size, pic_masks;
+    std::string dos_version, typeahead;
     std::vector<std::string> faults;
 };
 
@@ -34,6 +32,23 @@ class BadOption : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+void define_vpc_options(CLI::App &app, SimOptions &options, RawOptions &raw) {
+    VpcOptions &vpc = options.vpc;
+    app.add_flag("--count", options.count, "print instructions and port accesses");
+    app.add_flag("--scramble-registers", vpc.scramble_registers,
+                 "DOS and BIOS calls return random upper register halves, FS and GS");
+    app.add_option("--dos-version", raw.dos_version,
+                   "DOS version the rig reports (default 6.22; 3.1 is 3.10)")
+        ->type_name("X.Y");
+    app.add_flag("--windows", vpc.windows, "INT 2Fh AX=1600h reports Windows running");
+    app.add_flag("--nt-dos-box", vpc.nt_dos_box, "INT 21h AX=3306h reports the NT DOS box");
+    app.add_option("--typeahead", raw.typeahead,
+                   "keys in the BIOS keyboard buffer at start, ^X for a control key")
+        ->type_name("KEYS");
+    app.add_flag("--at-keyboard-bios", vpc.at_keyboard_bios,
+                 "INT 09h sends 0xAD/0xAE as an AT BIOS does; IRQ 1 once after the tool's 0xAD");
+}
+
 void define_options(CLI::App &app, Program program, SimOptions &options, RawOptions &raw) {
     app.add_option("--ec-pair", raw.ec_pair, "where the EC answers: 0 62/66, 1 68/6C, 2 299/29A");
     app.add_option("--flash-size", raw.flash_size, "size of the EC's flash in bytes");
@@ -41,22 +56,37 @@ void define_options(CLI::App &app, Program program, SimOptions &options, RawOpti
     app.add_option("--flash-in", options.flash_in_path, "flash contents before the run");
     app.add_option("--flash-out", options.flash_out_path, "flash contents after the run");
     app.add_option("--fault", raw.faults,
-                   "corrupt:BLOCK:OFFSET:COUNT, silent:BLOCK, "
-                   "stuck-ibf:BLOCK, read-error:BLOCK, no-memory:N, "
-                   "kbc-stuck:N");
+                   "corrupt:BLOCK:OFFSET:COUNT, silent:BLOCK, silent:id, stuck-ibf:BLOCK, "
+                   "read-error:BLOCK[:PASS], write-error:BLOCK, flaky-read:BLOCK:N, "
+                   "no-memory:N, kbc-stuck:N");
     app.add_flag("--no-ec", options.config.no_ec, "nothing answers at any EC port");
     app.add_flag("--no-kbc", options.config.no_kbc, "nothing answers at 0x60/0x64");
     app.add_option("--ec-latency", raw.ec_latency, "busy status reads after each byte");
     app.add_option("--erase-latency", raw.erase_latency, "busy status reads after an erase");
-    app.add_option("--screen-size", raw.screen_size, "text mode at start, COLSxROWS");
+    app.add_option("--screen-size", raw.screen_size, "text mode at start")->type_name("COLSxROWS");
     app.add_option("--screen", options.screen_path, "final text screen to this file");
-    app.add_option("--trace", options.trace_path, "EC and 8042 port accesses to this file");
+    app.add_option("--trace", options.trace_path, "EC, 8042 and PIC mask accesses to this file");
+    app.add_flag("--trace-times", options.trace_times,
+                 "each trace line starts with the time of its first access in microseconds");
     app.add_option("--stdout", options.stdout_path, "standard output redirected to this file");
+    app.add_option("--pic-masks", raw.pic_masks,
+                   "interrupt controller masks at start (default 0xB8:0x8F)")
+        ->type_name("M1:M2");
     if (program == Program::MorviSim) {
         app.add_flag("--live", options.live, "draw the screen in the terminal while it runs");
     } else {
-        app.add_flag("--count", options.count, "print instructions and port accesses");
+        define_vpc_options(app, options, raw);
     }
+}
+
+bool takes_value(const CLI::App &app, const std::string &argument) {
+    const CLI::Option *option = app.get_option_no_throw(argument);
+    return option != nullptr && option->get_items_expected_min() > 0;
+}
+
+// A missing value must not take the next option's name as its own.
+bool looks_like_option(const std::string &argument) {
+    return argument.size() >= 2 && argument[0] == '-' && argument[1] == '-';
 }
 
 // Where the tool's command line begins: after "--", or at the first argument that is neither
@@ -73,12 +103,51 @@ size_t tool_line_start(const CLI::App &app, const std::vector<std::string> &argu
         if (argument.size() < 2 || argument[0] != '-') {
             return i;
         }
-        const CLI::Option *option = app.get_option_no_throw(argument);
-        if (option != nullptr && option->get_items_expected_min() > 0) {
+        if (takes_value(app, argument)) {
             ++i;
         }
     }
     return arguments.size();
+}
+
+std::string empty_value_message(const std::string &name) {
+    return name + " needs a value, not an empty one";
+}
+
+// CLI11 would call "--trace=" a missing value; it is an empty one.
+void refuse_empty_after_equals(const CLI::App &app, const std::string &argument) {
+    const size_t equals = argument.find('=');
+    if (equals != std::string::npos && equals + 1 == argument.size() &&
+        takes_value(app, argument.substr(0, equals))) {
+        throw BadOption(empty_value_message(argument.substr(0, equals)));
+    }
+}
+
+void require_values(const CLI::App &app, const std::vector<std::string> &own) {
+    for (size_t i = 0; i < own.size(); ++i) {
+        refuse_empty_after_equals(app, own[i]);
+        if (!takes_value(app, own[i])) {
+            continue;
+        }
+        if (i + 1 == own.size() || looks_like_option(own[i + 1])) {
+            throw BadOption(own[i] + " needs a value");
+        }
+        ++i;
+    }
+}
+
+// An empty value is a mistake in a script, not a way of leaving an option out.
+void refuse_empty_values(const CLI::App &app) {
+    for (const CLI::Option *option : app.get_options()) {
+        if (option->get_items_expected_min() == 0) {
+            continue;
+        }
+        for (const std::string &value : option->results()) {
+            if (value.empty()) {
+                throw BadOption(empty_value_message(option->get_name()));
+            }
+        }
+    }
 }
 
 uint64_t number_option(const std::string &name, const std::string &text, uint64_t minimum,
@@ -92,46 +161,23 @@ uint64_t number_option(const std::string &name, const std::string &text, uint64_
 }
 
 void apply_screen_size(const std::string &text, MachineConfig &config) {
-    const size_t x = text.find('x');
-    uint64_t columns = 0;
-    uint64_t rows = 0;
-    if (x == std::string::npos ||
-        !parse_number(text.substr(0, x), MIN_SCREEN_COLUMNS, MAX_SCREEN_COLUMNS, columns) ||
-        !parse_number(text.substr(x + 1), MIN_SCREEN_ROWS, MAX_SCREEN_ROWS, rows)) {
+    if (!parse_screen_size(text, config.screen_columns, config.screen_rows)) {
         throw BadOption("--screen-size takes COLSxROWS with " + std::to_string(MIN_SCREEN_COLUMNS) +
                         " to " + std::to_string(MAX_SCREEN_COLUMNS) + " columns and " +
                         std::to_string(MIN_SCREEN_ROWS) + " to " + std::to_string(MAX_SCREEN_ROWS) +
                         " rows, not \"" + text + "\"");
     }
-    config.screen_columns = static_cast<int>(columns);
-    config.screen_rows = static_cast<int>(rows);
 }
 
-void apply_raw(const RawOptions &raw, MachineConfig &config) {
-    if (!raw.ec_pair.empty()) {
-        config.ec_pair =
-            static_cast<int>(number_option("--ec-pair", raw.ec_pair, 0, EC_PAIR_COUNT - 1));
+void apply_pic_masks(const std::string &text, MachineConfig &config) {
+    if (!parse_pic_masks(text, config.pic_master_mask, config.pic_slave_mask)) {
+        throw BadOption("--pic-masks takes M1:M2, two bytes from 0 to 255 (0xB8:0x8F), not \"" +
+                        text + "\"");
     }
-    if (!raw.flash_size.empty()) {
-        config.flash_size =
-            static_cast<uint32_t>(number_option("--flash-size", raw.flash_size, 1, MAX_FLASH_SIZE));
-    }
-    if (!raw.flash_id.empty()) {
-        config.flash_id =
-            static_cast<uint8_t>(number_option("--flash-id", raw.flash_id, 0, MAX_BYTE));
-    }
-    if (!raw.ec_latency.empty()) {
-        config.ec_latency =
-            static_cast<uint32_t>(number_option("--ec-latency", raw.ec_latency, 0, MAX_LATENCY));
-    }
-    if (!raw.erase_latency.empty()) {
-        config.erase_latency = static_cast<uint32_t>(
-            number_option("--erase-latency", raw.erase_latency, 0, MAX_LATENCY));
-    }
-    if (!raw.screen_size.empty()) {
-        apply_screen_size(raw.screen_size, config);
-    }
-    for (const std::string &text : raw.faults) {
+}
+
+void apply_faults(const std::vector<std::string> &texts, MachineConfig &config) {
+    for (const std::string &text : texts) {
         Fault fault{FaultKind::Corrupt};
         std::string error;
         if (!parse_fault(text, fault, error)) {
@@ -141,18 +187,74 @@ void apply_raw(const RawOptions &raw, MachineConfig &config) {
     }
 }
 
-void load_flash_in(SimOptions &options) {
-    if (options.flash_in_path.empty()) {
+void apply_numbers(const CLI::App &app, const RawOptions &raw, MachineConfig &config) {
+    if (app.count("--ec-pair") > 0) {
+        config.ec_pair =
+            static_cast<int>(number_option("--ec-pair", raw.ec_pair, 0, EC_PAIR_COUNT - 1));
+    }
+    if (app.count("--flash-size") > 0) {
+        config.flash_size =
+            static_cast<uint32_t>(number_option("--flash-size", raw.flash_size, 1, MAX_FLASH_SIZE));
+    }
+    if (app.count("--flash-id") > 0) {
+        config.flash_id =
+            static_cast<uint8_t>(number_option("--flash-id", raw.flash_id, 0, MAX_BYTE));
+    }
+    if (app.count("--ec-latency") > 0) {
+        config.ec_latency =
+            static_cast<uint32_t>(number_option("--ec-latency", raw.ec_latency, 0, MAX_LATENCY));
+    }
+    if (app.count("--erase-latency") > 0) {
+        config.erase_latency = static_cast<uint32_t>(
+            number_option("--erase-latency", raw.erase_latency, 0, MAX_LATENCY));
+    }
+}
+
+void apply_vpc(const CLI::App &app, const RawOptions &raw, VpcOptions &vpc) {
+    if (app.count("--dos-version") > 0 &&
+        !parse_dos_version(raw.dos_version, vpc.dos_major, vpc.dos_minor)) {
+        throw BadOption("--dos-version takes X.Y with X from " + std::to_string(MIN_DOS_MAJOR) +
+                        " to " + std::to_string(MAX_DOS_MAJOR) +
+                        " and Y one or two digits (3.1 is 3.10), not \"" + raw.dos_version + "\"");
+    }
+    if (app.count("--typeahead") > 0 && !parse_typeahead(raw.typeahead, vpc.typeahead)) {
+        throw BadOption("--typeahead takes at most " + std::to_string(MAX_TYPEAHEAD_KEYS) +
+                        " keys, ^@ to ^_ for control keys, not \"" + raw.typeahead + "\"");
+    }
+}
+
+void apply_raw(const CLI::App &app, Program program, const RawOptions &raw, SimOptions &options) {
+    apply_numbers(app, raw, options.config);
+    if (app.count("--screen-size") > 0) {
+        apply_screen_size(raw.screen_size, options.config);
+    }
+    if (app.count("--pic-masks") > 0) {
+        apply_pic_masks(raw.pic_masks, options.config);
+    }
+    apply_faults(raw.faults, options.config);
+    if (program == Program::Vpc) {
+        apply_vpc(app, raw, options.vpc);
+    }
+}
+
+void load_flash_in(const CLI::App &app, SimOptions &options) {
+    if (app.count("--flash-in") == 0) {
         return;
     }
-    std::vector<uint8_t> bytes;
-    if (!read_host_file(options.flash_in_path, bytes)) {
-        throw BadOption("--flash-in: cannot read \"" + options.flash_in_path + "\"");
+    const std::string &path = options.flash_in_path;
+    std::string problem;
+    if (!check_input_file(path, problem)) {
+        throw BadOption("--flash-in: \"" + path + "\" " + problem);
     }
-    if (bytes.size() > options.config.flash_size) {
-        throw BadOption("--flash-in: \"" + options.flash_in_path + "\" holds " +
-                        std::to_string(bytes.size()) + " bytes, more than the flash's " +
+    uint64_t size = 0;
+    if (host_file_size(path, size) && size > options.config.flash_size) {
+        throw BadOption("--flash-in: \"" + path + "\" holds " + std::to_string(size) +
+                        " bytes, more than the flash's " +
                         std::to_string(options.config.flash_size));
+    }
+    std::vector<uint8_t> bytes;
+    if (!read_host_file(path, bytes) || bytes.size() > options.config.flash_size) {
+        throw BadOption("--flash-in: cannot read \"" + path + "\"");
     }
     options.config.flash_in = std::move(bytes);
 }
@@ -171,7 +273,7 @@ ParseResult parse_options(int argc, const char *const *argv, Program program, Si
     const char *tool_line = program == Program::Vpc ? "MORVI.EXE IMAGE [OPTION]" : "IMAGE [OPTION]";
     CLI::App app{name + ": the EC flash tool on a simulated PC", name};
     app.footer("The tool's own command line follows the options: " + name + " [OPTIONS] -- " +
-               tool_line);
+               tool_line + "\nA value that begins with \"--\" is given as --OPTION=VALUE.");
     RawOptions raw;
     define_options(app, program, options, raw);
 
@@ -179,15 +281,17 @@ ParseResult parse_options(int argc, const char *const *argv, Program program, Si
     bool after_separator = false;
     const size_t start = tool_line_start(app, arguments, after_separator);
     std::vector<std::string> own(arguments.begin(), arguments.begin() + start);
-    std::reverse(own.begin(), own.end());
     try {
+        require_values(app, own);
+        std::reverse(own.begin(), own.end());
         app.parse(own);
-        apply_raw(raw, options.config);
-        load_flash_in(options);
+        refuse_empty_values(app);
+        apply_raw(app, program, raw, options);
+        load_flash_in(app, options);
     } catch (const CLI::CallForHelp &) {
         out << app.help();
         return ParseResult{false, 0};
-    } catch (const CLI::ParseError &error) {
+    } catch (const CLI::Error &error) {
         return ParseResult{false, complain(program, err, error.what())};
     } catch (const BadOption &error) {
         return ParseResult{false, complain(program, err, error.what())};

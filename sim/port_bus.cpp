@@ -5,6 +5,7 @@
 
 #include "sim/ec_interface.h"
 #include "sim/kbc_model.h"
+#include "sim/pic_model.h"
 
 namespace sim {
 
@@ -26,7 +27,8 @@ bool PortBus::is_traced(uint16_t port) {
             return true;
         }
     }
-    return port == KBC_DATA_PORT || port == KBC_COMMAND_PORT;
+    return port == KBC_DATA_PORT || port == KBC_COMMAND_PORT || port == PIC_MASTER_DATA_PORT ||
+           port == PIC_SLAVE_DATA_PORT;
 }
 
 uint8_t PortBus::read(uint16_t port) {

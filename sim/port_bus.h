@@ -30,7 +30,8 @@ struct TraceEntry {
 };
 
 // Routes each access to the device registered at the port (0xFF and a lost write where none
-// is), advances the clock, and records accesses to the traced ports (the EC pairs, 0x60, 0x64).
+// is), advances the clock, and records accesses to the traced ports (the EC pairs, the 8042 at
+// 0x60/0x64, the interrupt controllers' masks at 0x21/0xA1).
 class PortBus {
   public:
     explicit PortBus(VirtualClock &clock);

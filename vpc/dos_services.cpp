@@ -28,6 +28,9 @@ constexpr uint8_t DOS_EXIT = 0x4C;
 constexpr uint8_t IOCTL_GET_DEVICE_INFO = 0x00;
 
 constexpr uint16_t HANDLE_STDOUT = 1;
+// A disk that fails a read keeps failing it here, so a handler that only ever retries would
+// hold the program forever; DOS itself retries without bound.
+constexpr uint32_t CRITICAL_RETRY_LIMIT = 3;
 constexpr uint32_t PATH_MAX_LENGTH = 128;
 
 // Where DOS and the BIOS keep the handlers a program may replace; nothing of theirs runs here,
@@ -186,6 +189,7 @@ void DosServices::read_file() {
         return result.value == DOS_ERROR_READ_FAILED ? read_error() : fail(uint16_t(result.value));
     }
     guest_.write(data_pointer(), bytes.data(), result.value);
+    retries_ = 0;
     succeed(uint16_t(result.value));
 }
 
@@ -196,7 +200,46 @@ void DosServices::read_error() {
                      "prompt \"Abort, Retry, Fail?\"");
         return;
     }
-    context_.critical_error.raise(vectors_[VECTOR_CRITICAL_ERROR]);
+    context_.critical_error.raise(vectors_[VECTOR_CRITICAL_ERROR],
+                                  context_.settings.critical_error_allows);
+}
+
+// The caller's registers are back: the read's handle, count and buffer are the caller's.
+void DosServices::critical_error_answered() {
+    CriticalResolution resolution{};
+    if (!context_.critical_error.finish(resolution)) {
+        return;
+    }
+    const uint16_t handle = guest_.reg(UC_X86_REG_BX);
+    switch (resolution.answer) {
+    case CriticalAnswer::Fail:
+        retries_ = 0;
+        return fail(DOS_ERROR_FAIL_ON_INT24);
+    case CriticalAnswer::Ignore:
+        retries_ = 0;
+        return succeed(uint16_t(context_.files.skip(handle, guest_.reg(UC_X86_REG_CX))));
+    case CriticalAnswer::Retry:
+        if (++retries_ > CRITICAL_RETRY_LIMIT) {
+            guest_.fault("the critical-error handler answered retry " +
+                         std::to_string(CRITICAL_RETRY_LIMIT + 1) +
+                         " times to a read error that stays (called at " + guest_.where() + ")");
+            return;
+        }
+        return read_file();
+    case CriticalAnswer::Abort:
+        break;
+    }
+    if (resolution.given == CriticalAnswer::Abort) {
+        guest_.fault("the critical-error handler answered abort to a read error: DOS would end "
+                     "the program without its teardown (called at " +
+                     guest_.where() + ")");
+    } else {
+        guest_.fault(std::string("the critical-error handler answered ") +
+                     answer_name(resolution.given) +
+                     " to a read error, which the call does not allow: DOS makes that abort and "
+                     "would end the program without its teardown (called at " +
+                     guest_.where() + ")");
+    }
 }
 
 void DosServices::write_file() {

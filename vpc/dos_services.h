@@ -40,6 +40,8 @@ class DosServices {
   public:
     explicit DosServices(const DosContext &context);
     void interrupt();
+    // The critical-error handler returned to the rig's stub: DOS acts on its answer.
+    void critical_error_answered();
     // What the program wrote to a redirected standard output.
     const std::string &redirected_stdout() const { return redirected_; }
     // Every vector the program set during its run, with the last value it set.
@@ -72,6 +74,7 @@ class DosServices {
     std::map<uint8_t, uint32_t> vectors_set_; // every vector the program set, last value
     std::string redirected_;
     uint32_t allocations_ = 0;
+    uint32_t retries_ = 0; // of the read that failed last
 };
 
 } // namespace vpc

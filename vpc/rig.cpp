@@ -77,7 +77,7 @@ void Rig::on_interrupt(uc_engine *, uint32_t number, void *self) {
 
 void Rig::serve(uint32_t number) {
     if (critical_error_.is_return(number)) {
-        critical_error_.finish();
+        dos_->critical_error_answered();
         return;
     }
     ++service_calls_[uint16_t(number << 8 | guest_.reg8(UC_X86_REG_AH))];

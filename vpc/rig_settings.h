@@ -14,6 +14,13 @@ namespace vpc {
 constexpr uint64_t INSTRUCTION_BUDGET = 20000000000ull;
 constexpr uint64_t QUIET_INSTRUCTION_BUDGET = 100000000ull;
 
+// The answers DOS allows a critical-error handler: the bits of AH at its entry.
+constexpr uint8_t CRITICAL_ALLOWS_FAIL = 0x08;
+constexpr uint8_t CRITICAL_ALLOWS_RETRY = 0x10;
+constexpr uint8_t CRITICAL_ALLOWS_IGNORE = 0x20;
+constexpr uint8_t CRITICAL_ALLOWS_ALL =
+    CRITICAL_ALLOWS_FAIL | CRITICAL_ALLOWS_RETRY | CRITICAL_ALLOWS_IGNORE;
+
 struct RigSettings {
     bool stdout_redirected = false;
     uint64_t instruction_budget = INSTRUCTION_BUDGET;
@@ -25,6 +32,7 @@ struct RigSettings {
     bool nt_dos_box = false; // AH=30h reports 5.00, AX=3306h the true version 5.50
     // Services return with random upper halves of the 32-bit registers and random FS and GS.
     bool scramble_registers = false;
+    uint8_t critical_error_allows = CRITICAL_ALLOWS_ALL; // for a read error
 };
 
 } // namespace vpc

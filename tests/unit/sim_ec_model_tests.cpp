@@ -397,6 +397,58 @@ TEST(SimEcFaults, SilentNeverSetsObfFromTheReadOfItsBlockOn) {
     EXPECT_TRUE(machine.ec().silent());
 }
 
+TEST(SimEcFaults, SilentFromIdNeverOffersTheIdentityNorAnythingAfter) {
+    sim::MachineConfig config = small_config();
+    config.flash_in = pattern(BLOCK, 12);
+    config.faults = {{sim::FaultKind::SilentFromId}};
+    sim::Machine machine(config);
+    EcHost host(machine);
+    host.command(0xDC);
+    EXPECT_FALSE(machine.ec().silent()) << "entering the mode is still answered";
+    host.command(0x04);
+    host.wait_taken();
+    EXPECT_EQ(statuses(host, 3), std::vector<uint8_t>(3, 0x00));
+    EXPECT_EQ(host.read_data_port(), 0x00) << "nothing was ever offered";
+    EXPECT_TRUE(machine.ec().silent());
+    host.commands({0x03, 0x00});
+    host.wait_taken();
+    EXPECT_EQ(host.status(), 0x00) << "a read request gets no byte either";
+    host.erase(0);
+    EXPECT_EQ(flash_block(machine, 0), std::vector<uint8_t>(BLOCK, 0xFF))
+        << "the silent EC still takes requests";
+}
+
+TEST(SimEcFaults, FlakyReadFlipsBitZeroAt4660ForTheFirstNReadsOfItsBlock) {
+    sim::MachineConfig config = small_config();
+    config.flash_in = pattern(2 * BLOCK, 13);
+    config.faults = {{sim::FaultKind::FlakyRead, 1, 0, 2}};
+    sim::Machine machine(config);
+    EcHost host(machine);
+    host.command(0xDC);
+    const std::vector<uint8_t> block0(config.flash_in.begin(), config.flash_in.begin() + BLOCK);
+    const std::vector<uint8_t> block1(config.flash_in.begin() + BLOCK,
+                                      config.flash_in.begin() + 2 * BLOCK);
+    std::vector<uint8_t> flaky = block1;
+    flaky[4660] ^= 0x01;
+    EXPECT_EQ(host.read_block(0), block0) << "other blocks read right";
+    EXPECT_EQ(host.read_block(1), flaky) << "read 1";
+    EXPECT_EQ(host.read_block(0), block0);
+    EXPECT_EQ(host.read_block(1), flaky) << "read 2";
+    EXPECT_EQ(host.read_block(1), block1) << "read 3";
+    EXPECT_EQ(flash_block(machine, 1), block1) << "the flash itself stays right";
+}
+
+TEST(SimEcFaults, FlakyReadCountsAReadCutShortByACommand) {
+    sim::MachineConfig config = small_config();
+    config.flash_in = pattern(BLOCK, 14);
+    config.faults = {{sim::FaultKind::FlakyRead, 0, 0, 1}};
+    sim::Machine machine(config);
+    EcHost host(machine);
+    host.commands({0xDC, 0x03, 0x00});
+    EXPECT_EQ(host.read(), config.flash_in[0]);
+    EXPECT_EQ(host.read_block(0), config.flash_in) << "the first read request was the flaky one";
+}
+
 TEST(SimEcFaults, StuckIbfAfterTheEraseOfItsBlock) {
     sim::MachineConfig config = small_config();
     config.faults = {{sim::FaultKind::StuckIbf, 2}};

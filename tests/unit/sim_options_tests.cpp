@@ -1,6 +1,8 @@
 // The command line of morvi-sim and vpc: each option, bad values, where the tool's own command
 // line begins, and what vpc can hand to DOS.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -166,7 +168,110 @@ const OptionCase OPTION_CASES[] = {
          EXPECT_EQ(f[5].kind, sim::FaultKind::KbcStuck);
          EXPECT_EQ(f[5].count, 2u);
      }},
+    {"NewFaultForms",
+     {"--fault", "silent:id", "--fault", "read-error:3:2", "--fault", "write-error:1", "--fault",
+      "flaky-read:2:5"},
+     Program::Vpc,
+     [](Options o) {
+         const std::vector<sim::Fault> &f = o.config.faults;
+         ASSERT_EQ(f.size(), 4u);
+         EXPECT_EQ(f[0].kind, sim::FaultKind::SilentFromId);
+         EXPECT_EQ(f[1].kind, sim::FaultKind::ReadError);
+         EXPECT_EQ(f[1].block, 3u);
+         EXPECT_EQ(f[1].pass, 2u);
+         EXPECT_EQ(f[2].kind, sim::FaultKind::WriteError);
+         EXPECT_EQ(f[2].block, 1u);
+         EXPECT_EQ(f[3].kind, sim::FaultKind::FlakyRead);
+         EXPECT_EQ(f[3].block, 2u);
+         EXPECT_EQ(f[3].count, 5u);
+     }},
+    {"PicMasksHex",
+     {"--pic-masks", "0xBA:0x9F"},
+     Program::MorviSim,
+     [](Options o) {
+         EXPECT_EQ(o.config.pic_master_mask, 0xBA);
+         EXPECT_EQ(o.config.pic_slave_mask, 0x9F);
+     }},
+    {"PicMasksDecimal",
+     {"--pic-masks=0:255"},
+     Program::Vpc,
+     [](Options o) {
+         EXPECT_EQ(o.config.pic_master_mask, 0x00);
+         EXPECT_EQ(o.config.pic_slave_mask, 0xFF);
+     }},
+    {"TraceTimes",
+     {"--trace-times"},
+     Program::MorviSim,
+     [](Options o) { EXPECT_TRUE(o.trace_times); }},
+    {"TraceTimesVpc",
+     {"--trace-times"},
+     Program::Vpc,
+     [](Options o) { EXPECT_TRUE(o.trace_times); }},
+    {"ScrambleRegisters",
+     {"--scramble-registers"},
+     Program::Vpc,
+     [](Options o) { EXPECT_TRUE(o.vpc.scramble_registers); }},
+    {"Windows", {"--windows"}, Program::Vpc, [](Options o) { EXPECT_TRUE(o.vpc.windows); }},
+    {"NtDosBox", {"--nt-dos-box"}, Program::Vpc, [](Options o) { EXPECT_TRUE(o.vpc.nt_dos_box); }},
+    {"AtKeyboardBios",
+     {"--at-keyboard-bios"},
+     Program::Vpc,
+     [](Options o) { EXPECT_TRUE(o.vpc.at_keyboard_bios); }},
+    {"Typeahead",
+     {"--typeahead", "a^Sb^@^[^_Z"},
+     Program::Vpc,
+     [](Options o) {
+         EXPECT_EQ(o.vpc.typeahead, std::string("a\x13"
+                                                "b\0\x1B\x1F"
+                                                "Z",
+                                                7));
+     }},
+    {"TypeaheadFifteenKeys",
+     {"--typeahead", "^C23456789ABCDE"},
+     Program::Vpc,
+     [](Options o) {
+         EXPECT_EQ(o.vpc.typeahead, "\x03"
+                                    "23456789ABCDE");
+     }},
 };
+
+struct DosVersionCase {
+    const char *text;
+    int major;
+    int minor;
+};
+
+class SimOptionsDosVersion : public ::testing::TestWithParam<DosVersionCase> {};
+
+TEST_P(SimOptionsDosVersion, ReadsTenthsFromOneDigit) {
+    const Parsed parsed = parse({"--dos-version", GetParam().text, "--", "X"}, Program::Vpc);
+    ASSERT_TRUE(parsed.result.run) << parsed.err;
+    EXPECT_EQ(parsed.options.vpc.dos_major, GetParam().major);
+    EXPECT_EQ(parsed.options.vpc.dos_minor, GetParam().minor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, SimOptionsDosVersion,
+    ::testing::Values(DosVersionCase{"3.0", 3, 0}, DosVersionCase{"3.1", 3, 10},
+                      DosVersionCase{"3.10", 3, 10}, DosVersionCase{"3.01", 3, 1},
+                      DosVersionCase{"6.22", 6, 22}, DosVersionCase{"2.11", 2, 11},
+                      DosVersionCase{"9.99", 9, 99}));
+
+TEST(SimOptionsVpcDefaults, MatchTheCommandLineTable) {
+    const Parsed parsed = parse({"--", "MORVI.EXE"}, Program::Vpc);
+    ASSERT_TRUE(parsed.result.run) << parsed.err;
+    const sim::VpcOptions &vpc = parsed.options.vpc;
+    EXPECT_FALSE(vpc.scramble_registers);
+    EXPECT_EQ(vpc.dos_major, 6);
+    EXPECT_EQ(vpc.dos_minor, 22);
+    EXPECT_FALSE(vpc.windows);
+    EXPECT_FALSE(vpc.nt_dos_box);
+    EXPECT_EQ(vpc.typeahead, "");
+    EXPECT_FALSE(vpc.at_keyboard_bios);
+    EXPECT_FALSE(parsed.options.trace_times);
+    EXPECT_EQ(parsed.options.config.pic_master_mask, 0xB8);
+    EXPECT_EQ(parsed.options.config.pic_slave_mask, 0x8F);
+}
 
 INSTANTIATE_TEST_SUITE_P(Options, SimOptionsEach, ::testing::ValuesIn(OPTION_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -241,6 +346,46 @@ const BadCase BAD_CASES[] = {
      {"--flash-in", "/nonexistent/flash.bin"},
      Program::MorviSim,
      "/nonexistent/flash.bin"},
+    {"FaultSilentWord", {"--fault", "silent:ID"}, Program::MorviSim, "(silent:BLOCK or silent:id)"},
+    {"FaultReadErrorPassThree",
+     {"--fault", "read-error:1:3"},
+     Program::MorviSim,
+     "--fault \"read-error:1:3\": PASS must be a number from 1 to 2"},
+    {"FaultFlakyReadZero",
+     {"--fault", "flaky-read:1:0"},
+     Program::MorviSim,
+     "--fault \"flaky-read:1:0\": N must be a number from 1"},
+    {"PicMasksOne",
+     {"--pic-masks", "0xB8"},
+     Program::MorviSim,
+     "--pic-masks takes M1:M2, two bytes from 0 to 255 (0xB8:0x8F), not \"0xB8\"\n"},
+    {"PicMasksTooBig", {"--pic-masks", "0x100:0"}, Program::MorviSim, "not \"0x100:0\""},
+    {"PicMasksThree", {"--pic-masks", "1:2:3"}, Program::Vpc, "not \"1:2:3\""},
+    {"PicMasksNoSlave", {"--pic-masks", "1:"}, Program::MorviSim, "not \"1:\""},
+    {"DosVersionOne",
+     {"--dos-version", "1.0"},
+     Program::Vpc,
+     "--dos-version takes X.Y with X from 2 to 9 and Y one or two digits (3.1 is 3.10), not "
+     "\"1.0\"\n"},
+    {"DosVersionTen", {"--dos-version", "10.0"}, Program::Vpc, "not \"10.0\""},
+    {"DosVersionNoMinor", {"--dos-version", "3"}, Program::Vpc, "not \"3\""},
+    {"DosVersionDotOnly", {"--dos-version", "3."}, Program::Vpc, "not \"3.\""},
+    {"DosVersionThreeDigits", {"--dos-version", "3.100"}, Program::Vpc, "not \"3.100\""},
+    {"DosVersionComma", {"--dos-version", "3,1"}, Program::Vpc, "not \"3,1\""},
+    {"DosVersionLetter", {"--dos-version", "6.2a"}, Program::Vpc, "not \"6.2a\""},
+    {"TypeaheadTooLong",
+     {"--typeahead", "0123456789ABCDEF"},
+     Program::Vpc,
+     "--typeahead takes at most 15 keys, ^@ to ^_ for control keys, not \"0123456789ABCDEF\"\n"},
+    {"TypeaheadCaretAtEnd", {"--typeahead", "ab^"}, Program::Vpc, "not \"ab^\""},
+    {"TypeaheadLowerCase", {"--typeahead", "^c"}, Program::Vpc, "not \"^c\""},
+    {"TypeaheadBelowAt", {"--typeahead", "^?"}, Program::Vpc, "not \"^?\""},
+    {"DosVersionForMorviSim", {"--dos-version", "6.22"}, Program::MorviSim, "--dos-version"},
+    {"WindowsForMorviSim", {"--windows"}, Program::MorviSim, "--windows"},
+    {"NtDosBoxForMorviSim", {"--nt-dos-box"}, Program::MorviSim, "--nt-dos-box"},
+    {"TypeaheadForMorviSim", {"--typeahead", "x"}, Program::MorviSim, "--typeahead"},
+    {"ScrambleForMorviSim", {"--scramble-registers"}, Program::MorviSim, "--scramble-registers"},
+    {"AtBiosForMorviSim", {"--at-keyboard-bios"}, Program::MorviSim, "--at-keyboard-bios"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, SimOptionsBad, ::testing::ValuesIn(BAD_CASES),
@@ -283,9 +428,24 @@ TEST(SimOptionsHelp, PrintsTheOptionsAndStopsWithZero) {
     const Parsed parsed = parse({"--help"});
     EXPECT_FALSE(parsed.result.run);
     EXPECT_EQ(parsed.result.exit_status, 0);
-    EXPECT_NE(parsed.out.find("--ec-pair"), std::string::npos);
-    EXPECT_NE(parsed.out.find("--live"), std::string::npos);
-    EXPECT_EQ(parsed.out.find("--count"), std::string::npos);
+    for (const char *name : {"--ec-pair", "--live", "--pic-masks", "--trace-times"}) {
+        EXPECT_NE(parsed.out.find(name), std::string::npos) << name;
+    }
+    for (const char *name : {"--count", "--dos-version", "--typeahead", "--windows"}) {
+        EXPECT_EQ(parsed.out.find(name), std::string::npos) << name;
+    }
+}
+
+TEST(SimOptionsHelp, VpcListsTheRigsOptions) {
+    const Parsed parsed = parse({"--help"}, Program::Vpc);
+    EXPECT_FALSE(parsed.result.run);
+    EXPECT_EQ(parsed.result.exit_status, 0);
+    for (const char *name :
+         {"--count", "--pic-masks", "--trace-times", "--scramble-registers", "--dos-version",
+          "--windows", "--nt-dos-box", "--typeahead", "--at-keyboard-bios"}) {
+        EXPECT_NE(parsed.out.find(name), std::string::npos) << name;
+    }
+    EXPECT_EQ(parsed.out.find("--live"), std::string::npos);
 }
 
 TEST(SimOptionsFlashIn, ReadsTheFile) {
@@ -336,5 +496,182 @@ const DosCase DOS_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Tails, SimDosArguments, ::testing::ValuesIn(DOS_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+struct RefusedCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    sim::Program program;
+    const char *message; // the line after "PROGRAM: "
+};
+
+class SimOptionsRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(SimOptionsRefused, ExitsWith64AndSaysWhy) {
+    const Parsed parsed = parse(GetParam().arguments, GetParam().program);
+    EXPECT_FALSE(parsed.result.run);
+    EXPECT_EQ(parsed.result.exit_status, 64);
+    EXPECT_EQ(parsed.err,
+              std::string(GetParam().program == Program::Vpc ? "vpc: " : "morvi-sim: ") +
+                  GetParam().message + "\nRun with --help for more information.\n");
+    EXPECT_EQ(parsed.out, "");
+}
+
+const RefusedCase REFUSED_CASES[] = {
+    {"TraceSwallowsNoOption",
+     {"--trace", "--screen", "x.s"},
+     Program::MorviSim,
+     "--trace needs a value"},
+    {"TraceBeforeSeparator", {"--trace", "--", "IMG"}, Program::MorviSim, "--trace needs a value"},
+    {"TraceAtTheEnd", {"--no-ec", "--trace"}, Program::MorviSim, "--trace needs a value"},
+    {"FlashInBeforeFlag",
+     {"--flash-in", "--no-ec", "--", "X"},
+     Program::MorviSim,
+     "--flash-in needs a value"},
+    {"FaultBeforeOption", {"--fault", "--ec-pair", "1"}, Program::Vpc, "--fault needs a value"},
+    {"DosVersionBeforeFlag",
+     {"--dos-version", "--windows"},
+     Program::Vpc,
+     "--dos-version needs a value"},
+    {"ScreenBeforeTrace",
+     {"--screen", "--trace", "t"},
+     Program::MorviSim,
+     "--screen needs a value"},
+    {"EqualsFormEmpty",
+     {"--trace=", "--", "X"},
+     Program::MorviSim,
+     "--trace needs a value, not an empty one"},
+    {"EqualsFormNumberEmpty",
+     {"--flash-size=", "--", "X"},
+     Program::Vpc,
+     "--flash-size needs a value, not an empty one"},
+    {"SecondFaultEmpty",
+     {"--fault", "silent:1", "--fault", "", "--", "X"},
+     Program::MorviSim,
+     "--fault needs a value, not an empty one"},
+    {"FlashInDirectory",
+     {"--flash-in", "/", "--", "X"},
+     Program::MorviSim,
+     "--flash-in: \"/\" is a directory"},
+    {"FlashInDevice",
+     {"--flash-in", "/dev/null", "--", "X"},
+     Program::Vpc,
+     "--flash-in: \"/dev/null\" is a device, not a file"},
+    {"FlashInMissing",
+     {"--flash-in", "/nonexistent/flash.bin", "--", "X"},
+     Program::MorviSim,
+     "--flash-in: \"/nonexistent/flash.bin\" does not exist"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Options, SimOptionsRefused, ::testing::ValuesIn(REFUSED_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Every option that takes a value, with the program that has it.
+struct ValueOption {
+    const char *name;
+    sim::Program program;
+};
+
+const ValueOption VALUE_OPTIONS[] = {
+    {"--ec-pair", Program::MorviSim},     {"--flash-size", Program::MorviSim},
+    {"--flash-id", Program::MorviSim},    {"--flash-in", Program::MorviSim},
+    {"--flash-out", Program::MorviSim},   {"--fault", Program::MorviSim},
+    {"--ec-latency", Program::MorviSim},  {"--erase-latency", Program::MorviSim},
+    {"--screen-size", Program::MorviSim}, {"--screen", Program::MorviSim},
+    {"--trace", Program::MorviSim},       {"--stdout", Program::MorviSim},
+    {"--pic-masks", Program::MorviSim},   {"--pic-masks", Program::Vpc},
+    {"--dos-version", Program::Vpc},      {"--typeahead", Program::Vpc},
+};
+
+class SimOptionsValue : public ::testing::TestWithParam<ValueOption> {};
+
+TEST_P(SimOptionsValue, AnEmptyValueIsRefused) {
+    const std::string name = GetParam().name;
+    const Parsed parsed = parse({name, "", "--", "X"}, GetParam().program);
+    EXPECT_FALSE(parsed.result.run);
+    EXPECT_EQ(parsed.result.exit_status, 64);
+    EXPECT_NE(parsed.err.find(": " + name + " needs a value, not an empty one\n"),
+              std::string::npos)
+        << parsed.err;
+}
+
+TEST_P(SimOptionsValue, AMissingValueIsRefused) {
+    const std::string name = GetParam().name;
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{name}, {name, "--", "X"}, {name, "--no-ec", "X"}}) {
+        const Parsed parsed = parse(arguments, GetParam().program);
+        EXPECT_FALSE(parsed.result.run);
+        EXPECT_EQ(parsed.result.exit_status, 64);
+        EXPECT_NE(parsed.err.find(": " + name + " needs a value\n"), std::string::npos)
+            << parsed.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, SimOptionsValue, ::testing::ValuesIn(VALUE_OPTIONS),
+                         [](const auto &info) {
+                             std::string name = info.param.name + 2;
+                             for (char &c : name) {
+                                 c = c == '-' ? '_' : c;
+                             }
+                             return name + (info.param.program == Program::Vpc ? "_vpc" : "");
+                         });
+
+std::string test_folder() {
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string path = std::string(MORVI_TEST_TMP) + "/sim_options/" +
+                             info->test_suite_name() + "." + info->name();
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+TEST(SimOptionsFlashIn, RefusesAFifoWithoutWaitingForAWriter) {
+    const std::string path = test_folder() + "/fifo";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const Parsed parsed = parse({"--flash-in", path, "--", "X"});
+    EXPECT_FALSE(parsed.result.run);
+    EXPECT_EQ(parsed.result.exit_status, 64);
+    EXPECT_EQ(parsed.err, "morvi-sim: --flash-in: \"" + path +
+                              "\" is a FIFO, not a file\nRun with --help for more information.\n");
+}
+
+TEST(SimOptionsFlashIn, RefusesAnUnreadableFile) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root reads every file";
+    }
+    const std::string path = test_folder() + "/locked.bin";
+    std::ofstream(path, std::ios::binary) << "ab";
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    const Parsed parsed = parse({"--flash-in", path, "--", "X"});
+    EXPECT_FALSE(parsed.result.run);
+    EXPECT_EQ(parsed.result.exit_status, 64);
+    EXPECT_EQ(parsed.err,
+              "morvi-sim: --flash-in: \"" + path +
+                  "\" cannot be read (Permission denied)\nRun with --help for more information.\n");
+}
+
+TEST(SimOptionsFlashIn, RefusesAWriteOnlyFileEvenForRoot) {
+    const char *path = "/proc/sys/vm/compact_memory"; // a sysctl that nobody may read
+    if (!std::filesystem::exists(path)) {
+        GTEST_SKIP() << path << " is not there";
+    }
+    const Parsed parsed = parse({"--flash-in", path, "--", "X"}, Program::Vpc);
+    EXPECT_FALSE(parsed.result.run);
+    EXPECT_EQ(parsed.result.exit_status, 64);
+    EXPECT_EQ(parsed.err, "vpc: --flash-in: \"" + std::string(path) +
+                              "\" cannot be read (Permission denied)\nRun with --help for more "
+                              "information.\n");
+}
+
+TEST(SimOptionsFlashIn, AnEmptyFileIsAnAllFFFlash) {
+    const std::string path = test_folder() + "/empty.bin";
+    std::ofstream(path, std::ios::binary).flush();
+    const Parsed parsed = parse({"--flash-in", path, "--", "X"});
+    ASSERT_TRUE(parsed.result.run) << parsed.err;
+    EXPECT_TRUE(parsed.options.config.flash_in.empty());
+}
 
 } // namespace

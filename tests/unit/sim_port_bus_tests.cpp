@@ -56,11 +56,12 @@ TEST(SimPortBus, TraceFoldsIdenticalNeighboursAndFormatsThem) {
     EXPECT_EQ(bus.trace()[0].repeat, 3u);
 }
 
-TEST(SimPortBus, TracesOnlyTheEcPairsAndThe8042) {
+TEST(SimPortBus, TracesOnlyTheEcPairsThe8042AndTheInterruptMasks) {
     sim::VirtualClock clock;
     sim::PortBus bus(clock);
-    const std::vector<uint16_t> traced = {0x62, 0x66, 0x68, 0x6C, 0x299, 0x29A, 0x60, 0x64};
-    for (uint16_t port : {0x40, 0x43, 0x61, 0x65, 0x298, 0x80}) {
+    const std::vector<uint16_t> traced = {0x62,  0x66, 0x68, 0x6C, 0x299,
+                                          0x29A, 0x60, 0x64, 0x21, 0xA1};
+    for (uint16_t port : {0x40, 0x43, 0x61, 0x65, 0x298, 0x80, 0x20, 0xA0}) {
         bus.read(port);
         bus.write(port, 0);
     }

@@ -1,0 +1,101 @@
+#include "sim/option_values.h"
+
+#include "sim/numbers.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint64_t MAX_BYTE = 0xFF;
+constexpr int TENTHS_TO_HUNDREDTHS = 10;
+
+bool is_digit(char character) {
+    return character >= '0' && character <= '9';
+}
+
+int digit(char character) {
+    return character - '0';
+}
+
+// Splits at the one separator; false when it is missing.
+bool split_pair(const std::string &text, char separator, std::string &first, std::string &second) {
+    const size_t at = text.find(separator);
+    if (at == std::string::npos) {
+        return false;
+    }
+    first = text.substr(0, at);
+    second = text.substr(at + 1);
+    return true;
+}
+
+} // namespace
+
+bool parse_screen_size(const std::string &text, int &columns, int &rows) {
+    std::string columns_text;
+    std::string rows_text;
+    uint64_t columns_value = 0;
+    uint64_t rows_value = 0;
+    if (!split_pair(text, 'x', columns_text, rows_text) ||
+        !parse_number(columns_text, MIN_SCREEN_COLUMNS, MAX_SCREEN_COLUMNS, columns_value) ||
+        !parse_number(rows_text, MIN_SCREEN_ROWS, MAX_SCREEN_ROWS, rows_value)) {
+        return false;
+    }
+    columns = static_cast<int>(columns_value);
+    rows = static_cast<int>(rows_value);
+    return true;
+}
+
+bool parse_pic_masks(const std::string &text, uint8_t &master, uint8_t &slave) {
+    std::string master_text;
+    std::string slave_text;
+    uint64_t master_value = 0;
+    uint64_t slave_value = 0;
+    if (!split_pair(text, ':', master_text, slave_text) ||
+        !parse_number(master_text, 0, MAX_BYTE, master_value) ||
+        !parse_number(slave_text, 0, MAX_BYTE, slave_value)) {
+        return false;
+    }
+    master = static_cast<uint8_t>(master_value);
+    slave = static_cast<uint8_t>(slave_value);
+    return true;
+}
+
+bool parse_dos_version(const std::string &text, uint8_t &major, uint8_t &minor) {
+    const size_t length = text.size();
+    if (length < 3 || length > 4 || !is_digit(text[0]) || text[1] != '.' || !is_digit(text[2]) ||
+        (length == 4 && !is_digit(text[3]))) {
+        return false;
+    }
+    // One digit already keeps it at MAX_DOS_MAJOR or below.
+    const int major_value = digit(text[0]);
+    if (major_value < MIN_DOS_MAJOR) {
+        return false;
+    }
+    const int minor_value = length == 3 ? digit(text[2]) * TENTHS_TO_HUNDREDTHS
+                                        : digit(text[2]) * TENTHS_TO_HUNDREDTHS + digit(text[3]);
+    major = static_cast<uint8_t>(major_value);
+    minor = static_cast<uint8_t>(minor_value);
+    return true;
+}
+
+bool parse_typeahead(const std::string &text, std::string &keys) {
+    std::string decoded;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char key = text[i];
+        if (key == TYPEAHEAD_CONTROL_PREFIX) {
+            if (i + 1 == text.size() || text[i + 1] < FIRST_CONTROL_LETTER ||
+                text[i + 1] > LAST_CONTROL_LETTER) {
+                return false;
+            }
+            key = static_cast<char>(text[++i] - FIRST_CONTROL_LETTER);
+        }
+        decoded += key;
+    }
+    if (decoded.size() > MAX_TYPEAHEAD_KEYS) {
+        return false;
+    }
+    keys = decoded;
+    return true;
+}
+
+} // namespace sim
