@@ -66,55 +66,35 @@ void TextScreen::scroll_up(uint8_t blank_attribute) {
     }
 }
 
-bool TextScreen::apply_control(uint8_t code) {
-    switch (code) {
-    case CODE_BELL:
+void TextScreen::put_by_the_rules(uint8_t code, bool keep_attribute, uint8_t attribute) {
+    ConsoleCursor cursor = {static_cast<uint8_t>(cursor_column_ - 1),
+                            static_cast<uint8_t>(cursor_row_ - 1)};
+    const size_t cell = cell_index(cursor_column_, cursor_row_);
+    const ConsoleStep step =
+        console_step(code, &cursor, static_cast<uint8_t>(columns_), static_cast<uint8_t>(rows_));
+    if (step.bell) {
         ++bell_count_;
-        return true;
-    case CODE_BACKSPACE:
-        if (cursor_column_ > 1) {
-            --cursor_column_;
+    }
+    if (step.write) {
+        cells_[cell] = code;
+        if (!keep_attribute) {
+            cells_[cell + 1] = attribute;
         }
-        return true;
-    case CODE_LINE_FEED:
-        ++cursor_row_;
-        return true;
-    case CODE_CARRIAGE_RETURN:
-        cursor_column_ = 1;
-        return true;
-    default:
-        return false;
     }
-}
-
-void TextScreen::settle_cursor(bool keep_attribute, uint8_t attribute) {
-    if (cursor_column_ > columns_) {
-        cursor_column_ = 1;
-        ++cursor_row_;
-    }
-    if (cursor_row_ > rows_) {
+    cursor_column_ = cursor.column + 1;
+    cursor_row_ = cursor.row + 1;
+    if (step.scroll) {
         // The terminal blanks the new row in the attribute found under the cursor.
-        const uint8_t blank = keep_attribute ? attribute_at(cursor_column_, rows_) : attribute;
-        scroll_up(blank);
-        cursor_row_ = rows_;
+        scroll_up(keep_attribute ? attribute_at(cursor_column_, rows_) : attribute);
     }
 }
 
 void TextScreen::console_put(uint8_t code, uint8_t attribute) {
-    if (!apply_control(code)) {
-        put_cell(cursor_column_, cursor_row_, code, attribute);
-        ++cursor_column_;
-    }
-    settle_cursor(false, attribute);
+    put_by_the_rules(code, false, attribute);
 }
 
 void TextScreen::terminal_put(uint8_t code) {
-    if (!apply_control(code)) {
-        const size_t index = cell_index(cursor_column_, cursor_row_);
-        cells_[index] = code;
-        ++cursor_column_;
-    }
-    settle_cursor(true, 0);
+    put_by_the_rules(code, true, 0);
 }
 
 std::string TextScreen::render_row(int row) const {

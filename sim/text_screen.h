@@ -9,13 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/console_rules.h"
+
 namespace sim {
 
-// Control codes both writing rules act on.
-constexpr uint8_t CODE_BELL = 7;
-constexpr uint8_t CODE_BACKSPACE = 8;
-constexpr uint8_t CODE_LINE_FEED = 10;
-constexpr uint8_t CODE_CARRIAGE_RETURN = 13;
 constexpr uint8_t CODE_BLANK = 0x20;
 constexpr int BYTES_PER_CELL = 2; // character byte, then attribute byte
 
@@ -50,10 +47,9 @@ class TextScreen {
 
   private:
     size_t cell_index(int column, int row) const;
-    // Moves the cursor one step by a control code; false when the code is written instead.
-    bool apply_control(uint8_t code);
-    // After each character: wrap past the right edge, scroll past the bottom.
-    void settle_cursor(bool keep_attribute, uint8_t attribute);
+    // One character by the console rules (platform/console_rules.h); a written cell and the
+    // row a scroll blanks take the attribute given, or with keep_attribute the one found there.
+    void put_by_the_rules(uint8_t code, bool keep_attribute, uint8_t attribute);
 
     int columns_;
     int rows_;

@@ -1,7 +1,7 @@
 # Compiles every core file with the flags of the DOS build and of the UEFI build, so a hosted
 # header or a feature that needs a runtime shows up here first.
 file(GLOB core_sources ${SOURCE_DIR}/driver/*.cpp ${SOURCE_DIR}/controller/*.cpp
-     ${SOURCE_DIR}/platform/format.cpp)
+     ${SOURCE_DIR}/platform/format.cpp ${SOURCE_DIR}/platform/console_rules.cpp)
 find_program(CLANGXX NAMES clang++-14 clang++ REQUIRED)
 include(${SOURCE_DIR}/cmake/uefi-flags.cmake)
 # Only the compiler's own headers: the freestanding ones (stdint.h, stddef.h, stdarg.h).

@@ -1,31 +1,38 @@
 #include "vpc/access_map.h"
 
+#include <algorithm>
+
 #include "vpc/guest.h"
 
 namespace vpc {
 
-AccessMap::AccessMap() : paragraphs_(MEMORY_SIZE / PARAGRAPH, ACCESS_NONE) {}
+AccessMap::AccessMap() : bytes_(MEMORY_SIZE, ACCESS_NONE) {}
 
 void AccessMap::set(uint32_t first, uint32_t size, uint8_t access) {
     if (size == 0) {
         return;
     }
-    const uint32_t last = first + size - 1;
-    for (uint32_t p = first / PARAGRAPH; p <= last / PARAGRAPH && p < paragraphs_.size(); ++p) {
-        paragraphs_[p] = access;
-    }
+    const uint32_t start = first / PARAGRAPH * PARAGRAPH;
+    const uint32_t end = ((first + size - 1) / PARAGRAPH + 1) * PARAGRAPH;
+    set_bytes(start, end - start, access);
+}
+
+void AccessMap::set_bytes(uint32_t first, uint32_t size, uint8_t access) {
+    const uint32_t begin = std::min<uint32_t>(first, MEMORY_SIZE);
+    const uint32_t end = std::min<uint64_t>(uint64_t(first) + size, MEMORY_SIZE);
+    std::fill(bytes_.begin() + begin, bytes_.begin() + end, access);
 }
 
 bool AccessMap::allows(uint32_t address, uint32_t size, uint8_t access) const {
     if (size == 0) {
         return true;
     }
-    const uint64_t last = uint64_t(address) + size - 1;
-    if (last >= MEMORY_SIZE) {
+    const uint64_t end = uint64_t(address) + size;
+    if (end > MEMORY_SIZE) {
         return false;
     }
-    for (uint32_t p = address / PARAGRAPH; p <= last / PARAGRAPH; ++p) {
-        if ((paragraphs_[p] & access) != access) {
+    for (uint32_t a = address; a < end; ++a) {
+        if ((bytes_[a] & access) != access) {
             return false;
         }
     }

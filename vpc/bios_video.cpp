@@ -36,10 +36,6 @@ constexpr uint8_t VIDEO_WRITE_CELLS = 0x09;
 constexpr uint8_t VIDEO_TELETYPE = 0x0E;
 constexpr uint8_t VIDEO_GET_MODE = 0x0F;
 
-uint32_t bda(uint32_t offset) {
-    return BDA_BASE + offset;
-}
-
 std::string hex2(uint8_t value) {
     char text[4];
     std::snprintf(text, sizeof text, "%02X", value);

@@ -8,12 +8,10 @@
 
 #include "sim/text_screen.h"
 #include "vpc/access_map.h"
+#include "vpc/bios_data_area.h"
 #include "vpc/guest.h"
 
 namespace vpc {
-
-constexpr uint32_t BDA_BASE = 0x400;
-constexpr uint32_t BDA_SIZE = 0x100;
 
 class BiosVideo {
   public:

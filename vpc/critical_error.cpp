@@ -1,7 +1,8 @@
 #include "vpc/critical_error.h"
 
 #include <cstdio>
-#include <string>
+
+#include "vpc/rig_settings.h"
 
 namespace vpc {
 
@@ -11,7 +12,6 @@ namespace {
 constexpr uint8_t ERROR_READ_DATA_AREA = 0x06;
 constexpr uint8_t DRIVE_C = 0x02;
 constexpr uint16_t ERROR_READ_FAULT = 0x000B;
-constexpr uint8_t ANSWER_FAIL = 0x03;
 constexpr uint32_t FLAG_INTERRUPT = 0x0200;
 
 // The caller's registers as DOS pushes them above the handler's own return frame, then the
@@ -26,7 +26,33 @@ uint16_t flags(const Guest &guest) {
     return guest.reg(UC_X86_REG_FLAGS);
 }
 
+// DOS 3.1 and later: a disallowed ignore or retry becomes fail, a disallowed fail abort.
+CriticalAnswer allowed_answer(CriticalAnswer answer, uint8_t allowed) {
+    if ((answer == CriticalAnswer::Ignore && (allowed & CRITICAL_ALLOWS_IGNORE) == 0) ||
+        (answer == CriticalAnswer::Retry && (allowed & CRITICAL_ALLOWS_RETRY) == 0)) {
+        answer = CriticalAnswer::Fail;
+    }
+    if (answer == CriticalAnswer::Fail && (allowed & CRITICAL_ALLOWS_FAIL) == 0) {
+        answer = CriticalAnswer::Abort;
+    }
+    return answer;
+}
+
 } // namespace
+
+const char *answer_name(CriticalAnswer answer) {
+    switch (answer) {
+    case CriticalAnswer::Ignore:
+        return "ignore";
+    case CriticalAnswer::Retry:
+        return "retry";
+    case CriticalAnswer::Abort:
+        return "abort";
+    case CriticalAnswer::Fail:
+        break;
+    }
+    return "fail";
+}
 
 CriticalError::CriticalError(Guest &guest, AccessMap &access) : guest_(guest) {
     const uint32_t stub = linear(RIG_STUB_SEGMENT, RIG_STUB_OFFSET);
@@ -41,7 +67,7 @@ void CriticalError::push(uint16_t value) {
     guest_.write_word(linear(guest_.reg(UC_X86_REG_SS), sp), value);
 }
 
-void CriticalError::raise(uint32_t vector) {
+void CriticalError::raise(uint32_t vector, uint8_t allowed) {
     for (size_t i = 0; i < saved_.size(); ++i) {
         saved_[i] = guest_.reg(SAVED_REGISTERS[i]);
     }
@@ -56,12 +82,13 @@ void CriticalError::raise(uint32_t vector) {
     push(RIG_STUB_SEGMENT);
     push(RIG_STUB_OFFSET);
     guest_.set_reg(UC_X86_REG_FLAGS, uint16_t(flags(guest_) & ~FLAG_INTERRUPT));
-    guest_.set_reg8(UC_X86_REG_AH, ERROR_READ_DATA_AREA);
+    guest_.set_reg8(UC_X86_REG_AH, uint8_t(ERROR_READ_DATA_AREA | allowed));
     guest_.set_reg8(UC_X86_REG_AL, DRIVE_C);
     guest_.set_reg(UC_X86_REG_DI, ERROR_READ_FAULT);
     guest_.set_reg(UC_X86_REG_CS, uint16_t(vector >> 16));
     guest_.set_reg(UC_X86_REG_IP, uint16_t(vector));
     pending_ = true;
+    allowed_ = allowed;
 }
 
 bool CriticalError::is_return(uint32_t number) const {
@@ -70,24 +97,25 @@ bool CriticalError::is_return(uint32_t number) const {
            guest_.reg(UC_X86_REG_IP) == RIG_STUB_OFFSET + 2;
 }
 
-void CriticalError::finish() {
+bool CriticalError::finish(CriticalResolution &resolution) {
     pending_ = false;
     const uint8_t answer = guest_.reg8(UC_X86_REG_AL);
-    if (answer != ANSWER_FAIL) {
+    if (answer > uint8_t(CriticalAnswer::Fail)) {
         guest_.fault("the critical-error handler answered " + std::to_string(answer) +
-                     " to a read error; only 3 (fail) lets the program go on here");
-        return;
+                     ", which DOS does not know");
+        return false;
     }
     const uint16_t expected_sp = uint16_t(saved_[10] - 2 * (3 + PUSHED_REGISTERS));
     if (guest_.reg(UC_X86_REG_SP) != expected_sp || guest_.reg(UC_X86_REG_SS) != saved_[9]) {
         guest_.fault("the critical-error handler returned with a different stack");
-        return;
+        return false;
     }
     for (size_t i = 0; i < saved_.size(); ++i) {
         guest_.set_reg(SAVED_REGISTERS[i], saved_[i]);
     }
-    guest_.set_reg(UC_X86_REG_AX, DOS_ERROR_FAIL_ON_INT24);
-    guest_.set_carry(true);
+    resolution.given = CriticalAnswer(answer);
+    resolution.answer = allowed_answer(resolution.given, allowed_);
+    return true;
 }
 
 } // namespace vpc

@@ -1,12 +1,15 @@
-// A disk error as DOS reports it: the program's critical-error handler (INT 24h) is called with
-// DOS's stack frame, and only its answer "fail" lets the failed call return to the program with
-// carry set. The handler returns to a rig stub whose own interrupt brings the rig back.
-// References: the DOS interrupt list (INT 24h: critical error handler; stack at entry).
+// A disk error as DOS 3.1 and later report it: the program's critical-error handler (INT 24h) is
+// called with DOS's stack frame and the answers the call allows in AH, and its answer is honoured
+// as DOS does (a disallowed one turned into what DOS makes of it). The handler returns to a rig
+// stub whose own interrupt brings the rig back.
+// References: the DOS interrupt list (INT 24h: critical error handler; stack at entry; return
+// codes and their conversion in DOS 3.1 and later).
 #ifndef MORVI_VPC_CRITICAL_ERROR_H
 #define MORVI_VPC_CRITICAL_ERROR_H
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "vpc/access_map.h"
 #include "vpc/guest.h"
@@ -20,23 +23,34 @@ constexpr uint8_t RIG_RETURN_INTERRUPT = 0xFE;
 // What the failed DOS call returns after "fail" (DOS 3.1 and later).
 constexpr uint16_t DOS_ERROR_FAIL_ON_INT24 = 0x53;
 
+// The handler's answer in AL.
+enum class CriticalAnswer : uint8_t { Ignore = 0, Retry = 1, Abort = 2, Fail = 3 };
+
+struct CriticalResolution {
+    CriticalAnswer given;  // what the handler answered
+    CriticalAnswer answer; // what DOS acts on
+};
+
+const char *answer_name(CriticalAnswer answer);
+
 class CriticalError {
   public:
     CriticalError(Guest &guest, AccessMap &access);
     // Called inside the INT 21h hook: enters the handler at vector (segment << 16 | offset)
-    // for a read error on drive C:.
-    void raise(uint32_t vector);
+    // for a read error on drive C:, with the answers allowed (CRITICAL_ALLOWS_* bits).
+    void raise(uint32_t vector, uint8_t allowed);
     // True when this interrupt is the stub's, after a raise().
     bool is_return(uint32_t number) const;
-    // Back from the handler: restores the caller's registers and ends its DOS call failed,
-    // or stops the rig for any answer but "fail".
-    void finish();
+    // Back from the handler: puts the caller's registers back and says what DOS does now.
+    // False when the rig had to stop (an answer DOS does not know, a different stack).
+    bool finish(CriticalResolution &resolution);
 
   private:
     void push(uint16_t value);
 
     Guest &guest_;
     bool pending_ = false;
+    uint8_t allowed_ = 0;
     std::array<uint16_t, 13> saved_{}; // the caller's registers, in SAVED_REGISTERS order
 };
 

@@ -1,6 +1,7 @@
 #include "vpc/dos_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -11,35 +12,71 @@ namespace {
 
 constexpr uint8_t ACCESS_MODE_MASK = 0x07;
 constexpr uint8_t ACCESS_READ_ONLY = 0x00;
-constexpr uint64_t BLOCK_BYTES = 65536;
-constexpr uint64_t HALF_BYTES = 32768;
 constexpr uint8_t SEEK_FROM_START = 0;
 constexpr uint8_t SEEK_FROM_CURRENT = 1;
 constexpr uint8_t SEEK_FROM_END = 2;
 
+struct DeviceName {
+    const char *name;
+    Device device;
+};
+
+const DeviceName DEVICE_NAMES[] = {
+    {"CON", Device::Console},  {"NUL", Device::Null},     {"AUX", Device::Serial},
+    {"COM1", Device::Serial},  {"COM2", Device::Serial},  {"COM3", Device::Serial},
+    {"COM4", Device::Serial},  {"PRN", Device::Printer},  {"LPT1", Device::Printer},
+    {"LPT2", Device::Printer}, {"LPT3", Device::Printer},
+};
+
+// "C:\X\com1.txt" -> "COM1": the last part of the path, without its extension, in upper case.
+std::string base_name(const std::string &name) {
+    std::string part = name;
+    if (!part.empty() && part.back() == ':') {
+        part.pop_back(); // "PRN:" names the device too
+    }
+    const size_t folder = part.find_last_of("\\/:");
+    if (folder != std::string::npos) {
+        part = part.substr(folder + 1);
+    }
+    part = part.substr(0, part.find('.'));
+    for (char &c : part) {
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return part;
+}
+
 } // namespace
 
-DosFiles::DosFiles(const std::vector<sim::Fault> &faults) {
-    for (const sim::Fault &fault : faults) {
-        if (fault.kind == sim::FaultKind::ReadError) {
-            failing_blocks_.push_back(fault.block);
+Device device_named(const std::string &name) {
+    const std::string base = base_name(name);
+    for (const DeviceName &entry : DEVICE_NAMES) {
+        if (base == entry.name) {
+            return entry.device;
         }
     }
+    return Device::None;
 }
+
+DosFiles::DosFiles(const std::vector<sim::Fault> &faults) : faults_(faults) {}
 
 FileResult DosFiles::open(const std::string &name, uint8_t mode) {
     if ((mode & ACCESS_MODE_MASK) != ACCESS_READ_ONLY) {
         return {false, DOS_ERROR_BAD_ACCESS_CODE};
     }
-    struct stat status {};
-    if (::stat(name.c_str(), &status) != 0) {
-        return {false, DOS_ERROR_FILE_NOT_FOUND};
+    File file{{}, 0, device_named(name), "", 0, false};
+    if (file.device != Device::None) {
+        file.device_name = base_name(name);
+    } else {
+        struct stat status {};
+        if (::stat(name.c_str(), &status) != 0) {
+            return {false, DOS_ERROR_FILE_NOT_FOUND};
+        }
+        std::ifstream in(name, std::ios::binary);
+        if (S_ISDIR(status.st_mode) || !in) {
+            return {false, DOS_ERROR_ACCESS_DENIED};
+        }
+        file.bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    std::ifstream in(name, std::ios::binary);
-    if (S_ISDIR(status.st_mode) || !in) {
-        return {false, DOS_ERROR_ACCESS_DENIED};
-    }
-    File file{std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), 0};
     uint16_t handle = FIRST_FILE_HANDLE;
     while (files_.count(handle) != 0) {
         ++handle;
@@ -53,14 +90,9 @@ FileResult DosFiles::close(uint16_t handle) {
                                      : FileResult{false, DOS_ERROR_BAD_HANDLE};
 }
 
-bool DosFiles::read_fails(uint64_t position, uint64_t length) const {
-    for (const uint32_t block : failing_blocks_) {
-        const uint64_t start = block * BLOCK_BYTES;
-        if (position < start + HALF_BYTES && start < position + length) {
-            return true;
-        }
-    }
-    return false;
+uint32_t DosFiles::available(const File &file) const {
+    const uint32_t size = uint32_t(file.bytes.size());
+    return file.position < size ? size - file.position : 0;
 }
 
 FileResult DosFiles::read(uint16_t handle, uint8_t *out, uint16_t count) {
@@ -69,15 +101,25 @@ FileResult DosFiles::read(uint16_t handle, uint8_t *out, uint16_t count) {
         return {false, DOS_ERROR_BAD_HANDLE};
     }
     File &file = found->second;
-    const uint32_t size = uint32_t(file.bytes.size());
-    const uint32_t available = file.position < size ? size - file.position : 0;
-    const uint32_t got = std::min<uint32_t>(count, available);
-    if (read_fails(file.position, got)) {
+    if (file.position == 0 && !file.last_read_failed) {
+        ++file.pass;
+    }
+    const uint32_t got = std::min<uint32_t>(count, available(file));
+    file.last_read_failed = sim::read_error_hits(faults_, file.pass, file.position, got);
+    if (file.last_read_failed) {
         return {false, DOS_ERROR_READ_FAILED};
     }
     std::copy_n(file.bytes.begin() + file.position, got, out);
     file.position += got;
     return {true, got};
+}
+
+uint32_t DosFiles::skip(uint16_t handle, uint16_t count) {
+    File &file = files_.at(handle);
+    const uint32_t got = std::min<uint32_t>(count, available(file));
+    file.position += got;
+    file.last_read_failed = false;
+    return got;
 }
 
 FileResult DosFiles::seek(uint16_t handle, uint8_t origin, int32_t offset) {
@@ -94,12 +136,40 @@ FileResult DosFiles::seek(uint16_t handle, uint8_t origin, int32_t offset) {
     } else if (origin != SEEK_FROM_START) {
         return {false, DOS_ERROR_SEEK};
     }
+    if (file.device != Device::None) {
+        return {true, 0};
+    }
     const int64_t target = base + offset;
     if (target < 0 || target > int64_t(UINT32_MAX)) {
         return {false, DOS_ERROR_SEEK};
     }
     file.position = uint32_t(target);
     return {true, file.position};
+}
+
+uint16_t DosFiles::device_info(uint16_t handle) const {
+    switch (files_.at(handle).device) {
+    case Device::Console:
+        return DEVICE_INFO_CONSOLE;
+    case Device::Null:
+        return DEVICE_INFO_NUL;
+    case Device::Serial:
+        return DEVICE_INFO_SERIAL;
+    case Device::Printer:
+        return DEVICE_INFO_PRINTER;
+    case Device::None:
+        break;
+    }
+    return DEVICE_INFO_FILE_ON_C;
+}
+
+bool DosFiles::waits_on_read(uint16_t handle) const {
+    const Device device = files_.at(handle).device;
+    return device == Device::Console || device == Device::Serial;
+}
+
+const std::string &DosFiles::device_name(uint16_t handle) const {
+    return files_.at(handle).device_name;
 }
 
 } // namespace vpc

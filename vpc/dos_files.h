@@ -1,6 +1,8 @@
 // The files DOS opens for the program: host files by the name given, relative to the current
-// directory, read only, with the read-error fault of the simulated disk.
-// References: the DOS interrupt list (INT 21h AH=3Dh, 3Eh, 3Fh, 42h).
+// directory, read only, with the read-error fault of the simulated disk; and DOS's character
+// devices (CON, NUL, AUX, PRN, COM1 to COM4, LPT1 to LPT3), which DOS finds by the name alone,
+// with any extension and in any folder.
+// References: the DOS interrupt list (INT 21h AH=3Dh, 3Eh, 3Fh, 42h, 4400h).
 #ifndef MORVI_VPC_DOS_FILES_H
 #define MORVI_VPC_DOS_FILES_H
 
@@ -23,31 +25,58 @@ constexpr uint16_t DOS_ERROR_READ_FAILED = 0x1E;
 
 constexpr uint16_t FIRST_FILE_HANDLE = 5; // 0 to 4 are the standard devices
 
+// Device information words (AH=44h AL=00h).
+constexpr uint16_t DEVICE_INFO_FILE_ON_C = 0x0002;
+constexpr uint16_t DEVICE_INFO_CHARACTER_DEVICE = 0x0080;
+constexpr uint16_t DEVICE_INFO_CONSOLE = 0x80D3; // device, not EOF, special, stdin + stdout
+constexpr uint16_t DEVICE_INFO_NUL = 0x8084;     // device, NUL
+constexpr uint16_t DEVICE_INFO_SERIAL = 0x80C0;  // device, not EOF
+constexpr uint16_t DEVICE_INFO_PRINTER = 0xA0C0; // device, not EOF, output until busy
+
+enum class Device { None, Console, Null, Serial, Printer };
+
 struct FileResult {
     bool ok;
     uint32_t value; // handle, byte count or position on success, else the DOS error code
 };
+
+// The device a DOS name opens, or Device::None for a disk file.
+Device device_named(const std::string &name);
 
 class DosFiles {
   public:
     explicit DosFiles(const std::vector<sim::Fault> &faults);
     FileResult open(const std::string &name, uint8_t mode);
     FileResult close(uint16_t handle);
+    // A device reads as NUL does; reading CON, AUX or a COM port would wait (see waits_on_read).
     FileResult read(uint16_t handle, uint8_t *out, uint16_t count);
-    // origin 0: start, 1: current position, 2: end.
+    // Moves on as if count bytes had been read (a read error the program chose to ignore);
+    // returns the count a good read would have given.
+    uint32_t skip(uint16_t handle, uint16_t count);
+    // origin 0: start, 1: current position, 2: end. A device stays at 0.
     FileResult seek(uint16_t handle, uint8_t origin, int32_t offset);
     bool is_open(uint16_t handle) const { return files_.count(handle) != 0; }
     size_t open_count() const { return files_.size(); }
+    // For an open handle: its AH=44h AL=00h word.
+    uint16_t device_info(uint16_t handle) const;
+    // For an open handle: true when a read waits for a key or a byte from outside.
+    bool waits_on_read(uint16_t handle) const;
+    // For an open handle: the device's name as DOS knows it ("CON", "COM1"), or "".
+    const std::string &device_name(uint16_t handle) const;
 
   private:
     struct File {
         std::vector<uint8_t> bytes;
         uint32_t position;
+        Device device;
+        std::string device_name;
+        uint32_t pass;         // passes over the file begun so far
+        bool last_read_failed; // the next read is the same one tried again
     };
-    bool read_fails(uint64_t position, uint64_t length) const;
+    uint32_t available(const File &file) const;
 
     std::map<uint16_t, File> files_;
-    std::vector<uint32_t> failing_blocks_;
+    std::vector<sim::Fault> faults_;
 };
 
 } // namespace vpc

@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <vector>
 
+#include "vpc/dos_version.h"
+
 namespace vpc {
 
 namespace {
 
 // INT 21h functions (AH).
 constexpr uint8_t DOS_SET_VECTOR = 0x25;
+constexpr uint8_t DOS_GET_VERSION = 0x30;
+constexpr uint8_t DOS_BREAK_AND_VERSION = 0x33;
 constexpr uint8_t DOS_GET_VECTOR = 0x35;
 constexpr uint8_t DOS_OPEN = 0x3D;
 constexpr uint8_t DOS_CLOSE = 0x3E;
@@ -22,12 +26,11 @@ constexpr uint8_t DOS_RESIZE = 0x4A;
 constexpr uint8_t DOS_EXIT = 0x4C;
 
 constexpr uint8_t IOCTL_GET_DEVICE_INFO = 0x00;
-// Device information words (AH=44h AL=00h): CON as stdout, and a file on drive C:.
-constexpr uint16_t DEVICE_INFO_CONSOLE = 0x80D3; // device, not EOF, special, stdin + stdout
-constexpr uint16_t DEVICE_INFO_FILE_ON_C = 0x0002;
-constexpr uint16_t DEVICE_INFO_CHARACTER_DEVICE = 0x0080;
 
 constexpr uint16_t HANDLE_STDOUT = 1;
+// A disk that fails a read keeps failing it here, so a handler that only ever retries would
+// hold the program forever; DOS itself retries without bound.
+constexpr uint32_t CRITICAL_RETRY_LIMIT = 3;
 constexpr uint32_t PATH_MAX_LENGTH = 128;
 
 // Where DOS and the BIOS keep the handlers a program may replace; nothing of theirs runs here,
@@ -54,6 +57,10 @@ void DosServices::interrupt() {
     switch (function) {
     case DOS_SET_VECTOR:
         return set_vector();
+    case DOS_GET_VERSION:
+        return dos_get_version(guest_, context_.settings);
+    case DOS_BREAK_AND_VERSION:
+        return dos_break_and_version(guest_, context_.settings);
     case DOS_GET_VECTOR:
         return get_vector();
     case DOS_OPEN:
@@ -166,6 +173,13 @@ void DosServices::read_file() {
         }
         return fail(DOS_ERROR_BAD_HANDLE);
     }
+    if (context_.files.waits_on_read(handle)) {
+        const std::string &device = context_.files.device_name(handle);
+        guest_.fault("a read from " + device + " would wait for " +
+                     (device == "CON" ? "a key" : "a byte") + " that may never come (called at " +
+                     guest_.where() + ")");
+        return;
+    }
     if (!may_access(data_pointer(), count, ACCESS_WRITE, "INT 21h AH=3Fh buffer")) {
         return;
     }
@@ -175,6 +189,7 @@ void DosServices::read_file() {
         return result.value == DOS_ERROR_READ_FAILED ? read_error() : fail(uint16_t(result.value));
     }
     guest_.write(data_pointer(), bytes.data(), result.value);
+    retries_ = 0;
     succeed(uint16_t(result.value));
 }
 
@@ -185,7 +200,46 @@ void DosServices::read_error() {
                      "prompt \"Abort, Retry, Fail?\"");
         return;
     }
-    context_.critical_error.raise(vectors_[VECTOR_CRITICAL_ERROR]);
+    context_.critical_error.raise(vectors_[VECTOR_CRITICAL_ERROR],
+                                  context_.settings.critical_error_allows);
+}
+
+// The caller's registers are back: the read's handle, count and buffer are the caller's.
+void DosServices::critical_error_answered() {
+    CriticalResolution resolution{};
+    if (!context_.critical_error.finish(resolution)) {
+        return;
+    }
+    const uint16_t handle = guest_.reg(UC_X86_REG_BX);
+    switch (resolution.answer) {
+    case CriticalAnswer::Fail:
+        retries_ = 0;
+        return fail(DOS_ERROR_FAIL_ON_INT24);
+    case CriticalAnswer::Ignore:
+        retries_ = 0;
+        return succeed(uint16_t(context_.files.skip(handle, guest_.reg(UC_X86_REG_CX))));
+    case CriticalAnswer::Retry:
+        if (++retries_ > CRITICAL_RETRY_LIMIT) {
+            guest_.fault("the critical-error handler answered retry " +
+                         std::to_string(CRITICAL_RETRY_LIMIT + 1) +
+                         " times to a read error that stays (called at " + guest_.where() + ")");
+            return;
+        }
+        return read_file();
+    case CriticalAnswer::Abort:
+        break;
+    }
+    if (resolution.given == CriticalAnswer::Abort) {
+        guest_.fault("the critical-error handler answered abort to a read error: DOS would end "
+                     "the program without its teardown (called at " +
+                     guest_.where() + ")");
+    } else {
+        guest_.fault(std::string("the critical-error handler answered ") +
+                     answer_name(resolution.given) +
+                     " to a read error, which the call does not allow: DOS makes that abort and "
+                     "would end the program without its teardown (called at " +
+                     guest_.where() + ")");
+    }
 }
 
 void DosServices::write_file() {
@@ -201,7 +255,7 @@ void DosServices::write_file() {
     std::vector<uint8_t> bytes(count);
     guest_.read(data_pointer(), bytes.data(), count);
     for (const uint8_t code : bytes) {
-        if (context_.stdout_redirected) {
+        if (context_.settings.stdout_redirected) {
             redirected_ += char(code);
         } else {
             context_.screen.terminal_put(code);
@@ -236,9 +290,9 @@ void DosServices::device_info() {
     }
     uint16_t info = 0;
     if (context_.files.is_open(handle)) {
-        info = DEVICE_INFO_FILE_ON_C;
+        info = context_.files.device_info(handle);
     } else if (handle == HANDLE_STDOUT) {
-        info = context_.stdout_redirected ? DEVICE_INFO_FILE_ON_C : DEVICE_INFO_CONSOLE;
+        info = context_.settings.stdout_redirected ? DEVICE_INFO_FILE_ON_C : DEVICE_INFO_CONSOLE;
     } else if (handle < FIRST_FILE_HANDLE) {
         info = DEVICE_INFO_CONSOLE | DEVICE_INFO_CHARACTER_DEVICE;
     } else {

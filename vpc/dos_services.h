@@ -15,6 +15,7 @@
 #include "vpc/dos_files.h"
 #include "vpc/dos_memory.h"
 #include "vpc/guest.h"
+#include "vpc/rig_settings.h"
 
 namespace vpc {
 
@@ -30,8 +31,8 @@ struct DosContext {
     DosFiles &files;
     CriticalError &critical_error;
     sim::TextScreen &screen;
+    const RigSettings &settings;
     uint16_t psp_segment;
-    bool stdout_redirected;
     uint32_t failing_allocation; // the Nth AH=48h fails (no-memory:N), 0: none
 };
 
@@ -39,6 +40,8 @@ class DosServices {
   public:
     explicit DosServices(const DosContext &context);
     void interrupt();
+    // The critical-error handler returned to the rig's stub: DOS acts on its answer.
+    void critical_error_answered();
     // What the program wrote to a redirected standard output.
     const std::string &redirected_stdout() const { return redirected_; }
     // Every vector the program set during its run, with the last value it set.
@@ -71,6 +74,7 @@ class DosServices {
     std::map<uint8_t, uint32_t> vectors_set_; // every vector the program set, last value
     std::string redirected_;
     uint32_t allocations_ = 0;
+    uint32_t retries_ = 0; // of the read that failed last
 };
 
 } // namespace vpc

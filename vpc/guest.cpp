@@ -46,6 +46,17 @@ void Guest::set_reg(uc_x86_reg id, uint16_t value) {
     check(uc_reg_write(uc_, id, &wide), "uc_reg_write");
 }
 
+uint32_t Guest::reg32(uc_x86_reg id) const {
+    uint64_t value = 0;
+    uc_reg_read(uc_, id, &value);
+    return uint32_t(value);
+}
+
+void Guest::set_reg32(uc_x86_reg id, uint32_t value) {
+    uint64_t wide = value;
+    check(uc_reg_write(uc_, id, &wide), "uc_reg_write");
+}
+
 uint8_t Guest::reg8(uc_x86_reg id) const {
     uint64_t value = 0;
     uc_reg_read(uc_, id, &value);

@@ -39,6 +39,8 @@ class Guest {
 
     uint16_t reg(uc_x86_reg id) const;
     void set_reg(uc_x86_reg id, uint16_t value);
+    uint32_t reg32(uc_x86_reg id) const;
+    void set_reg32(uc_x86_reg id, uint32_t value);
     uint8_t reg8(uc_x86_reg id) const;
     void set_reg8(uc_x86_reg id, uint8_t value);
     void set_carry(bool set);

@@ -28,6 +28,11 @@ int main(int argc, char **argv) {
 
     vpc::RigSettings settings;
     settings.stdout_redirected = !options.stdout_path.empty();
+    settings.dos_major = options.vpc.dos_major;
+    settings.dos_minor = options.vpc.dos_minor;
+    settings.windows = options.vpc.windows;
+    settings.nt_dos_box = options.vpc.nt_dos_box;
+    settings.scramble_registers = options.vpc.scramble_registers;
     vpc::Rig rig(options.config, settings);
     rig.machine().bus().set_tracing(!options.trace_path.empty());
     const std::vector<std::string> arguments(options.tool_arguments.begin() + 1,

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "vpc/multiplex.h"
 #include "vpc/mz_loader.h"
 
 namespace vpc {
@@ -11,6 +12,7 @@ namespace {
 
 constexpr uint8_t INT_VIDEO = 0x10;
 constexpr uint8_t INT_DOS = 0x21;
+constexpr uint8_t INT_MULTIPLEX = 0x2F;
 
 uint32_t failing_allocation(const sim::MachineConfig &config) {
     for (const sim::Fault &fault : config.faults) {
@@ -26,14 +28,15 @@ uint32_t failing_allocation(const sim::MachineConfig &config) {
 Rig::Rig(const sim::MachineConfig &config, const RigSettings &settings)
     : settings_(settings), machine_(config, guest_.video_memory()),
       memory_(ARENA_FIRST_HEADER, ARENA_END_SEGMENT, access_), files_(config.faults),
-      video_(guest_, machine_.screen(), access_),
+      video_(guest_, machine_.screen(), access_), keyboard_(guest_, access_),
       code_(guest_, access_, settings.instruction_budget, settings.quiet_instruction_budget),
       ports_(guest_, machine_, code_), memory_watch_(guest_, access_),
-      critical_error_(guest_, access_) {
+      critical_error_(guest_, access_), scramble_(guest_) {
     const uint32_t arena = linear(ARENA_FIRST_HEADER, 0);
     const std::vector<uint8_t> fill(linear(ARENA_END_SEGMENT, 0) - arena, FREE_MEMORY_FILL);
     guest_.write(arena, fill.data(), fill.size());
     video_.install();
+    keyboard_.install();
     uc_hook hook = 0;
     if (uc_hook_add(guest_.engine(), &hook, UC_HOOK_INTR, reinterpret_cast<void *>(&on_interrupt),
                     this, 1, 0) != UC_ERR_OK) {
@@ -47,8 +50,7 @@ int Rig::run(const std::vector<uint8_t> &exe, const std::vector<std::string> &ar
             load_mz(guest_, memory_, exe, command_tail(arguments), settings_.program_path);
         dos_ = std::make_unique<DosServices>(
             DosContext{guest_, access_, memory_, files_, critical_error_, machine_.screen(),
-                       program.psp_segment, settings_.stdout_redirected,
-                       failing_allocation(machine_.config())});
+                       settings_, program.psp_segment, failing_allocation(machine_.config())});
     } catch (const std::runtime_error &error) {
         guest_.fault(std::string("cannot load the program: ") + error.what());
         return EXIT_RIG_FAULT;
@@ -67,23 +69,32 @@ void Rig::on_interrupt(uc_engine *, uint32_t number, void *self) {
         return;
     }
     rig.code_.note_io();
-    if (rig.critical_error_.is_return(number)) {
-        rig.critical_error_.finish();
+    rig.serve(number);
+    if (rig.guest_.outcome() == Outcome::Running && rig.settings_.scramble_registers) {
+        rig.scramble_.apply();
+    }
+}
+
+void Rig::serve(uint32_t number) {
+    if (critical_error_.is_return(number)) {
+        dos_->critical_error_answered();
         return;
     }
-    ++rig.service_calls_[uint16_t(number << 8 | rig.guest_.reg8(UC_X86_REG_AH))];
+    ++service_calls_[uint16_t(number << 8 | guest_.reg8(UC_X86_REG_AH))];
     if (number == INT_VIDEO) {
-        rig.video_.interrupt();
+        video_.interrupt();
     } else if (number == INT_DOS) {
-        rig.dos_->interrupt();
+        dos_->interrupt();
+    } else if (number == INT_MULTIPLEX) {
+        multiplex_interrupt(guest_, settings_);
     } else {
         char text[8];
         std::snprintf(text, sizeof text, "%02X", number);
-        rig.guest_.fault(std::string("INT ") + text + "h (or CPU exception " + text +
-                         ") is not modelled (at " + rig.guest_.where() + ")");
+        guest_.fault(std::string("INT ") + text + "h (or CPU exception " + text +
+                     ") is not modelled (at " + guest_.where() + ")");
         return;
     }
-    rig.video_.sync_cursor();
+    video_.sync_cursor();
 }
 
 } // namespace vpc

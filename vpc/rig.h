@@ -11,6 +11,7 @@
 
 #include "sim/machine.h"
 #include "vpc/access_map.h"
+#include "vpc/bios_keyboard.h"
 #include "vpc/bios_video.h"
 #include "vpc/code_watch.h"
 #include "vpc/critical_error.h"
@@ -20,6 +21,8 @@
 #include "vpc/guest.h"
 #include "vpc/memory_watch.h"
 #include "vpc/port_hooks.h"
+#include "vpc/register_scramble.h"
+#include "vpc/rig_settings.h"
 
 namespace vpc {
 
@@ -31,19 +34,6 @@ constexpr uint16_t ARENA_FIRST_HEADER = 0x0700;
 constexpr uint16_t ARENA_END_SEGMENT = 0xA000;
 // What free conventional memory holds: never zero, so a program that counts on it shows.
 constexpr uint8_t FREE_MEMORY_FILL = 0xF6;
-// Far more than any run of the tool needs: a full 16 MiB flash takes about 5 x 10^9 (150 per
-// byte moved). The quiet budget catches a hang sooner: the tool's longest stretch without a
-// port access or a DOS or BIOS call is a compare of one block, a few million instructions.
-constexpr uint64_t INSTRUCTION_BUDGET = 20000000000ull;
-constexpr uint64_t QUIET_INSTRUCTION_BUDGET = 100000000ull;
-
-struct RigSettings {
-    bool stdout_redirected = false;
-    uint64_t instruction_budget = INSTRUCTION_BUDGET;
-    uint64_t quiet_instruction_budget = QUIET_INSTRUCTION_BUDGET;
-    std::string program_path = "C:\\MORVI.EXE"; // the name DOS gives the program
-};
-
 class Rig {
   public:
     Rig(const sim::MachineConfig &config, const RigSettings &settings);
@@ -64,6 +54,7 @@ class Rig {
 
   private:
     static void on_interrupt(uc_engine *uc, uint32_t number, void *self);
+    void serve(uint32_t number);
 
     RigSettings settings_;
     Guest guest_;
@@ -72,10 +63,12 @@ class Rig {
     DosMemory memory_;
     DosFiles files_;
     BiosVideo video_;
+    BiosKeyboard keyboard_;
     CodeWatch code_;
     PortHooks ports_;
     MemoryWatch memory_watch_;
     CriticalError critical_error_;
+    RegisterScramble scramble_;
     std::unique_ptr<DosServices> dos_;
     std::map<uint16_t, uint64_t> service_calls_;
 };

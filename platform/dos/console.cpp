@@ -1,6 +1,7 @@
 // The console operations: cells written straight into video memory, the BIOS cursor as the
 // shared cursor that DOS output also moves.
 // References: Ralf Brown's Interrupt List, INT 10h; IBM PC/AT Technical Reference (video memory).
+#include "platform/console_rules.h"
 #include "platform/dos/bios_video.h"
 #include "platform/dos/text_screen.h"
 #include "platform/format.h"
@@ -10,38 +11,21 @@
 
 namespace {
 
-const char CODE_BELL = 7;
-const char CODE_BACKSPACE = 8;
-const char CODE_LINE_FEED = 10;
-const char CODE_CARRIAGE_RETURN = 13;
-
-void next_row(CursorCell *cursor) {
-    if (cursor->row + 1 < text_screen.rows) {
-        ++cursor->row;
-    } else {
-        text_screen_scroll_up();
-    }
-}
-
 void place_character(char character, void *context) {
     CursorCell *cursor = static_cast<CursorCell *>(context);
-    if (character == CODE_BELL) {
+    uint8_t code = static_cast<uint8_t>(character);
+    ConsoleCursor moved = {cursor->column, cursor->row};
+    ConsoleStep step = console_step(code, &moved, text_screen.columns, text_screen.rows);
+    if (step.bell) {
         bios_bell(text_screen.page);
-    } else if (character == CODE_BACKSPACE) {
-        if (cursor->column > 0) {
-            --cursor->column;
-        }
-    } else if (character == CODE_LINE_FEED) {
-        next_row(cursor);
-    } else if (character == CODE_CARRIAGE_RETURN) {
-        cursor->column = 0;
-    } else {
-        text_screen_put(cursor->column, cursor->row, static_cast<uint8_t>(character));
-        if (++cursor->column == text_screen.columns) {
-            cursor->column = 0;
-            next_row(cursor);
-        }
     }
+    if (step.write) {
+        text_screen_put(cursor->column, cursor->row, code);
+    }
+    if (step.scroll) {
+        text_screen_scroll_up();
+    }
+    *cursor = CursorCell{moved.column, moved.row};
 }
 
 } // namespace

@@ -1,13 +1,16 @@
-// The DOS services MORVI.EXE uses, one wrapper per INT 21h function.
+// The DOS services MORVI.EXE uses, one wrapper per INT 21h function, each one call of
+// dos_interrupt, kept out of line (dos_calls.cpp).
 // References: Ralf Brown's Interrupt List, INT 21h; MS-DOS Programmer's Reference.
 #ifndef MORVI_PLATFORM_DOS_DOS_CALLS_H
 #define MORVI_PLATFORM_DOS_DOS_CALLS_H
 
+#include "platform/dos/interrupt_call.h"
+
 #include <stdint.h>
 
-const uint8_t DOS_INTERRUPT = 0x21;
-
 const uint8_t DOS_SET_VECTOR = 0x25;
+const uint8_t DOS_GET_VERSION = 0x30;
+const uint8_t DOS_GET_SET_STATE = 0x33;
 const uint8_t DOS_GET_VECTOR = 0x35;
 const uint8_t DOS_OPEN_FILE = 0x3D;
 const uint8_t DOS_CLOSE_FILE = 0x3E;
@@ -19,6 +22,8 @@ const uint8_t DOS_ALLOCATE_MEMORY = 0x48;
 const uint8_t DOS_FREE_MEMORY = 0x49;
 const uint8_t DOS_RESIZE_MEMORY = 0x4A;
 
+const uint8_t STATE_TRUE_VERSION = 0x06;       // DOS 5 and later
+const uint8_t TRUE_VERSION_UNSUPPORTED = 0xFF; // AL from a DOS before 5
 const uint8_t OPEN_READ_ONLY = 0x00;
 const uint8_t SEEK_FROM_START = 0x00;
 const uint8_t SEEK_FROM_END = 0x02;
@@ -32,139 +37,36 @@ struct FarPointer {
     uint16_t offset;
 };
 
-inline uint16_t dos_function(uint8_t function, uint8_t subfunction) {
-    return static_cast<uint16_t>(function << 8 | subfunction);
+inline uint16_t near_address(const void *pointer) {
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
-inline FarPointer dos_get_vector(uint8_t vector) {
-    uint16_t ax = dos_function(DOS_GET_VECTOR, vector);
-    uint16_t offset;
-    uint16_t segment;
-    asm volatile("pushw %%es\n\t"
-                 "int %[dos]\n\t"
-                 "movw %%es, %w[segment]\n\t"
-                 "popw %%es"
-                 : "=b"(offset), [segment] "=c"(segment), "+a"(ax)
-                 : [dos] "i"(DOS_INTERRUPT));
-    return FarPointer{segment, offset};
-}
+struct DosVersion {
+    uint8_t major;
+    uint8_t minor; // hundredths: 3.10 is {3, 10}
+};
 
-inline void dos_set_vector(uint8_t vector, FarPointer handler) {
-    uint16_t ax = dos_function(DOS_SET_VECTOR, vector);
-    asm volatile("pushw %%ds\n\t"
-                 "movw %w[segment], %%ds\n\t"
-                 "int %[dos]\n\t"
-                 "popw %%ds"
-                 : "+a"(ax)
-                 : [segment] "c"(handler.segment), "d"(handler.offset), [dos] "i"(DOS_INTERRUPT)
-                 : "memory");
-}
+// The version DOS reports to programs, which SETVER or a DOS box may change.
+DosVersion dos_version(void);
+// The version DOS really is; false before DOS 5, which does not know the call.
+bool dos_true_version(DosVersion *version);
+
+FarPointer dos_get_vector(uint8_t vector);
+void dos_set_vector(uint8_t vector, FarPointer handler);
 
 // A name in the program's segment; false when DOS refuses.
-inline bool dos_open_read(const char *name, uint16_t *handle) {
-    uint16_t ax = dos_function(DOS_OPEN_FILE, OPEN_READ_ONLY);
-    bool failed;
-    asm volatile(
-        "int %[dos]"
-        : "=@ccc"(failed), "+a"(ax)
-        : "d"(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(name))), [dos] "i"(DOS_INTERRUPT)
-        : "memory");
-    *handle = ax;
-    return !failed;
-}
-
-inline void dos_close(uint16_t handle) {
-    uint16_t ax = dos_function(DOS_CLOSE_FILE, 0);
-    asm volatile("int %[dos]" : "+a"(ax) : "b"(handle), [dos] "i"(DOS_INTERRUPT) : "cc");
-}
-
+bool dos_open_read(const char *name, uint16_t *handle);
+void dos_close(uint16_t handle);
 // Reads into segment:offset; false on a read error, else the count read (0 at the end).
-inline bool dos_read(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count,
-                     uint16_t *done) {
-    uint16_t ax = dos_function(DOS_READ_FILE, 0);
-    bool failed;
-    asm volatile("pushw %%ds\n\t"
-                 "movw %w[segment], %%ds\n\t"
-                 "int %[dos]\n\t"
-                 "popw %%ds"
-                 : "=@ccc"(failed), "+a"(ax)
-                 : "b"(handle), "c"(count),
-                   "d"(offset), [segment] "S"(segment), [dos] "i"(DOS_INTERRUPT)
-                 : "memory");
-    *done = ax;
-    return !failed;
-}
-
-inline void dos_write(uint16_t handle, const char *data, uint16_t count) {
-    uint16_t ax = dos_function(DOS_WRITE_FILE, 0);
-    asm volatile(
-        "int %[dos]"
-        : "+a"(ax)
-        : "b"(handle), "c"(count),
-          "d"(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(data))), [dos] "i"(DOS_INTERRUPT)
-        : "cc", "memory");
-}
-
+bool dos_read(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count, uint16_t *done);
+void dos_write(uint16_t handle, const char *data, uint16_t count);
 // Moves the file position; false when DOS refuses, else the new position.
-inline bool dos_seek(uint16_t handle, uint8_t origin, uint32_t distance, uint32_t *position) {
-    uint16_t ax = dos_function(DOS_SEEK_FILE, origin);
-    uint16_t dx = static_cast<uint16_t>(distance);
-    bool failed;
-    asm volatile("int %[dos]"
-                 : "=@ccc"(failed), "+a"(ax), "+d"(dx)
-                 : "b"(handle),
-                   "c"(static_cast<uint16_t>(distance >> 16)), [dos] "i"(DOS_INTERRUPT));
-    *position = static_cast<uint32_t>(dx) << 16 | ax;
-    return !failed;
-}
-
-inline bool dos_device_info(uint16_t handle, uint16_t *info) {
-    uint16_t ax = dos_function(DOS_IOCTL, IOCTL_GET_DEVICE_INFO);
-    uint16_t dx = 0;
-    bool failed;
-    asm volatile("int %[dos]"
-                 : "=@ccc"(failed), "+a"(ax), "+d"(dx)
-                 : "b"(handle), [dos] "i"(DOS_INTERRUPT));
-    *info = dx;
-    return !failed;
-}
+bool dos_seek(uint16_t handle, uint8_t origin, uint32_t distance, uint32_t *position);
+bool dos_device_info(uint16_t handle, uint16_t *info);
 
 // False when DOS has no block of that many paragraphs.
-inline bool dos_allocate(uint16_t paragraphs, uint16_t *segment) {
-    uint16_t ax = dos_function(DOS_ALLOCATE_MEMORY, 0);
-    uint16_t bx = paragraphs;
-    bool failed;
-    asm volatile("int %[dos]"
-                 : "=@ccc"(failed), "+a"(ax), "+b"(bx)
-                 : [dos] "i"(DOS_INTERRUPT)
-                 : "memory");
-    *segment = ax;
-    return !failed;
-}
-
-inline void dos_free(uint16_t segment) {
-    uint16_t ax = dos_function(DOS_FREE_MEMORY, 0);
-    asm volatile("pushw %%es\n\t"
-                 "movw %w[segment], %%es\n\t"
-                 "int %[dos]\n\t"
-                 "popw %%es"
-                 : "+a"(ax)
-                 : [segment] "b"(segment), [dos] "i"(DOS_INTERRUPT)
-                 : "cc", "memory");
-}
-
-inline bool dos_resize(uint16_t segment, uint16_t paragraphs) {
-    uint16_t ax = dos_function(DOS_RESIZE_MEMORY, 0);
-    uint16_t bx = paragraphs;
-    bool failed;
-    asm volatile("pushw %%es\n\t"
-                 "movw %w[segment], %%es\n\t"
-                 "int %[dos]\n\t"
-                 "popw %%es"
-                 : "=@ccc"(failed), "+a"(ax), "+b"(bx)
-                 : [segment] "c"(segment), [dos] "i"(DOS_INTERRUPT)
-                 : "memory");
-    return !failed;
-}
+bool dos_allocate(uint16_t paragraphs, uint16_t *segment);
+void dos_free(uint16_t segment);
+bool dos_resize(uint16_t segment, uint16_t paragraphs);
 
 #endif

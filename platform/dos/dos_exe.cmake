@@ -5,9 +5,10 @@ set(MORVI_DOS_DIR ${CMAKE_CURRENT_LIST_DIR})
 get_filename_component(MORVI_SOURCE_DIR ${MORVI_DOS_DIR}/../.. ABSOLUTE)
 
 set(MORVI_DOS_BACKEND
-    break_handlers.cpp buffers.cpp command_tail.cpp console.cpp files.cpp pit_clock.cpp ports.cpp
-    program_memory.cpp program_start.cpp standard_output.cpp text_screen.cpp
-    mz_header.S startup.S break_handlers.S runtime.S)
+    bios_video.cpp break_handlers.cpp buffers.cpp command_tail.cpp console.cpp dos_calls.cpp
+    files.cpp interrupt_call.cpp keyboard_buffer.cpp pit_clock.cpp ports.cpp program_memory.cpp
+    program_start.cpp standard_output.cpp system_checks.cpp text_screen.cpp
+    mz_header.S startup.S break_handlers.S interrupt_call.S runtime.S)
 list(TRANSFORM MORVI_DOS_BACKEND PREPEND ${MORVI_DOS_DIR}/)
 set(MORVI_DOS_LINKER_SCRIPT ${MORVI_DOS_DIR}/morvi.ld)
 
@@ -36,10 +37,18 @@ function(add_dos_exe name)
                       -Wl,--gc-sections -Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   set_target_properties(${name}_elf PROPERTIES LINK_DEPENDS ${MORVI_DOS_LINKER_SCRIPT}
                                                SUFFIX ".elf")
+  set(listing_stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_listing.ok)
+  add_custom_command(
+    OUTPUT ${listing_stamp}
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${MORVI_DOS_OBJDUMP} -DPROGRAM=$<TARGET_FILE:${name}_elf>
+            -DSTAMP=${listing_stamp} -P ${MORVI_DOS_DIR}/check_listing.cmake
+    DEPENDS ${name}_elf ${MORVI_DOS_DIR}/check_listing.cmake
+    COMMENT "Checking the int and string instructions"
+    VERBATIM)
   add_custom_command(
     OUTPUT ${EXE_OUTPUT}
     COMMAND ${MORVI_DOS_OBJCOPY} -O binary $<TARGET_FILE:${name}_elf> ${EXE_OUTPUT}
-    DEPENDS ${name}_elf ${MORVI_CALLING_CONVENTION_STAMP}
+    DEPENDS ${name}_elf ${MORVI_CALLING_CONVENTION_STAMP} ${listing_stamp}
     COMMENT "Writing ${EXE_OUTPUT}"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${EXE_OUTPUT})

@@ -10,6 +10,9 @@ extern "C" int dos_program(uint16_t psp_segment);
 void standard_output_start(void);
 void standard_output_flush(void);
 
+// DOS 3.1 or later and no Windows; else prints why and gives false.
+bool system_checks_pass(void);
+
 void pit_clock_start(void);
 
 void break_handlers_install(void);

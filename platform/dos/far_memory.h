@@ -40,12 +40,14 @@ inline void far_write_word(uint16_t segment, uint16_t offset, uint16_t value) {
                  : "memory");
 }
 
-// count bytes from offset 0 of the segment; ES is lent to rep stosb and given back.
+// count bytes from offset 0 of the segment; ES is lent to rep stosb and given back. Every string
+// instruction here clears the direction flag itself rather than trust the last DOS or BIOS call.
 inline void far_fill_bytes(uint16_t segment, uint8_t value, uint16_t count) {
     uint32_t offset = 0;
     uint32_t remaining = count;
     asm volatile("pushw %%es\n\t"
                  "movw %w[segment], %%es\n\t"
+                 "cld\n\t"
                  "rep stosb %%al, %%es:(%%edi)\n\t"
                  "popw %%es"
                  : "+D"(offset), "+c"(remaining)
@@ -67,6 +69,7 @@ inline bool far_equal_bytes(uint16_t first, uint16_t second, uint16_t count) {
                  "pushw %%es\n\t"
                  "movw %w[first], %%ds\n\t"
                  "movw %w[second], %%es\n\t"
+                 "cld\n\t"
                  "repe cmpsb %%es:(%%edi), %%ds:(%%esi)\n\t"
                  "popw %%es\n\t"
                  "popw %%ds\n\t"

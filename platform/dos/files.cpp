@@ -1,5 +1,5 @@
 // The image file through a DOS handle: opened read-only, read straight into a buffer's segment.
-// References: Ralf Brown's Interrupt List, INT 21h functions 3Dh, 3Eh, 3Fh and 42h.
+// References: Ralf Brown's Interrupt List, INT 21h functions 3Dh, 3Eh, 3Fh, 42h and 4400h.
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_program.h"
 #include "platform/platform.h"
@@ -13,9 +13,18 @@ struct PlatformFile {
 namespace {
 
 const uint16_t LARGEST_READ = 0xFFFF; // one DOS read moves at most this many bytes
+// The read-through runs before the buffers exist, so it reads into the program's own segment;
+// a few KiB per DOS read keep the calls few and the segment's room.
+const uint16_t READ_THROUGH_BYTES = 4096;
 
 // The tool opens one file per run.
 PlatformFile image_file;
+char read_through_area[READ_THROUGH_BYTES];
+
+bool seek_to_start(Stream stream) {
+    uint32_t position = 0;
+    return dos_seek(stream->handle, SEEK_FROM_START, 0, &position);
+}
 
 } // namespace
 
@@ -36,9 +45,34 @@ uint32_t file_size(Stream stream) {
     if (!dos_seek(stream->handle, SEEK_FROM_END, 0, &size)) {
         size = 0;
     }
-    uint32_t start = 0;
-    dos_seek(stream->handle, SEEK_FROM_START, 0, &start);
+    seek_to_start(stream);
     return size;
+}
+
+// A character device (CON, NUL, AUX, PRN, a COM or LPT port) is no image; a handle DOS cannot
+// tell about is none either.
+bool file_is_disk_file(Stream stream) {
+    uint16_t info = 0;
+    return dos_device_info(stream->handle, &info) && (info & DEVICE_INFO_CHARACTER_DEVICE) == 0;
+}
+
+// A disk error comes back as a failed read: the critical-error handler answers "fail".
+bool file_read_through(Stream stream) {
+    if (!seek_to_start(stream)) {
+        return false;
+    }
+    uint16_t done = 0;
+    do {
+        if (!dos_read(stream->handle, program_data_segment(), near_address(read_through_area),
+                      READ_THROUGH_BYTES, &done)) {
+            return false;
+        }
+    } while (done != 0);
+    return seek_to_start(stream);
+}
+
+bool file_rewind(Stream stream) {
+    return seek_to_start(stream);
 }
 
 // DOS may hand over less than asked before the end; only a read of 0 bytes is the end.

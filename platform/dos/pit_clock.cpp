@@ -4,6 +4,7 @@
 // read at least every few milliseconds, well inside one wrap.
 // References: Intel 8254 Programmable Interval Timer data sheet; IBM PC/AT Technical Reference.
 #include "platform/dos/dos_program.h"
+#include "platform/dos/interrupt_flag.h"
 #include "platform/dos/port_io.h"
 #include "platform/platform.h"
 
@@ -18,23 +19,9 @@ const uint32_t MS_PER_SECOND = 1000;
 const uint16_t WHOLE_TICKS_PER_MS = PIT_INPUT_HZ / MS_PER_SECOND;
 const uint16_t TICK_THOUSANDTHS_PER_MS = PIT_INPUT_HZ % MS_PER_SECOND;
 
-const uint16_t FLAGS_INTERRUPT = 0x0200;
-
 uint16_t last_count;
 uint32_t elapsed_ms;
 uint32_t tick_remainder; // in thousandths of a tick, below PIT_INPUT_HZ
-
-uint16_t interrupts_off(void) {
-    uint16_t flags;
-    asm volatile("pushfw\n\tpopw %0\n\tcli" : "=r"(flags) : : "memory");
-    return flags;
-}
-
-void interrupts_restore(uint16_t flags) {
-    if ((flags & FLAGS_INTERRUPT) != 0) {
-        asm volatile("sti" : : : "memory");
-    }
-}
 
 // The latch freezes the count, read low byte first; no interrupt may read the timer between.
 uint16_t read_counter(void) {

@@ -20,12 +20,18 @@ ArgumentList arguments;
 
 } // namespace
 
+// The DOS and Windows checks come first: nothing has touched the screen, the machine or a
+// vector yet, so a refusal only has its line to write.
 extern "C" int dos_program(uint16_t psp_segment) {
+    standard_output_start();
+    if (!system_checks_pass()) {
+        standard_output_flush();
+        return EXIT_NOTHING_SENT;
+    }
     program_memory_shrink(psp_segment);
     break_handlers_install();
     text_screen_start();
     pit_clock_start();
-    standard_output_start();
     command_tail_split(psp_segment, &arguments);
     int status = morvi_main(arguments.count, arguments.values);
     standard_output_flush();

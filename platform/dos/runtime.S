@@ -1,5 +1,6 @@
 // memset, memcpy and memmove, which the compiler may call for block moves. DS = ES, so the
 // string instructions reach the program's segment; 32-bit addressing takes ECX and EDI whole.
+// Each clears the direction flag itself before its string instruction.
     .code16
     .text
 
@@ -9,6 +10,7 @@ memset:
     movl 8(%esp), %edi
     movzbl 12(%esp), %eax
     movl 16(%esp), %ecx
+    cld
     rep stosb %al, %es:(%edi)
     movl 8(%esp), %eax
     popl %edi
@@ -21,6 +23,7 @@ memcpy:
     movl 12(%esp), %edi
     movl 16(%esp), %esi
     movl 20(%esp), %ecx
+    cld
     rep movsb (%esi), %es:(%edi)
     movl 12(%esp), %eax
     popl %edi
@@ -44,6 +47,7 @@ memmove:
     cld
     jmp 2f
 1:
+    cld
     rep movsb (%esi), %es:(%edi)
 2:
     movl 12(%esp), %eax

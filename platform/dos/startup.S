@@ -34,11 +34,11 @@ _start:
     mov %ax, %es
     mov %ax, %ss
     movl $__stack_top, %esp
-    cld
     mov $__bss_start, %di
     mov $__bss_end, %cx
     sub %di, %cx
     xor %al, %al
+    cld
     rep stosb
     movzwl %bx, %eax
     pushl %eax

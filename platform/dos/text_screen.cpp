@@ -13,6 +13,14 @@ const uint8_t BLANK = ' ';
 const uint8_t BLINK_BIT = 0x80;
 const uint16_t CELL_BYTES = 2; // character code, then attribute
 
+// A size outside these is no text mode the tool can draw in (a BIOS before the EGA leaves the
+// rows byte 0); each then falls back to its own part of 80 x 25.
+const uint8_t FEWEST_COLUMNS = 40;
+const uint8_t MOST_COLUMNS = 132;
+const uint8_t FALLBACK_COLUMNS = 80;
+const uint8_t FEWEST_ROWS = 25;
+const uint8_t MOST_ROWS = 60;
+
 uint16_t cell_offset(uint8_t column, uint8_t row) {
     return static_cast<uint16_t>(text_screen.page_start +
                                  (row * text_screen.columns + column) * CELL_BYTES);
@@ -22,9 +30,13 @@ uint16_t cell_value(uint8_t code) {
     return static_cast<uint16_t>(text_screen.attribute << 8 | code);
 }
 
+uint8_t sensible(unsigned value, uint8_t fewest, uint8_t most, uint8_t fallback) {
+    return value >= fewest && value <= most ? static_cast<uint8_t>(value) : fallback;
+}
+
 uint8_t rows_from_bios(void) {
-    uint8_t last_row = far_read_byte(BIOS_DATA_SEGMENT, BDA_LAST_ROW);
-    return last_row == 0 ? FALLBACK_ROWS : static_cast<uint8_t>(last_row + 1);
+    unsigned rows = far_read_byte(BIOS_DATA_SEGMENT, BDA_LAST_ROW) + 1u;
+    return sensible(rows, FEWEST_ROWS, MOST_ROWS, FALLBACK_ROWS);
 }
 
 } // namespace
@@ -34,7 +46,7 @@ void text_screen_start(void) {
     text_screen.segment =
         mode.mode == MONOCHROME_TEXT_MODE ? MONOCHROME_VIDEO_SEGMENT : COLOUR_VIDEO_SEGMENT;
     text_screen.page_start = far_read_word(BIOS_DATA_SEGMENT, BDA_PAGE_START);
-    text_screen.columns = mode.columns;
+    text_screen.columns = sensible(mode.columns, FEWEST_COLUMNS, MOST_COLUMNS, FALLBACK_COLUMNS);
     text_screen.rows = rows_from_bios();
     text_screen.page = mode.page;
     CursorCell cursor = bios_get_cursor(mode.page);

@@ -1,5 +1,7 @@
 // MORVI.EXE under DOSBox, which has no EC: the usage text and the "does not open" line, once
-// redirected to a file and once on the screen, which SCREEN.COM copies out afterwards.
+// redirected to a file and once on the screen, which SCREEN.COM copies out afterwards. DOSBox
+// passes the DOS and Windows checks as it stands (DOS 5.00, no Windows); with VER SET it reports
+// other versions, through INT 21h AH=30h and AX=3306h alike, so the checks refuse it too.
 #include "dosbox_session.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,10 @@ const std::vector<std::string> BANNER = {"Copyright (c) morvi contributors.",
                                          "Version:1.1",
                                          "",
                                          ""};
+const char DOS_TOO_OLD[] = "ERROR!! MORVI.EXE needs DOS 3.1 or later.";
+const char UNDER_WINDOWS[] = "ERROR!! MORVI.EXE cannot run under Windows.";
+const char DOSBOX_OWN_VERSION[] = "5 0";
+
 const std::vector<std::string> USAGE = {"Usage: morvi filename Option", "Option: 0-use port 62/66",
                                         "        1-use port 68/6C", "        2-use port 299/s9A"};
 
@@ -42,6 +48,8 @@ struct DosCase {
     std::vector<std::string> lines;
     const char *status;
     ScreenBefore before;
+    const char *dos_version = nullptr; // "MAJOR MINOR" for VER SET; else DOSBox's own 5.00
+    bool refused = false;              // by the checks before the screen is cleared
 };
 
 const DosCase CASES[] = {
@@ -65,6 +73,25 @@ const DosCase CASES[] = {
     {"fifty_row_screen", " IMAGE.BIN",
      port_error("IMAGE.BIN", "Use port: 0x62/0x66", "ERROR!! Port 0x66 0x62 does not open."), "2",
      ScreenBefore::FILLED_50_ROWS},
+    {"dos_3_00_is_refused_before_the_screen_is_touched",
+     "",
+     {DOS_TOO_OLD},
+     "2",
+     ScreenBefore::FILLED,
+     "3 0",
+     true},
+    {"dos_2_11_is_refused", " IMAGE.BIN", {DOS_TOO_OLD}, "2", ScreenBefore::FRESH, "2 11", true},
+    {"dos_3_10_runs", "", banner_then(USAGE), "1", ScreenBefore::FRESH, "3 10"},
+    {"dos_6_22_runs", " IMAGE.BIN 1",
+     port_error("IMAGE.BIN", "Use port: 0x68/0x6c", "ERROR!! Port 0x6C 0x68 does not open."), "2",
+     ScreenBefore::FRESH, "6 22"},
+    {"true_version_5_50_is_the_nt_dos_box",
+     " IMAGE.BIN",
+     {UNDER_WINDOWS},
+     "2",
+     ScreenBefore::FILLED,
+     "5 50",
+     true},
 };
 
 std::string redirected_file(size_t i) {
@@ -81,6 +108,9 @@ std::string screen_file(size_t i) {
 }
 
 void add_case(DosboxSession &session, size_t i, const DosCase &c) {
+    if (c.dos_version != nullptr) {
+        session.add_command(std::string("VER SET ") + c.dos_version);
+    }
     session.add_command(std::string("MORVI.EXE") + c.tail + " > " + redirected_file(i));
     session.add_status_capture(redirected_status_file(i));
     if (c.before == ScreenBefore::FILLED_50_ROWS) {
@@ -94,6 +124,9 @@ void add_case(DosboxSession &session, size_t i, const DosCase &c) {
     session.add_command(std::string("MORVI.EXE") + c.tail);
     session.add_status_capture(screen_status_file(i));
     session.add_command("SCREEN.COM D " + screen_file(i));
+    if (c.dos_version != nullptr) {
+        session.add_command(std::string("VER SET ") + DOSBOX_OWN_VERSION);
+    }
 }
 
 std::string crlf_lines(const std::vector<std::string> &lines) {
@@ -106,14 +139,23 @@ std::string crlf_lines(const std::vector<std::string> &lines) {
 
 // SCREEN.COM's copy: mode line, every row, cursor (1-based), the attribute of all cells. The
 // screen is cleared in the attribute found under the cursor with blinking off: a fresh mode has
-// 07 everywhere; SCREEN.COM F leaves 9E.
+// 07 everywhere; SCREEN.COM F leaves 9E. A refused run clears nothing: its line goes over what
+// SCREEN.COM left, from the top left, where a fresh mode has the cursor.
 std::string expected_screen(const DosCase &c) {
     int rows = c.before == ScreenBefore::FILLED_50_ROWS ? 50 : 25;
+    bool filled = c.before != ScreenBefore::FRESH;
+    std::vector<std::string> screen(rows, c.refused && filled ? std::string(80, 'x') : "");
+    for (size_t row = 0; row < c.lines.size(); ++row) {
+        screen[row].replace(0, c.lines[row].size(), c.lines[row]);
+    }
     std::vector<std::string> dump = {"mode 03 80x" + std::to_string(rows)};
-    dump.insert(dump.end(), c.lines.begin(), c.lines.end());
-    dump.resize(1 + rows);
+    dump.insert(dump.end(), screen.begin(), screen.end());
     dump.push_back("cursor 1 " + std::to_string(c.lines.size() + 1));
-    dump.push_back(c.before == ScreenBefore::FRESH ? "attribute 07" : "attribute 1E");
+    if (!filled) {
+        dump.push_back("attribute 07");
+    } else {
+        dump.push_back(c.refused ? "attribute 9E" : "attribute 1E");
+    }
     return crlf_lines(dump);
 }
 

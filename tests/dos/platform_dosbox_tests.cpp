@@ -39,6 +39,29 @@ const ProbeCase CASES[] = {
       "items 1116: 19 1A 1B 1C 1D 1E 1F 20 21 22 23 24 | DC DD A5 A5",
       "items 0: A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5", "read failed no"}},
     {"missing_file_gives_no_stream", "FILE NOSUCH.BIN", {"open none"}},
+    {"a_file_is_a_disk_file", "DISK TEN.BIN", {"disk file yes"}},
+    {"nul_is_no_disk_file", "DISK NUL", {"disk file no"}},
+    {"con_with_an_extension_is_no_disk_file", "DISK CON.BIN", {"disk file no"}},
+    {"aux_is_no_disk_file", "DISK AUX", {"disk file no"}},
+    {"read_through_and_rewind_leave_the_file_at_its_start",
+     "REWIND BIG.BIN",
+     {"items 8192: 0 1 2 3", "read through yes", "items 8192: 0 1 2 3", "items 8192: 8A 8B 8C 8D",
+      "rewind yes", "items 8192: 0 1 2 3", "read failed no",
+      "closed: disk file no, read through no, rewind no"}},
+    {"read_through_of_an_empty_file",
+     "REWIND EMPTY.BIN",
+     {"items 0: A5 A5 A5 A5", "read through yes", "items 0: A5 A5 A5 A5", "items 0: A5 A5 A5 A5",
+      "rewind yes", "items 0: A5 A5 A5 A5", "read failed no",
+      "closed: disk file no, read through no, rewind no"}},
+    {"keyboard_buffer_flush_empties_it_and_keeps_the_interrupt_flag",
+     "KEYBOARD",
+     {"keys waiting yes", "after the flush no, interrupts on yes",
+      "flushed with interrupts off: no, they stayed off yes"}},
+    {"screen_size_from_the_bios_only_when_sensible",
+     "SCREENSIZE",
+     {"80 25: 80x25", "40 25: 40x25", "132 60: 132x60", "80 50: 80x50", "39 25: 80x25",
+      "133 25: 80x25", "0 25: 80x25", "80 24: 80x25", "80 61: 80x25", "80 1: 80x25",
+      "40 256: 40x25", "255 50: 80x50"}},
     {"delay_follows_the_pit_across_counter_wraps",
      "CLOCK",
      {"clock_ms counts the delay yes", "BIOS ticks agree yes", "delay of 0 returns at once yes"}},
@@ -107,6 +130,7 @@ class DosPlatformUnderDosbox : public testing::Test {
         session_->copy_in(SCREEN_COM_FILE, "SCREEN.COM");
         session_->write_file("TEN.BIN", ten_file());
         session_->write_file("BIG.BIN", big_file());
+        session_->write_file("EMPTY.BIN", "");
         for (size_t i = 0; i < std::size(CASES); ++i) {
             session_->add_command(std::string("PROBE.EXE ") + CASES[i].command + " > " +
                                   output_file(i));

@@ -87,10 +87,14 @@ struct RefusalCase {
 
 const RefusalCase REFUSAL_CASES[] = {
     {"unknown_interrupt", "i", "INT 16h (or CPU exception 16) is not modelled"},
-    {"unknown_dos_function", "d", "INT 21h AH=30h is not modelled"},
+    {"unknown_dos_function", "d", "INT 21h AH=36h is not modelled"},
+    {"unknown_break_subfunction", "g", "INT 21h AH=33h AL=00h is not modelled"},
+    {"unknown_multiplex_function", "x", "INT 2Fh AX=4300h is not modelled"},
     {"unknown_video_function", "v", "INT 10h AH=00h is not modelled"},
     {"vector_table_read", "t", "read of 2 bytes at 00084h, outside the program's memory"},
     {"bios_data_write", "b", "write of 1 bytes at 00450h, outside the program's memory"},
+    {"write_before_keyboard_head", "q", "write of 1 bytes at 00419h, outside the program's memory"},
+    {"keyboard_buffer_write", "e", "write of 2 bytes at 0041Eh, outside the program's memory"},
     {"write_past_the_screen", "s", "write of 1 bytes at B8FA0h, outside the program's memory"},
     {"write_to_freed_memory", "f", "write of 1 bytes at "},
     {"unknown_port", "p", "IN at port 61h, which the rig does not model"},

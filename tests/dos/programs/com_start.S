@@ -9,11 +9,11 @@ DOS_EXIT = 0x4C
     .globl _start
 _start:
     movl $__stack_top, %esp
-    cld
     mov $__bss_start, %di
     mov $__bss_end, %cx
     sub %di, %cx
     xor %al, %al
+    cld
     rep stosb
     calll screen_tool
     mov $DOS_EXIT, %ah

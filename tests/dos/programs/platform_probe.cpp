@@ -1,8 +1,12 @@
 // PROBE.EXE: the DOS platform operations, start-up code included, with this file in place of
-// the core. "PROBE.EXE ARGS ...", "MEMORY", "FILE NAME", "CONSOLE" and "CLOCK" each print what
-// the DOSBox tests compare.
+// the core. "PROBE.EXE ARGS ...", "MEMORY", "FILE NAME", "DISK NAME", "REWIND NAME",
+// "KEYBOARD", "CONSOLE", "SCREENSIZE" and "CLOCK" each print what the DOSBox tests compare.
 #include "driver/morvi_main.h"
+#include "platform/dos/bios_video.h"
+#include "platform/dos/dos_calls.h"
 #include "platform/dos/far_memory.h"
+#include "platform/dos/interrupt_flag.h"
+#include "platform/dos/text_screen.h"
 #include "platform/platform.h"
 
 namespace {
@@ -15,8 +19,9 @@ const uint8_t FILL_BASE = 0x10;      // buffer i is filled with FILL_BASE + i
 const uint8_t LAST_BYTE_BASE = 0xE0; // and its last byte then set to LAST_BYTE_BASE + i
 const uint16_t ITEM_SIZE = 4;
 const uint16_t SHOWN_BYTES = 12;
-const uint16_t BIOS_DATA_SEGMENT = 0x40;
-const uint16_t BDA_TIMER_TICKS = 0x6C; // 18.2 per second, counted by the BIOS's IRQ 0
+const uint8_t DOS_INPUT_STATUS = 0x0B;
+const uint8_t INPUT_WAITING = 0xFF;
+const uint16_t KEY_A = 0x1E61; // scan code, then character
 const int PROBE_OK = 0;
 const int PROBE_BAD_USE = 1;
 
@@ -156,6 +161,92 @@ int probe_file(const char *name) {
     return PROBE_OK;
 }
 
+void print_first_bytes(Buffer buffer, Stream stream) {
+    buffer_fill(buffer, UNTOUCHED, HALF);
+    uint16_t items = file_read_items(buffer, ITEM_SIZE, HALF / ITEM_SIZE, stream);
+    stdout_print("items %lu:", static_cast<unsigned long>(items));
+    print_bytes(buffer, 0, ITEM_SIZE);
+    stdout_print("\n");
+}
+
+int probe_disk_file(const char *name) {
+    Stream stream = file_open_read(name);
+    if (stream == nullptr) {
+        stdout_print("open none\n");
+        return PROBE_OK;
+    }
+    stdout_print("disk file %s\n", yes_no(file_is_disk_file(stream)));
+    file_close(stream);
+    return PROBE_OK;
+}
+
+// Reads from the start after each of file_read_through and file_rewind; once the handle is
+// closed DOS refuses each call.
+int probe_rewind(const char *name) {
+    Stream stream = file_open_read(name);
+    if (stream == nullptr) {
+        stdout_print("open none\n");
+        return PROBE_OK;
+    }
+    Buffer buffer = mem_alloc(HALF);
+    print_first_bytes(buffer, stream);
+    stdout_print("read through %s\n", yes_no(file_read_through(stream)));
+    print_first_bytes(buffer, stream);
+    print_first_bytes(buffer, stream);
+    stdout_print("rewind %s\n", yes_no(file_rewind(stream)));
+    print_first_bytes(buffer, stream);
+    stdout_print("read failed %s\n", yes_no(file_read_failed(stream)));
+    file_close(stream);
+    stdout_print("closed: disk file %s, read through %s, rewind %s\n",
+                 yes_no(file_is_disk_file(stream)), yes_no(file_read_through(stream)),
+                 yes_no(file_rewind(stream)));
+    mem_free(buffer);
+    return PROBE_OK;
+}
+
+// As the keyboard interrupt does: the key goes in at the tail, which wraps at the buffer's end.
+void type_key(uint16_t key) {
+    uint16_t flags = interrupts_off();
+    uint16_t tail = far_read_word(BIOS_DATA_SEGMENT, BDA_KEYBOARD_TAIL);
+    far_write_word(BIOS_DATA_SEGMENT, tail, key);
+    tail = static_cast<uint16_t>(tail + 2);
+    if (tail >= far_read_word(BIOS_DATA_SEGMENT, BDA_KEYBOARD_END)) {
+        tail = far_read_word(BIOS_DATA_SEGMENT, BDA_KEYBOARD_START);
+    }
+    far_write_word(BIOS_DATA_SEGMENT, BDA_KEYBOARD_TAIL, tail);
+    interrupts_restore(flags);
+}
+
+// What DOS's console checks see.
+bool key_waiting(void) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_INPUT_STATUS, 0));
+    dos_interrupt(&registers);
+    return static_cast<uint8_t>(registers.ax) == INPUT_WAITING;
+}
+
+bool interrupts_on(void) {
+    uint16_t flags = interrupts_off();
+    interrupts_restore(flags);
+    return (flags & FLAGS_INTERRUPT) != 0;
+}
+
+int probe_keyboard(void) {
+    type_key(KEY_A);
+    type_key(KEY_A);
+    stdout_print("keys waiting %s\n", yes_no(key_waiting()));
+    keyboard_buffer_flush();
+    stdout_print("after the flush %s, interrupts on %s\n", yes_no(key_waiting()),
+                 yes_no(interrupts_on()));
+    type_key(KEY_A);
+    asm volatile("cli" : : : "memory");
+    keyboard_buffer_flush();
+    bool stayed_off = !interrupts_on();
+    asm volatile("sti" : : : "memory");
+    stdout_print("flushed with interrupts off: %s, they stayed off %s\n", yes_no(key_waiting()),
+                 yes_no(stayed_off));
+    return PROBE_OK;
+}
+
 // The console rules one by one; the DOSBox test compares the screen afterwards.
 int probe_console(void) {
     console_clear();
@@ -202,6 +293,27 @@ int probe_clock(void) {
     return PROBE_OK;
 }
 
+// Each pair is what the BIOS data area claims, columns then rows - 1; the size the console
+// takes from it is printed for each.
+const uint8_t CLAIMED_SIZES[][2] = {{80, 24}, {40, 24}, {132, 59}, {80, 49}, {39, 24},  {133, 24},
+                                    {0, 24},  {80, 23}, {80, 60},  {80, 0},  {40, 255}, {255, 49}};
+
+int probe_screen_size(void) {
+    uint16_t columns = far_read_word(BIOS_DATA_SEGMENT, BDA_COLUMNS);
+    uint8_t last_row = far_read_byte(BIOS_DATA_SEGMENT, BDA_LAST_ROW);
+    for (const uint8_t *claimed : CLAIMED_SIZES) {
+        far_write_word(BIOS_DATA_SEGMENT, BDA_COLUMNS, claimed[0]);
+        far_write_byte(BIOS_DATA_SEGMENT, BDA_LAST_ROW, claimed[1]);
+        text_screen_start();
+        stdout_print("%lu %lu: %lux%lu\n", static_cast<unsigned long>(claimed[0]), claimed[1] + 1ul,
+                     static_cast<unsigned long>(text_screen.columns),
+                     static_cast<unsigned long>(text_screen.rows));
+    }
+    far_write_word(BIOS_DATA_SEGMENT, BDA_COLUMNS, columns);
+    far_write_byte(BIOS_DATA_SEGMENT, BDA_LAST_ROW, last_row);
+    return PROBE_OK;
+}
+
 } // namespace
 
 int morvi_main(int argc, char **argv) {
@@ -214,8 +326,20 @@ int morvi_main(int argc, char **argv) {
     if (argc == 3 && same(argv[1], "FILE")) {
         return probe_file(argv[2]);
     }
+    if (argc == 3 && same(argv[1], "DISK")) {
+        return probe_disk_file(argv[2]);
+    }
+    if (argc == 3 && same(argv[1], "REWIND")) {
+        return probe_rewind(argv[2]);
+    }
+    if (argc == 2 && same(argv[1], "KEYBOARD")) {
+        return probe_keyboard();
+    }
     if (argc == 2 && same(argv[1], "CONSOLE")) {
         return probe_console();
+    }
+    if (argc == 2 && same(argv[1], "SCREENSIZE")) {
+        return probe_screen_size();
     }
     if (argc == 2 && same(argv[1], "CLOCK")) {
         return probe_clock();

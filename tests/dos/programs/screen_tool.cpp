@@ -126,16 +126,11 @@ void dump_attributes(const Screen &screen) {
 }
 
 bool create_file(const char *name, uint16_t *handle) {
-    uint16_t ax = static_cast<uint16_t>(DOS_CREATE_FILE << 8);
-    bool failed;
-    asm volatile(
-        "int %[dos]"
-        : "=@ccc"(failed), "+a"(ax)
-        : "c"(0),
-          "d"(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(name))), [dos] "i"(DOS_INTERRUPT)
-        : "memory");
-    *handle = ax;
-    return !failed;
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_CREATE_FILE, 0));
+    registers.dx = near_address(name);
+    dos_interrupt(&registers);
+    *handle = registers.ax;
+    return !carry_set(registers);
 }
 
 int dump_screen(const char *name) {
@@ -175,13 +170,14 @@ void fill_screen(void) {
 }
 
 void set_colour_text_mode(void) {
-    VideoRegisters registers = {high_low(VIDEO_SET_MODE, COLOUR_TEXT_MODE), 0, 0, 0};
-    bios_video_call(&registers);
+    InterruptRegisters registers = interrupt_registers(high_low(VIDEO_SET_MODE, COLOUR_TEXT_MODE));
+    video_interrupt(&registers);
 }
 
 void load_8x8_font(void) {
-    VideoRegisters registers = {high_low(VIDEO_CHARACTER_GENERATOR, LOAD_8X8_FONT), 0, 0, 0};
-    bios_video_call(&registers);
+    InterruptRegisters registers =
+        interrupt_registers(high_low(VIDEO_CHARACTER_GENERATOR, LOAD_8X8_FONT));
+    video_interrupt(&registers);
 }
 
 // Splits the command tail in place; returns the number of words.

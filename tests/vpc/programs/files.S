@@ -1,6 +1,7 @@
 // Opens the file named in its command tail and writes: handle, size (seek to the end: DX AX),
 // position after a seek back to 0, the count and bytes of a 4-byte read, the count of a read of
-// the rest (up to 64), CF of a close, then CF AX of a second close and of opening "NOFILE.BIN".
+// the rest (up to 64), CF AX of a 4-byte read after another seek back to 0 (a second pass), CF
+// of a close, then CF AX of a second close and of opening "NOFILE.BIN".
 #include "mz.inc"
 start:
     mov %ds, %bp
@@ -47,6 +48,18 @@ start:
     mov $64, %cx
     mov $OFF(buffer), %dx
     int $0x21
+    EMIT %ax
+    mov $0x4200, %ax
+    mov %bp, %bx
+    xor %cx, %cx
+    xor %dx, %dx
+    int $0x21
+    mov $0x3F00, %ax
+    mov %bp, %bx
+    mov $4, %cx
+    mov $OFF(buffer), %dx
+    int $0x21
+    EMIT_CARRY
     EMIT %ax
     mov $0x3E00, %ax
     mov %bp, %bx

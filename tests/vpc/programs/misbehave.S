@@ -21,8 +21,16 @@ interrupt:                        // i: an interrupt nobody serves
     int $0x16
     EXIT 0
 dos_function:                     // d: a DOS function the rig lacks
-    mov $0x3000, %ax
+    mov $0x3600, %ax
     int $0x21
+    EXIT 0
+break_flag:                       // g: a subfunction of AH=33h the rig lacks
+    mov $0x3300, %ax
+    int $0x21
+    EXIT 0
+multiplex_function:               // x: an INT 2Fh function the rig lacks
+    mov $0x4300, %ax
+    int $0x2F
     EXIT 0
 video_function:                   // v: a video function the rig lacks
     mov $0x0000, %ax
@@ -37,6 +45,16 @@ bda_write:                        // b: a write into the BIOS data area
     mov $0x40, %ax
     mov %ax, %es
     movb $0, %es:0x50
+    EXIT 0
+before_keyboard_head:             // q: the byte just before the keyboard buffer's head
+    mov $0x40, %ax
+    mov %ax, %es
+    movb $0, %es:0x19
+    EXIT 0
+keyboard_buffer_write:            // e: a key put into the keyboard buffer itself
+    mov $0x40, %ax
+    mov %ax, %es
+    movw $0x1C0D, %es:0x1E
     EXIT 0
 past_the_screen:                  // s: a write just past the 80x25 screen's cells
     mov $0xB800, %ax
@@ -106,12 +124,20 @@ cases:
     .word OFF(interrupt)
     .byte 'd'
     .word OFF(dos_function)
+    .byte 'g'
+    .word OFF(break_flag)
+    .byte 'x'
+    .word OFF(multiplex_function)
     .byte 'v'
     .word OFF(video_function)
     .byte 't'
     .word OFF(vector_table)
     .byte 'b'
     .word OFF(bda_write)
+    .byte 'q'
+    .word OFF(before_keyboard_head)
+    .byte 'e'
+    .word OFF(keyboard_buffer_write)
     .byte 's'
     .word OFF(past_the_screen)
     .byte 'f'

@@ -1,0 +1,108 @@
+// References: Ralf Brown's Interrupt List, INT 21h; MS-DOS Programmer's Reference.
+#include "platform/dos/dos_calls.h"
+
+// Out of line: an int costs far more than a call, and each inlined copy would build its own
+// register block.
+
+[[gnu::noinline]] DosVersion dos_version(void) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_GET_VERSION, 0));
+    dos_interrupt(&registers);
+    return DosVersion{static_cast<uint8_t>(registers.ax), static_cast<uint8_t>(registers.ax >> 8)};
+}
+
+[[gnu::noinline]] bool dos_true_version(DosVersion *version) {
+    InterruptRegisters registers =
+        interrupt_registers(high_low(DOS_GET_SET_STATE, STATE_TRUE_VERSION));
+    dos_interrupt(&registers);
+    *version =
+        DosVersion{static_cast<uint8_t>(registers.bx), static_cast<uint8_t>(registers.bx >> 8)};
+    return static_cast<uint8_t>(registers.ax) != TRUE_VERSION_UNSUPPORTED;
+}
+
+[[gnu::noinline]] FarPointer dos_get_vector(uint8_t vector) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_GET_VECTOR, vector));
+    dos_interrupt(&registers);
+    return FarPointer{registers.es, registers.bx};
+}
+
+[[gnu::noinline]] void dos_set_vector(uint8_t vector, FarPointer handler) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_SET_VECTOR, vector));
+    registers.ds = handler.segment;
+    registers.dx = handler.offset;
+    dos_interrupt(&registers);
+}
+
+[[gnu::noinline]] bool dos_open_read(const char *name, uint16_t *handle) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_OPEN_FILE, OPEN_READ_ONLY));
+    registers.dx = near_address(name);
+    dos_interrupt(&registers);
+    *handle = registers.ax;
+    return !carry_set(registers);
+}
+
+[[gnu::noinline]] void dos_close(uint16_t handle) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_CLOSE_FILE, 0));
+    registers.bx = handle;
+    dos_interrupt(&registers);
+}
+
+[[gnu::noinline]] bool dos_read(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count,
+                                uint16_t *done) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_READ_FILE, 0));
+    registers.bx = handle;
+    registers.cx = count;
+    registers.ds = segment;
+    registers.dx = offset;
+    dos_interrupt(&registers);
+    *done = registers.ax;
+    return !carry_set(registers);
+}
+
+[[gnu::noinline]] void dos_write(uint16_t handle, const char *data, uint16_t count) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_WRITE_FILE, 0));
+    registers.bx = handle;
+    registers.cx = count;
+    registers.dx = near_address(data);
+    dos_interrupt(&registers);
+}
+
+[[gnu::noinline]] bool dos_seek(uint16_t handle, uint8_t origin, uint32_t distance,
+                                uint32_t *position) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_SEEK_FILE, origin));
+    registers.bx = handle;
+    registers.cx = static_cast<uint16_t>(distance >> 16);
+    registers.dx = static_cast<uint16_t>(distance);
+    dos_interrupt(&registers);
+    *position = static_cast<uint32_t>(registers.dx) << 16 | registers.ax;
+    return !carry_set(registers);
+}
+
+[[gnu::noinline]] bool dos_device_info(uint16_t handle, uint16_t *info) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_IOCTL, IOCTL_GET_DEVICE_INFO));
+    registers.bx = handle;
+    dos_interrupt(&registers);
+    *info = registers.dx;
+    return !carry_set(registers);
+}
+
+[[gnu::noinline]] bool dos_allocate(uint16_t paragraphs, uint16_t *segment) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_ALLOCATE_MEMORY, 0));
+    registers.bx = paragraphs;
+    dos_interrupt(&registers);
+    *segment = registers.ax;
+    return !carry_set(registers);
+}
+
+[[gnu::noinline]] void dos_free(uint16_t segment) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_FREE_MEMORY, 0));
+    registers.es = segment;
+    dos_interrupt(&registers);
+}
+
+[[gnu::noinline]] bool dos_resize(uint16_t segment, uint16_t paragraphs) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_RESIZE_MEMORY, 0));
+    registers.es = segment;
+    registers.bx = paragraphs;
+    dos_interrupt(&registers);
+    return !carry_set(registers);
+}
