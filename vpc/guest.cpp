@@ -108,6 +108,12 @@ void Guest::write_word(uint32_t address, uint16_t value) {
     write(address, bytes, 2);
 }
 
+void Guest::push(uint16_t value) {
+    const uint16_t sp = uint16_t(reg(UC_X86_REG_SP) - 2);
+    set_reg(UC_X86_REG_SP, sp);
+    write_word(linear(reg(UC_X86_REG_SS), sp), value);
+}
+
 void Guest::run() {
     const uint32_t start = linear(reg(UC_X86_REG_CS), reg(UC_X86_REG_IP));
     // Nothing in real mode executes at MEMORY_SIZE, so only exit() and fault() end the run.

@@ -53,6 +53,8 @@ class Guest {
     uint16_t read_word(uint32_t address) const;
     void write_byte(uint32_t address, uint8_t value);
     void write_word(uint32_t address, uint16_t value);
+    // Onto the stack at SS:SP, as PUSH does.
+    void push(uint16_t value);
 
     // Starts at CS:IP and returns when the program ended or the rig stopped it.
     void run();

@@ -15,6 +15,7 @@
 #include "vpc/bios_video.h"
 #include "vpc/code_watch.h"
 #include "vpc/critical_error.h"
+#include "vpc/ctrl_c.h"
 #include "vpc/dos_files.h"
 #include "vpc/dos_memory.h"
 #include "vpc/dos_services.h"
@@ -55,6 +56,7 @@ class Rig {
   private:
     static void on_interrupt(uc_engine *uc, uint32_t number, void *self);
     void serve(uint32_t number);
+    bool answer_service(uint32_t number);
 
     RigSettings settings_;
     Guest guest_;
@@ -68,6 +70,7 @@ class Rig {
     PortHooks ports_;
     MemoryWatch memory_watch_;
     CriticalError critical_error_;
+    CtrlC ctrl_c_;
     RegisterScramble scramble_;
     std::unique_ptr<DosServices> dos_;
     std::map<uint16_t, uint64_t> service_calls_;
