@@ -12,7 +12,6 @@ namespace {
 constexpr uint8_t ERROR_READ_DATA_AREA = 0x06;
 constexpr uint8_t DRIVE_C = 0x02;
 constexpr uint16_t ERROR_READ_FAULT = 0x000B;
-constexpr uint32_t FLAG_INTERRUPT = 0x0200;
 
 // The caller's registers as DOS pushes them above the handler's own return frame, then the
 // registers the rig puts back itself.

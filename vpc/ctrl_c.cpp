@@ -6,8 +6,6 @@ namespace vpc {
 
 namespace {
 
-constexpr uint16_t FLAG_TRAP = 0x0100;
-constexpr uint16_t FLAG_INTERRUPT = 0x0200;
 constexpr uint16_t WORD = 2;
 
 } // namespace

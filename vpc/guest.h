@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ namespace vpc {
 constexpr uint32_t MEMORY_SIZE = 0x100000;
 constexpr uint32_t PARAGRAPH = 16;
 constexpr uint32_t FLAG_CARRY = 0x0001;
+constexpr uint16_t FLAG_TRAP = 0x0100;
+constexpr uint16_t FLAG_INTERRUPT = 0x0200;
 // Colour text video memory, kept host side so the simulated screen's cells are the guest's.
 constexpr uint32_t VIDEO_BASE = 0xB8000;
 constexpr uint32_t VIDEO_SIZE = 0x8000;
@@ -58,6 +61,9 @@ class Guest {
 
     // Starts at CS:IP and returns when the program ended or the rig stopped it.
     void run();
+    // From a block hook: the CPU stops before the block runs, then between() runs outside the
+    // emulation (where it may set CS:IP, which a hook cannot), and the CPU goes on at CS:IP.
+    void pause(std::function<void()> between);
     // The program ended through DOS with this status.
     void exit(uint8_t status);
     // The program asked for something the rig does not model, or misbehaved; the first reason
@@ -72,6 +78,7 @@ class Guest {
     std::vector<uint8_t> video_memory_;
     uc_engine *uc_ = nullptr;
     Outcome outcome_ = Outcome::Running;
+    std::function<void()> between_;
     uint8_t exit_status_ = 0;
     std::string fault_message_;
 };

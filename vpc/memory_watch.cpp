@@ -38,8 +38,7 @@ void MemoryWatch::refuse(bool write, uint64_t address, int size) {
     char text[16];
     std::snprintf(text, sizeof text, "%05llX", static_cast<unsigned long long>(address));
     guest_.fault(std::string(write ? "write" : "read") + " of " + std::to_string(size) +
-                 " bytes at " + text + "h, outside the program's memory (at " + where() +
-                 ")");
+                 " bytes at " + text + "h, outside the program's memory (at " + where() + ")");
 }
 
 void MemoryWatch::on_access(uc_engine *, uc_mem_type type, uint64_t address, int size, int64_t,

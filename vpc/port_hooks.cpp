@@ -22,8 +22,10 @@ std::string hex(uint32_t value) {
 
 } // namespace
 
-PortHooks::PortHooks(Guest &guest, sim::Machine &machine, CodeWatch &code, PortListener listener)
-    : guest_(guest), machine_(machine), code_(code), listener_(std::move(listener)) {
+PortHooks::PortHooks(Guest &guest, sim::Machine &machine, CodeWatch &code, PortListener listener,
+                     PortClaim claim)
+    : guest_(guest), machine_(machine), code_(code), listener_(std::move(listener)),
+      claim_(std::move(claim)) {
     uc_hook in_hook = 0;
     uc_hook out_hook = 0;
     if (uc_hook_add(guest.engine(), &in_hook, UC_HOOK_INSN, reinterpret_cast<void *>(&on_in), this,
@@ -72,6 +74,11 @@ uint32_t PortHooks::on_in(uc_engine *, uint32_t port, int size, void *self) {
 
 void PortHooks::on_out(uc_engine *, uint32_t port, int size, uint32_t value, void *self) {
     PortHooks &hooks = *static_cast<PortHooks *>(self);
+    if (hooks.guest_.outcome() == Outcome::Running && size == 1 &&
+        hooks.claim_(uint16_t(port), uint8_t(value))) {
+        hooks.code_.note_io();
+        return;
+    }
     if (!hooks.modelled(port, size, "OUT")) {
         return;
     }

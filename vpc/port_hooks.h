@@ -20,10 +20,13 @@ struct PortCounts {
 
 // Told of every access the devices took, after them: write, port, value (read or written).
 using PortListener = std::function<void(bool, uint16_t, uint8_t)>;
+// A write the rig takes itself before any check (port, value): true when it did.
+using PortClaim = std::function<bool(uint16_t, uint8_t)>;
 
 class PortHooks {
   public:
-    PortHooks(Guest &guest, sim::Machine &machine, CodeWatch &code, PortListener listener);
+    PortHooks(Guest &guest, sim::Machine &machine, CodeWatch &code, PortListener listener,
+              PortClaim claim);
     const PortCounts &counts() const { return counts_; }
 
   private:
@@ -36,6 +39,7 @@ class PortHooks {
     sim::Machine &machine_;
     CodeWatch &code_;
     PortListener listener_;
+    PortClaim claim_;
     PortCounts counts_;
 };
 

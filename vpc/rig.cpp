@@ -30,9 +30,14 @@ Rig::Rig(const sim::MachineConfig &config, const RigSettings &settings)
       memory_(ARENA_FIRST_HEADER, ARENA_END_SEGMENT, access_), files_(config.faults),
       video_(guest_, machine_.screen(), access_), keyboard_(guest_, access_, settings.typeahead),
       code_(guest_, access_, settings.instruction_budget, settings.quiet_instruction_budget),
+      at_bios_(guest_, access_, machine_, settings.at_keyboard_bios),
       ports_(
           guest_, machine_, code_,
-          [this](bool write, uint16_t port, uint8_t) { keyboard_.after_port_access(write, port); }),
+          [this](bool write, uint16_t port, uint8_t value) {
+              keyboard_.after_port_access(write, port);
+              at_bios_.after_port_access(write, port, value);
+          },
+          [this](uint16_t port, uint8_t value) { return at_bios_.takes_write(port, value); }),
       memory_watch_(guest_, access_), critical_error_(guest_, access_), ctrl_c_(guest_, access_),
       scramble_(guest_) {
     const uint32_t arena = linear(ARENA_FIRST_HEADER, 0);
@@ -40,6 +45,8 @@ Rig::Rig(const sim::MachineConfig &config, const RigSettings &settings)
     guest_.write(arena, fill.data(), fill.size());
     video_.install();
     keyboard_.install();
+    at_bios_.install();
+    code_.set_boundary([this](uint64_t address) { return at_bios_.deliver(address); });
     uc_hook hook = 0;
     if (uc_hook_add(guest_.engine(), &hook, UC_HOOK_INTR, reinterpret_cast<void *>(&on_interrupt),
                     this, 1, 0) != UC_ERR_OK) {

@@ -11,6 +11,7 @@
 
 #include "sim/machine.h"
 #include "vpc/access_map.h"
+#include "vpc/at_keyboard_bios.h"
 #include "vpc/bios_keyboard.h"
 #include "vpc/bios_video.h"
 #include "vpc/code_watch.h"
@@ -67,6 +68,7 @@ class Rig {
     BiosVideo video_;
     BiosKeyboard keyboard_;
     CodeWatch code_;
+    AtKeyboardBios at_bios_;
     PortHooks ports_;
     MemoryWatch memory_watch_;
     CriticalError critical_error_;
