@@ -1,5 +1,8 @@
 #include "vpc/bios_keyboard.h"
 
+#include <cstdio>
+
+#include "sim/kbc_model.h"
 #include "vpc/bios_data_area.h"
 
 namespace vpc {
@@ -9,15 +12,17 @@ namespace {
 // BIOS data area offsets (from 0040:0000); the pointers are offsets from 0040:0000 too.
 constexpr uint32_t BDA_KEYBOARD_HEAD = 0x1A;
 constexpr uint32_t BDA_KEYBOARD_TAIL = 0x1C;
-constexpr uint32_t BDA_KEYBOARD_BUFFER = 0x1E;
-constexpr uint32_t BDA_KEYBOARD_BUFFER_END = 0x3E;
+constexpr uint16_t BDA_KEYBOARD_BUFFER = 0x1E;
+constexpr uint16_t BDA_KEYBOARD_BUFFER_END = 0x3E;
 constexpr uint32_t BDA_KEYBOARD_START = 0x80;
 constexpr uint32_t BDA_KEYBOARD_END = 0x82;
+constexpr uint16_t KEY_BYTES = 2;
 constexpr uint32_t POINTER_BYTES = 2;
 
 } // namespace
 
-BiosKeyboard::BiosKeyboard(Guest &guest, AccessMap &access) : guest_(guest), access_(access) {}
+BiosKeyboard::BiosKeyboard(Guest &guest, AccessMap &access, const std::string &typeahead)
+    : guest_(guest), access_(access), typeahead_(typeahead) {}
 
 void BiosKeyboard::install() {
     guest_.write_word(bda(BDA_KEYBOARD_HEAD), BDA_KEYBOARD_BUFFER);
@@ -25,6 +30,63 @@ void BiosKeyboard::install() {
     guest_.write_word(bda(BDA_KEYBOARD_START), BDA_KEYBOARD_BUFFER);
     guest_.write_word(bda(BDA_KEYBOARD_END), BDA_KEYBOARD_BUFFER_END);
     access_.set_bytes(bda(BDA_KEYBOARD_HEAD), 2 * POINTER_BYTES, ACCESS_DATA);
+}
+
+void BiosKeyboard::after_port_access(bool write, uint16_t port) {
+    if (!write && port == sim::KBC_COMMAND_PORT && !typed_) {
+        typed_ = true;
+        type_ahead();
+    }
+}
+
+uint16_t BiosKeyboard::next(uint16_t pointer) const {
+    const uint16_t after = uint16_t(pointer + KEY_BYTES);
+    return after == guest_.read_word(bda(BDA_KEYBOARD_END))
+               ? guest_.read_word(bda(BDA_KEYBOARD_START))
+               : after;
+}
+
+// As the BIOS's INT 09h stores them; a key that finds the buffer full is lost (the BIOS beeps).
+void BiosKeyboard::type_ahead() {
+    for (const char key : typeahead_) {
+        const uint16_t tail = guest_.read_word(bda(BDA_KEYBOARD_TAIL));
+        if (!pointer_valid(tail)) {
+            return;
+        }
+        if (next(tail) == guest_.read_word(bda(BDA_KEYBOARD_HEAD))) {
+            return;
+        }
+        guest_.write_word(bda(tail), uint8_t(key));
+        guest_.write_word(bda(BDA_KEYBOARD_TAIL), next(tail));
+    }
+}
+
+bool BiosKeyboard::pointer_valid(uint16_t pointer) {
+    const uint16_t start = guest_.read_word(bda(BDA_KEYBOARD_START));
+    const uint16_t end = guest_.read_word(bda(BDA_KEYBOARD_END));
+    if (pointer >= start && pointer < end && (pointer - start) % KEY_BYTES == 0) {
+        return true;
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", pointer);
+    guest_.fault(std::string("the keyboard buffer's head or tail holds ") + text +
+                 "h, which is not a key's place in the buffer");
+    return false;
+}
+
+bool BiosKeyboard::first_key(uint8_t &ascii) {
+    const uint16_t head = guest_.read_word(bda(BDA_KEYBOARD_HEAD));
+    const uint16_t tail = guest_.read_word(bda(BDA_KEYBOARD_TAIL));
+    if (!pointer_valid(head) || !pointer_valid(tail) || head == tail) {
+        return false;
+    }
+    ascii = guest_.read_byte(bda(head));
+    return true;
+}
+
+void BiosKeyboard::take_key() {
+    const uint16_t head = guest_.read_word(bda(BDA_KEYBOARD_HEAD));
+    guest_.write_word(bda(BDA_KEYBOARD_HEAD), next(head));
 }
 
 } // namespace vpc

@@ -1,11 +1,14 @@
 // The BIOS keyboard buffer as the BIOS keeps it in its data area: a ring of 16 words (ASCII in
 // the low byte, scan code in the high byte) between a head and a tail pointer, empty when they
 // are equal. The program may read it and set the head and the tail (to empty it); nothing else.
+// Keys typed ahead arrive at the program's first read of the 8042's status port, while its
+// start-up probes run.
 // References: IBM PC/AT Technical Reference (BIOS data area, keyboard buffer).
 #ifndef MORVI_VPC_BIOS_KEYBOARD_H
 #define MORVI_VPC_BIOS_KEYBOARD_H
 
 #include <cstdint>
+#include <string>
 
 #include "vpc/access_map.h"
 #include "vpc/guest.h"
@@ -14,13 +17,27 @@ namespace vpc {
 
 class BiosKeyboard {
   public:
-    BiosKeyboard(Guest &guest, AccessMap &access);
+    // typeahead: the keys' ASCII codes (scan code 0).
+    BiosKeyboard(Guest &guest, AccessMap &access, const std::string &typeahead);
     // An empty buffer; call after the BIOS data area is filled.
     void install();
+    // Every port access of the program, after the device had it.
+    void after_port_access(bool write, uint16_t port);
+    // The ASCII code of the key at the head; false when the buffer is empty or the program left
+    // its pointers where no BIOS would (the rig then stops).
+    bool first_key(uint8_t &ascii);
+    // Takes the key at the head out of the buffer.
+    void take_key();
 
   private:
+    void type_ahead();
+    bool pointer_valid(uint16_t pointer);
+    uint16_t next(uint16_t pointer) const;
+
     Guest &guest_;
     AccessMap &access_;
+    std::string typeahead_;
+    bool typed_ = false;
 };
 
 } // namespace vpc

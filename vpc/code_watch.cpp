@@ -35,6 +35,9 @@ void CodeWatch::on_block(uc_engine *, uint64_t address, uint32_t size, void *sel
     if (watch.guest_.outcome() != Outcome::Running) {
         return;
     }
+    if (watch.boundary_ && watch.boundary_(address)) {
+        return;
+    }
     if (!watch.access_.allows(uint32_t(address), size, ACCESS_EXECUTE)) {
         char text[16];
         std::snprintf(text, sizeof text, "%05X", unsigned(address));

@@ -6,6 +6,7 @@
 #define MORVI_VPC_CODE_WATCH_H
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 
 #include "vpc/access_map.h"
@@ -19,6 +20,9 @@ class CodeWatch {
     uint64_t instructions() const { return instructions_; }
     // The program did some I/O: its quiet stretch starts again.
     void note_io() { last_io_ = instructions_; }
+    // Asked at each instruction boundary where a block starts (its linear address); true when
+    // it sent the CPU elsewhere (an interrupt), so the block does not run now.
+    void set_boundary(std::function<bool(uint64_t)> boundary) { boundary_ = std::move(boundary); }
 
   private:
     static void on_block(uc_engine *uc, uint64_t address, uint32_t size, void *self);
@@ -30,6 +34,7 @@ class CodeWatch {
     uint64_t quiet_budget_;
     uint64_t instructions_ = 0;
     uint64_t last_io_ = 0;
+    std::function<bool(uint64_t)> boundary_;
     std::unordered_map<uint64_t, uint32_t> counts_; // address << 16 | size -> instructions
 };
 

@@ -12,7 +12,6 @@ namespace {
 constexpr uint8_t ERROR_READ_DATA_AREA = 0x06;
 constexpr uint8_t DRIVE_C = 0x02;
 constexpr uint16_t ERROR_READ_FAULT = 0x000B;
-constexpr uint32_t FLAG_INTERRUPT = 0x0200;
 
 // The caller's registers as DOS pushes them above the handler's own return frame, then the
 // registers the rig puts back itself.
@@ -55,16 +54,7 @@ const char *answer_name(CriticalAnswer answer) {
 }
 
 CriticalError::CriticalError(Guest &guest, AccessMap &access) : guest_(guest) {
-    const uint32_t stub = linear(RIG_STUB_SEGMENT, RIG_STUB_OFFSET);
-    const uint8_t code[] = {0xCD, RIG_RETURN_INTERRUPT}; // INT RIG_RETURN_INTERRUPT
-    guest_.write(stub, code, sizeof code);
-    access.set(stub, sizeof code, ACCESS_EXECUTE);
-}
-
-void CriticalError::push(uint16_t value) {
-    const uint16_t sp = uint16_t(guest_.reg(UC_X86_REG_SP) - 2);
-    guest_.set_reg(UC_X86_REG_SP, sp);
-    guest_.write_word(linear(guest_.reg(UC_X86_REG_SS), sp), value);
+    install_stub(guest_, access, CRITICAL_ERROR_STUB_OFFSET);
 }
 
 void CriticalError::raise(uint32_t vector, uint8_t allowed) {
@@ -72,15 +62,15 @@ void CriticalError::raise(uint32_t vector, uint8_t allowed) {
         saved_[i] = guest_.reg(SAVED_REGISTERS[i]);
     }
     // The caller's INT 21h frame, its registers, and the handler's frame back into "DOS".
-    push(flags(guest_));
-    push(guest_.reg(UC_X86_REG_CS));
-    push(guest_.reg(UC_X86_REG_IP));
+    guest_.push(flags(guest_));
+    guest_.push(guest_.reg(UC_X86_REG_CS));
+    guest_.push(guest_.reg(UC_X86_REG_IP));
     for (size_t i = PUSHED_REGISTERS; i-- > 0;) {
-        push(saved_[i]);
+        guest_.push(saved_[i]);
     }
-    push(flags(guest_));
-    push(RIG_STUB_SEGMENT);
-    push(RIG_STUB_OFFSET);
+    guest_.push(flags(guest_));
+    guest_.push(RIG_STUB_SEGMENT);
+    guest_.push(CRITICAL_ERROR_STUB_OFFSET);
     guest_.set_reg(UC_X86_REG_FLAGS, uint16_t(flags(guest_) & ~FLAG_INTERRUPT));
     guest_.set_reg8(UC_X86_REG_AH, uint8_t(ERROR_READ_DATA_AREA | allowed));
     guest_.set_reg8(UC_X86_REG_AL, DRIVE_C);
@@ -92,9 +82,7 @@ void CriticalError::raise(uint32_t vector, uint8_t allowed) {
 }
 
 bool CriticalError::is_return(uint32_t number) const {
-    return pending_ && number == RIG_RETURN_INTERRUPT &&
-           guest_.reg(UC_X86_REG_CS) == RIG_STUB_SEGMENT &&
-           guest_.reg(UC_X86_REG_IP) == RIG_STUB_OFFSET + 2;
+    return pending_ && at_stub_return(guest_, number, CRITICAL_ERROR_STUB_OFFSET);
 }
 
 bool CriticalError::finish(CriticalResolution &resolution) {

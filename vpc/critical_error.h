@@ -13,13 +13,10 @@
 
 #include "vpc/access_map.h"
 #include "vpc/guest.h"
+#include "vpc/rig_stubs.h"
 
 namespace vpc {
 
-// The stub the handler returns to: "INT RIG_RETURN_INTERRUPT" at this address.
-constexpr uint16_t RIG_STUB_SEGMENT = 0x0070;
-constexpr uint16_t RIG_STUB_OFFSET = 0x0300;
-constexpr uint8_t RIG_RETURN_INTERRUPT = 0xFE;
 // What the failed DOS call returns after "fail" (DOS 3.1 and later).
 constexpr uint16_t DOS_ERROR_FAIL_ON_INT24 = 0x53;
 
@@ -46,8 +43,6 @@ class CriticalError {
     bool finish(CriticalResolution &resolution);
 
   private:
-    void push(uint16_t value);
-
     Guest &guest_;
     bool pending_ = false;
     uint8_t allowed_ = 0;

@@ -50,7 +50,8 @@ std::string hex(uint32_t value, int digits) {
 } // namespace
 
 DosServices::DosServices(const DosContext &context)
-    : context_(context), guest_(context.guest), vectors_(INITIAL_VECTORS) {}
+    : context_(context), guest_(context.guest), console_(context.keyboard),
+      vectors_(INITIAL_VECTORS) {}
 
 void DosServices::interrupt() {
     const uint8_t function = guest_.reg8(UC_X86_REG_AH);
@@ -252,6 +253,9 @@ void DosServices::write_file() {
     if (!may_access(data_pointer(), count, ACCESS_READ, "INT 21h AH=40h text")) {
         return;
     }
+    if (!context_.settings.stdout_redirected && !console_goes_on()) {
+        return;
+    }
     std::vector<uint8_t> bytes(count);
     guest_.read(data_pointer(), bytes.data(), count);
     for (const uint8_t code : bytes) {
@@ -262,6 +266,37 @@ void DosServices::write_file() {
         }
     }
     succeed(count);
+}
+
+// DOS's look at the keyboard before it writes to the console.
+bool DosServices::console_goes_on() {
+    const ConsoleBreak found = console_.check();
+    if (guest_.outcome() != Outcome::Running) {
+        return false;
+    }
+    if (found == ConsoleBreak::WaitsForKey) {
+        guest_.fault("a ^S typed ahead makes DOS wait for the next key before it writes to the "
+                     "console, and none may come (called at " +
+                     guest_.where() + ")");
+        return false;
+    }
+    if (found == ConsoleBreak::None) {
+        return true;
+    }
+    if (vectors_[VECTOR_CTRL_C] == INITIAL_VECTORS.at(VECTOR_CTRL_C)) {
+        guest_.fault("a ^C typed ahead with DOS's own Ctrl-C handler in place: DOS would end the "
+                     "program without its teardown (called at " +
+                     guest_.where() + ")");
+        return false;
+    }
+    context_.ctrl_c.raise(vectors_[VECTOR_CTRL_C]);
+    return false;
+}
+
+void DosServices::ctrl_c_returned() {
+    if (context_.ctrl_c.finish()) {
+        interrupt();
+    }
 }
 
 void DosServices::seek_file() {

@@ -11,7 +11,10 @@
 #include "sim/machine_config.h"
 #include "sim/text_screen.h"
 #include "vpc/access_map.h"
+#include "vpc/bios_keyboard.h"
+#include "vpc/console_check.h"
 #include "vpc/critical_error.h"
+#include "vpc/ctrl_c.h"
 #include "vpc/dos_files.h"
 #include "vpc/dos_memory.h"
 #include "vpc/guest.h"
@@ -30,6 +33,8 @@ struct DosContext {
     DosMemory &memory;
     DosFiles &files;
     CriticalError &critical_error;
+    CtrlC &ctrl_c;
+    BiosKeyboard &keyboard;
     sim::TextScreen &screen;
     const RigSettings &settings;
     uint16_t psp_segment;
@@ -42,6 +47,8 @@ class DosServices {
     void interrupt();
     // The critical-error handler returned to the rig's stub: DOS acts on its answer.
     void critical_error_answered();
+    // The Ctrl-C handler returned to the rig's stub: DOS restarts the call or ends the program.
+    void ctrl_c_returned();
     // What the program wrote to a redirected standard output.
     const std::string &redirected_stdout() const { return redirected_; }
     // Every vector the program set during its run, with the last value it set.
@@ -55,6 +62,7 @@ class DosServices {
     void read_file();
     void read_error();
     void write_file();
+    bool console_goes_on();
     void seek_file();
     void device_info();
     void allocate();
@@ -70,6 +78,7 @@ class DosServices {
 
     DosContext context_;
     Guest &guest_;
+    ConsoleCheck console_;
     std::map<uint8_t, uint32_t> vectors_;     // vector -> segment << 16 | offset
     std::map<uint8_t, uint32_t> vectors_set_; // every vector the program set, last value
     std::string redirected_;

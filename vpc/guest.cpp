@@ -108,10 +108,26 @@ void Guest::write_word(uint32_t address, uint16_t value) {
     write(address, bytes, 2);
 }
 
+void Guest::push(uint16_t value) {
+    const uint16_t sp = uint16_t(reg(UC_X86_REG_SP) - 2);
+    set_reg(UC_X86_REG_SP, sp);
+    write_word(linear(reg(UC_X86_REG_SS), sp), value);
+}
+
 void Guest::run() {
-    const uint32_t start = linear(reg(UC_X86_REG_CS), reg(UC_X86_REG_IP));
-    // Nothing in real mode executes at MEMORY_SIZE, so only exit() and fault() end the run.
-    uc_err error = uc_emu_start(uc_, start, MEMORY_SIZE, 0, 0);
+    uc_err error = UC_ERR_OK;
+    for (;;) {
+        const uint32_t start = linear(reg(UC_X86_REG_CS), reg(UC_X86_REG_IP));
+        // Nothing in real mode executes at MEMORY_SIZE, so only exit(), fault() and pause()
+        // end a stretch.
+        error = uc_emu_start(uc_, start, MEMORY_SIZE, 0, 0);
+        if (outcome_ != Outcome::Running || !between_) {
+            break;
+        }
+        std::function<void()> between = std::move(between_);
+        between_ = nullptr;
+        between();
+    }
     if (outcome_ != Outcome::Running) {
         return;
     }
@@ -120,6 +136,11 @@ void Guest::run() {
     } else {
         fault("the CPU stopped at " + where() + " without a DOS exit (HLT?)");
     }
+}
+
+void Guest::pause(std::function<void()> between) {
+    between_ = std::move(between);
+    uc_emu_stop(uc_);
 }
 
 void Guest::exit(uint8_t status) {

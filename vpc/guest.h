@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ namespace vpc {
 constexpr uint32_t MEMORY_SIZE = 0x100000;
 constexpr uint32_t PARAGRAPH = 16;
 constexpr uint32_t FLAG_CARRY = 0x0001;
+constexpr uint16_t FLAG_TRAP = 0x0100;
+constexpr uint16_t FLAG_INTERRUPT = 0x0200;
 // Colour text video memory, kept host side so the simulated screen's cells are the guest's.
 constexpr uint32_t VIDEO_BASE = 0xB8000;
 constexpr uint32_t VIDEO_SIZE = 0x8000;
@@ -53,9 +56,14 @@ class Guest {
     uint16_t read_word(uint32_t address) const;
     void write_byte(uint32_t address, uint8_t value);
     void write_word(uint32_t address, uint16_t value);
+    // Onto the stack at SS:SP, as PUSH does.
+    void push(uint16_t value);
 
     // Starts at CS:IP and returns when the program ended or the rig stopped it.
     void run();
+    // From a block hook: the CPU stops before the block runs, then between() runs outside the
+    // emulation (where it may set CS:IP, which a hook cannot), and the CPU goes on at CS:IP.
+    void pause(std::function<void()> between);
     // The program ended through DOS with this status.
     void exit(uint8_t status);
     // The program asked for something the rig does not model, or misbehaved; the first reason
@@ -70,6 +78,7 @@ class Guest {
     std::vector<uint8_t> video_memory_;
     uc_engine *uc_ = nullptr;
     Outcome outcome_ = Outcome::Running;
+    std::function<void()> between_;
     uint8_t exit_status_ = 0;
     std::string fault_message_;
 };

@@ -33,6 +33,8 @@ int main(int argc, char **argv) {
     settings.windows = options.vpc.windows;
     settings.nt_dos_box = options.vpc.nt_dos_box;
     settings.scramble_registers = options.vpc.scramble_registers;
+    settings.typeahead = options.vpc.typeahead;
+    settings.at_keyboard_bios = options.vpc.at_keyboard_bios;
     vpc::Rig rig(options.config, settings);
     rig.machine().bus().set_tracing(!options.trace_path.empty());
     const std::vector<std::string> arguments(options.tool_arguments.begin() + 1,

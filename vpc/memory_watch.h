@@ -3,6 +3,8 @@
 #ifndef MORVI_VPC_MEMORY_WATCH_H
 #define MORVI_VPC_MEMORY_WATCH_H
 
+#include <string>
+
 #include "vpc/access_map.h"
 #include "vpc/guest.h"
 
@@ -18,6 +20,8 @@ class MemoryWatch {
     static bool on_unmapped(uc_engine *uc, uc_mem_type type, uint64_t address, int size,
                             int64_t value, void *self);
     void refuse(bool write, uint64_t address, int size);
+    std::string where() const;
+    void mend_far_return(uint32_t address);
 
     Guest &guest_;
     const AccessMap &access_;

@@ -30,6 +30,8 @@ constexpr uint8_t UNUSED_HANDLE = 0xFF;
 constexpr uint8_t STANDARD_HANDLES[] = {1, 1, 1, 0, 2}; // CON, CON, CON, AUX, PRN
 constexpr uint8_t CARRIAGE_RETURN = 0x0D;
 constexpr uint32_t FCB_NAME_SIZE = 11;
+// DOS starts a program with interrupts on and the direction flag clear (bit 1 always reads 1).
+constexpr uint16_t FLAGS_AT_START = 0x0202;
 
 const char ENVIRONMENT[] = "PATH=C:\\";
 
@@ -171,6 +173,7 @@ LoadedProgram load_mz(Guest &guest, DosMemory &memory, const std::vector<uint8_t
     guest.set_reg(UC_X86_REG_SP, header.initial_sp);
     guest.set_reg(UC_X86_REG_CS, uint16_t(load_segment + header.initial_cs));
     guest.set_reg(UC_X86_REG_IP, header.initial_ip);
+    guest.set_reg(UC_X86_REG_FLAGS, FLAGS_AT_START);
     return {environment, psp, load_segment};
 }
 

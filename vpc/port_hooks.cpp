@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace vpc {
 
@@ -21,8 +22,10 @@ std::string hex(uint32_t value) {
 
 } // namespace
 
-PortHooks::PortHooks(Guest &guest, sim::Machine &machine, CodeWatch &code)
-    : guest_(guest), machine_(machine), code_(code) {
+PortHooks::PortHooks(Guest &guest, sim::Machine &machine, CodeWatch &code, PortListener listener,
+                     PortClaim claim)
+    : guest_(guest), machine_(machine), code_(code), listener_(std::move(listener)),
+      claim_(std::move(claim)) {
     uc_hook in_hook = 0;
     uc_hook out_hook = 0;
     if (uc_hook_add(guest.engine(), &in_hook, UC_HOOK_INSN, reinterpret_cast<void *>(&on_in), this,
@@ -64,11 +67,18 @@ uint32_t PortHooks::on_in(uc_engine *, uint32_t port, int size, void *self) {
         return sim::OPEN_BUS_VALUE;
     }
     hooks.count(uint16_t(port));
-    return hooks.machine_.bus().read(uint16_t(port));
+    const uint8_t value = hooks.machine_.bus().read(uint16_t(port));
+    hooks.listener_(false, uint16_t(port), value);
+    return value;
 }
 
 void PortHooks::on_out(uc_engine *, uint32_t port, int size, uint32_t value, void *self) {
     PortHooks &hooks = *static_cast<PortHooks *>(self);
+    if (hooks.guest_.outcome() == Outcome::Running && size == 1 &&
+        hooks.claim_(uint16_t(port), uint8_t(value))) {
+        hooks.code_.note_io();
+        return;
+    }
     if (!hooks.modelled(port, size, "OUT")) {
         return;
     }
@@ -79,7 +89,9 @@ void PortHooks::on_out(uc_engine *, uint32_t port, int size, uint32_t value, voi
     if (machine.pit().unsupported_writes().size() != refused) {
         hooks.guest_.fault("OUT " + hex(value & 0xFF) + "h to the 8254 at port " + hex(port) +
                            "h: only the channel 0 latch is modelled");
+        return;
     }
+    hooks.listener_(true, uint16_t(port), uint8_t(value));
 }
 
 } // namespace vpc

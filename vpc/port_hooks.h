@@ -5,6 +5,7 @@
 #define MORVI_VPC_PORT_HOOKS_H
 
 #include <cstdint>
+#include <functional>
 
 #include "sim/machine.h"
 #include "vpc/code_watch.h"
@@ -17,9 +18,15 @@ struct PortCounts {
     uint64_t data_bytes = 0; // writes to and reads from the EC's data port
 };
 
+// Told of every access the devices took, after them: write, port, value (read or written).
+using PortListener = std::function<void(bool, uint16_t, uint8_t)>;
+// A write the rig takes itself before any check (port, value): true when it did.
+using PortClaim = std::function<bool(uint16_t, uint8_t)>;
+
 class PortHooks {
   public:
-    PortHooks(Guest &guest, sim::Machine &machine, CodeWatch &code);
+    PortHooks(Guest &guest, sim::Machine &machine, CodeWatch &code, PortListener listener,
+              PortClaim claim);
     const PortCounts &counts() const { return counts_; }
 
   private:
@@ -31,6 +38,8 @@ class PortHooks {
     Guest &guest_;
     sim::Machine &machine_;
     CodeWatch &code_;
+    PortListener listener_;
+    PortClaim claim_;
     PortCounts counts_;
 };
 

@@ -28,15 +28,25 @@ uint32_t failing_allocation(const sim::MachineConfig &config) {
 Rig::Rig(const sim::MachineConfig &config, const RigSettings &settings)
     : settings_(settings), machine_(config, guest_.video_memory()),
       memory_(ARENA_FIRST_HEADER, ARENA_END_SEGMENT, access_), files_(config.faults),
-      video_(guest_, machine_.screen(), access_), keyboard_(guest_, access_),
+      video_(guest_, machine_.screen(), access_), keyboard_(guest_, access_, settings.typeahead),
       code_(guest_, access_, settings.instruction_budget, settings.quiet_instruction_budget),
-      ports_(guest_, machine_, code_), memory_watch_(guest_, access_),
-      critical_error_(guest_, access_), scramble_(guest_) {
+      at_bios_(guest_, access_, machine_, settings.at_keyboard_bios),
+      ports_(
+          guest_, machine_, code_,
+          [this](bool write, uint16_t port, uint8_t value) {
+              keyboard_.after_port_access(write, port);
+              at_bios_.after_port_access(write, port, value);
+          },
+          [this](uint16_t port, uint8_t value) { return at_bios_.takes_write(port, value); }),
+      memory_watch_(guest_, access_), critical_error_(guest_, access_), ctrl_c_(guest_, access_),
+      scramble_(guest_) {
     const uint32_t arena = linear(ARENA_FIRST_HEADER, 0);
     const std::vector<uint8_t> fill(linear(ARENA_END_SEGMENT, 0) - arena, FREE_MEMORY_FILL);
     guest_.write(arena, fill.data(), fill.size());
     video_.install();
     keyboard_.install();
+    at_bios_.install();
+    code_.set_boundary([this](uint64_t address) { return at_bios_.deliver(address); });
     uc_hook hook = 0;
     if (uc_hook_add(guest_.engine(), &hook, UC_HOOK_INTR, reinterpret_cast<void *>(&on_interrupt),
                     this, 1, 0) != UC_ERR_OK) {
@@ -49,8 +59,9 @@ int Rig::run(const std::vector<uint8_t> &exe, const std::vector<std::string> &ar
         const LoadedProgram program =
             load_mz(guest_, memory_, exe, command_tail(arguments), settings_.program_path);
         dos_ = std::make_unique<DosServices>(
-            DosContext{guest_, access_, memory_, files_, critical_error_, machine_.screen(),
-                       settings_, program.psp_segment, failing_allocation(machine_.config())});
+            DosContext{guest_, access_, memory_, files_, critical_error_, ctrl_c_, keyboard_,
+                       machine_.screen(), settings_, program.psp_segment,
+                       failing_allocation(machine_.config())});
     } catch (const std::runtime_error &error) {
         guest_.fault(std::string("cannot load the program: ") + error.what());
         return EXIT_RIG_FAULT;
@@ -78,8 +89,15 @@ void Rig::on_interrupt(uc_engine *, uint32_t number, void *self) {
 void Rig::serve(uint32_t number) {
     if (critical_error_.is_return(number)) {
         dos_->critical_error_answered();
+    } else if (ctrl_c_.is_return(number)) {
+        dos_->ctrl_c_returned();
+    } else if (!answer_service(number)) {
         return;
     }
+    video_.sync_cursor();
+}
+
+bool Rig::answer_service(uint32_t number) {
     ++service_calls_[uint16_t(number << 8 | guest_.reg8(UC_X86_REG_AH))];
     if (number == INT_VIDEO) {
         video_.interrupt();
@@ -92,9 +110,9 @@ void Rig::serve(uint32_t number) {
         std::snprintf(text, sizeof text, "%02X", number);
         guest_.fault(std::string("INT ") + text + "h (or CPU exception " + text +
                      ") is not modelled (at " + guest_.where() + ")");
-        return;
+        return false;
     }
-    video_.sync_cursor();
+    return true;
 }
 
 } // namespace vpc

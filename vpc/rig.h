@@ -11,10 +11,12 @@
 
 #include "sim/machine.h"
 #include "vpc/access_map.h"
+#include "vpc/at_keyboard_bios.h"
 #include "vpc/bios_keyboard.h"
 #include "vpc/bios_video.h"
 #include "vpc/code_watch.h"
 #include "vpc/critical_error.h"
+#include "vpc/ctrl_c.h"
 #include "vpc/dos_files.h"
 #include "vpc/dos_memory.h"
 #include "vpc/dos_services.h"
@@ -55,6 +57,7 @@ class Rig {
   private:
     static void on_interrupt(uc_engine *uc, uint32_t number, void *self);
     void serve(uint32_t number);
+    bool answer_service(uint32_t number);
 
     RigSettings settings_;
     Guest guest_;
@@ -65,9 +68,11 @@ class Rig {
     BiosVideo video_;
     BiosKeyboard keyboard_;
     CodeWatch code_;
+    AtKeyboardBios at_bios_;
     PortHooks ports_;
     MemoryWatch memory_watch_;
     CriticalError critical_error_;
+    CtrlC ctrl_c_;
     RegisterScramble scramble_;
     std::unique_ptr<DosServices> dos_;
     std::map<uint16_t, uint64_t> service_calls_;

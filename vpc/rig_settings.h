@@ -33,6 +33,9 @@ struct RigSettings {
     // Services return with random upper halves of the 32-bit registers and random FS and GS.
     bool scramble_registers = false;
     uint8_t critical_error_allows = CRITICAL_ALLOWS_ALL; // for a read error
+    std::string typeahead; // keys in the BIOS keyboard buffer once the program reads port 64h
+    // INT 09h as an AT BIOS has it, and IRQ 1 once the 8042 takes the program's 0xAD.
+    bool at_keyboard_bios = false;
 };
 
 } // namespace vpc
