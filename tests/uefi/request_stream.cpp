@@ -39,10 +39,10 @@ std::string read_request(uint8_t block) {
     return {FLASH_READ, static_cast<char>(block)};
 }
 
-// Nothing yet. Once the core reads block 0 back after the last block of a multi-block image:
-// return blocks > 1 ? read_request(0) : "".
-std::string after_last_block(int) {
-    return "";
+// Block 0 is read back once more after the last block of a multi-block image, to catch a flash
+// smaller than the image.
+std::string after_last_block(int blocks) {
+    return blocks > 1 ? read_request(0) : "";
 }
 
 std::string leave_request(void) {
