@@ -1,6 +1,7 @@
 // MORVI.EXE under DOSBox, which has no EC: the usage text and the "does not open" line, once
 // redirected to a file and once on the screen, which SCREEN.COM copies out afterwards.
 #include "dosbox_session.h"
+#include "tests/support/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,8 @@ std::string expected_screen(const DosCase &c) {
 class MorviExeUnderDosbox : public testing::TestWithParam<size_t> {
   protected:
     static void SetUpTestSuite() {
-        session_ = std::make_unique<DosboxSession>(DOSBOX_TEST_TMP "/morvi_exe");
+        session_ = std::make_unique<DosboxSession>(
+            testsupport::fresh_process_folder(DOSBOX_TEST_TMP, "morvi_exe"));
         session_->copy_in(MORVI_EXE_FILE, "MORVI.EXE");
         session_->copy_in(SCREEN_COM_FILE, "SCREEN.COM");
         session_->write_file("IMAGE.BIN", std::string(1000, '\x5A'));

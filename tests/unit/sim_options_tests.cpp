@@ -2,7 +2,6 @@
 // line begins, and what vpc can hand to DOS.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "sim/options.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -37,8 +37,7 @@ Parsed parse(std::vector<std::string> arguments, sim::Program program = sim::Pro
 }
 
 std::string temp_path(const std::string &name) {
-    std::filesystem::create_directories(MORVI_TEST_TMP);
-    return std::string(MORVI_TEST_TMP) + "/sim_options_" + name;
+    return testsupport::fresh_test_folder(MORVI_TEST_TMP) + "/" + name;
 }
 
 TEST(SimOptionsDefaults, MatchTheCommandLineTable) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_folder.h"
 #include "tests/vpc/output_compare.h"
 #include "tests/vpc/process.h"
 
@@ -143,9 +144,7 @@ class Differential : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(Differential, VpcLeavesWhatMorviSimLeaves) {
     const Scenario &scenario = GetParam();
-    const fs::path directory = fs::path(MORVI_TEST_TMP) / scenario.name;
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+    const fs::path directory = testsupport::fresh_test_folder(MORVI_TEST_TMP);
     std::ofstream(directory / IMAGE_NAME, std::ios::binary) << image_bytes(scenario.image);
 
     const Outputs sim = run_one(directory, scenario, "sim", {MORVI_SIM_PATH});
@@ -172,9 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, Differential, ::testing::ValuesIn(SCENARIOS)
 
 // Without --screen both print the final screen on standard output; --count must not add to it.
 TEST(CountReport, GoesToStandardErrorAndLeavesTheScreenOnStandardOutput) {
-    const fs::path directory = fs::path(MORVI_TEST_TMP) / "count_report";
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+    const fs::path directory = testsupport::fresh_test_folder(MORVI_TEST_TMP);
     std::ofstream(directory / IMAGE_NAME, std::ios::binary) << image_bytes({65536});
 
     const vpctest::ProcessResult sim =
@@ -200,9 +197,7 @@ TEST(CountReport, GoesToStandardErrorAndLeavesTheScreenOnStandardOutput) {
 // The idle count between read polls must be in the shipped binary, not optimised away: sixteen
 // read waits that run out make 16 x 65,536 polls, each with a pause of 50 counting steps.
 TEST(ReadPause, RunsItsFiftyStepsInTheShippedBinary) {
-    const fs::path directory = fs::path(MORVI_TEST_TMP) / "read_pause";
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+    const fs::path directory = testsupport::fresh_test_folder(MORVI_TEST_TMP);
     std::ofstream(directory / IMAGE_NAME, std::ios::binary) << image_bytes({65536});
 
     const vpctest::ProcessResult vpc =
