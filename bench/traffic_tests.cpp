@@ -17,7 +17,8 @@ constexpr uint32_t SLOW_ERASE_READS = 2560;              // ten clock reads per 
 constexpr uint32_t CASE_ERASES = bench::CASE_BLOCKS + 1; // one retry
 
 std::string case_image_path() {
-    const std::string file = testsupport::fresh_test_folder(MORVI_BENCH_TEST_TMP) + "/CASE.BIN";
+    const std::string file =
+        testsupport::fresh_short_test_folder(MORVI_BENCH_TEST_TMP) + "/CASE.BIN";
     sim::write_host_file(file, bench::case_image());
     return file;
 }

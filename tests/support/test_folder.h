@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,8 +31,9 @@ class TestFolders : public ::testing::EmptyTestEventListener {
         return *folders;
     }
 
-    std::string folder(const std::string &root) {
-        const std::string path = root + "/" + test_name() + "." + std::to_string(getpid());
+    std::string folder(const std::string &root, bool short_name) {
+        const std::string name = short_name ? short_test_name() : test_name();
+        const std::string path = root + "/" + name + "." + std::to_string(getpid());
         for (const std::string &made : made_) {
             if (made == path) {
                 return path;
@@ -88,6 +90,17 @@ class TestFolders : public ::testing::EmptyTestEventListener {
         return name;
     }
 
+    // Eight hex digits of the full name's FNV-1a hash.
+    static std::string short_test_name() {
+        uint32_t hash = 2166136261u;
+        for (char c : test_name()) {
+            hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+        }
+        char text[16];
+        std::snprintf(text, sizeof text, "t%08x", static_cast<unsigned>(hash));
+        return text;
+    }
+
     std::vector<std::string> made_;
     std::vector<std::string> process_made_;
 };
@@ -96,7 +109,12 @@ class TestFolders : public ::testing::EmptyTestEventListener {
 
 // ROOT/Suite.Name.PID for the running test: the same folder for every call within one test.
 inline std::string fresh_test_folder(const std::string &root) {
-    return detail::TestFolders::instance().folder(root);
+    return detail::TestFolders::instance().folder(root, false);
+}
+
+// The same with a short name, ROOT/tHASH.PID, for paths that must fit a DOS command tail.
+inline std::string fresh_short_test_folder(const std::string &root) {
+    return detail::TestFolders::instance().folder(root, true);
 }
 
 // ROOT/NAME.PID, emptied now, removed at the end of the program when every test passed.
