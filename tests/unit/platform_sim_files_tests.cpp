@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/sim/session.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -22,10 +23,7 @@ constexpr uint16_t HALF = 32768;
 constexpr uint8_t UNTOUCHED = 0x5C;
 
 std::string folder() {
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string path = std::string(MORVI_TEST_TMP) + "/platform_sim_files/" + info->name();
-    std::filesystem::create_directories(path);
-    return path;
+    return testsupport::fresh_test_folder(MORVI_TEST_TMP);
 }
 
 std::vector<uint8_t> pattern(size_t size) {

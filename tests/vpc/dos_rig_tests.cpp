@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "tests/support/test_folder.h"
 #include "tests/vpc/rig_harness.h"
 
 namespace {
@@ -79,9 +80,7 @@ TEST(Memory, NoMemoryFaultFailsTheNthAllocation) {
 class Files : public ::testing::Test {
   protected:
     void SetUp() override {
-        directory_ = std::filesystem::path(VPC_TEST_TMP) /
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::create_directories(directory_);
+        directory_ = testsupport::fresh_test_folder(VPC_TEST_TMP);
         std::string bytes;
         for (int i = 0; i < 10; ++i) {
             bytes += char(i * 5 + 1);
