@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "tests/support/test_folder.h"
 #include "tests/vpc/rig_harness.h"
@@ -175,6 +176,16 @@ TEST_P(Devices, OpenAsDosFindsThemByName) {
 
 INSTANTIATE_TEST_SUITE_P(Names, Devices, ::testing::ValuesIn(DEVICE_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Files, AHostFolderOrFifoDoesNotOpenAndNothingWaits) {
+    std::filesystem::create_directory(directory_ / "DIR.BIN");
+    ASSERT_EQ(::mkfifo((directory_ / "PIPE.BIN").c_str(), 0600), 0);
+    for (const char *name : {"DIR.BIN", "PIPE.BIN"}) {
+        const auto run = run_program("DEVICES.EXE", {name});
+        EXPECT_EQ(run.status, 1) << name << ": " << run.rig->fault_message();
+        EXPECT_EQ(words(run.out), (std::vector<uint16_t>{1, vpc::DOS_ERROR_ACCESS_DENIED})) << name;
+    }
+}
 
 class ReadError : public Files {};
 
