@@ -82,6 +82,7 @@ class Files : public ::testing::Test {
     void SetUp() override {
         directory_ = std::filesystem::path(VPC_TEST_TMP) /
                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(directory_); // what a run that was killed left
         std::filesystem::create_directories(directory_);
         std::string bytes;
         for (int i = 0; i < 10; ++i) {
