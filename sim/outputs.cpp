@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 
 namespace sim {
 
@@ -21,10 +22,36 @@ bool write_file(const std::string &path, const std::function<void(std::ostream &
     return true;
 }
 
+bool write_trace_file(const SimOptions &options, Machine &machine, std::ostream &err) {
+    PortBus &bus = machine.bus();
+    if (!bus.streaming_trace()) {
+        return write_file(
+            options.trace_path,
+            [&](std::ostream &out) { bus.write_trace(out, options.trace_times); }, err);
+    }
+    if (!bus.finish_trace()) {
+        err << "cannot write \"" << options.trace_path << "\"\n";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-bool write_outputs(const SimOptions &options, const Machine &machine,
-                   const std::string &stdout_bytes, std::ostream &own_stdout, std::ostream &err) {
+void start_trace(const SimOptions &options, Machine &machine) {
+    machine.bus().set_tracing(!options.trace_path.empty());
+    if (options.trace_path.empty()) {
+        return;
+    }
+    auto file =
+        std::make_unique<std::ofstream>(options.trace_path, std::ios::binary | std::ios::trunc);
+    if (*file) {
+        machine.bus().stream_trace(std::move(file), options.trace_times);
+    }
+}
+
+bool write_outputs(const SimOptions &options, Machine &machine, const std::string &stdout_bytes,
+                   std::ostream &own_stdout, std::ostream &err) {
     bool ok = true;
     if (options.screen_path.empty()) {
         own_stdout << machine.screen().render();
@@ -33,8 +60,7 @@ bool write_outputs(const SimOptions &options, const Machine &machine,
             options.screen_path, [&](std::ostream &out) { out << machine.screen().render(); }, err);
     }
     if (!options.trace_path.empty()) {
-        ok &= write_file(
-            options.trace_path, [&](std::ostream &out) { machine.bus().write_trace(out); }, err);
+        ok &= write_trace_file(options, machine, err);
     }
     if (!options.flash_out_path.empty()) {
         const std::vector<uint8_t> &flash = machine.ec().flash();

@@ -13,6 +13,24 @@ namespace {
 
 constexpr size_t PORT_COUNT = 65536;
 
+void write_entry(std::ostream &out, const TraceEntry &entry, bool with_times) {
+    char line[64];
+    int length = 0;
+    if (with_times) {
+        length = std::snprintf(line, sizeof line, "%llu ",
+                               static_cast<unsigned long long>(entry.time_us));
+    }
+    length +=
+        std::snprintf(line + length, sizeof line - length, "%c %04X %02X", entry.write ? 'W' : 'R',
+                      static_cast<unsigned>(entry.port), static_cast<unsigned>(entry.value));
+    if (entry.repeat >= 2) {
+        length += std::snprintf(line + length, sizeof line - length, " x%llu",
+                                static_cast<unsigned long long>(entry.repeat));
+    }
+    line[length++] = '\n';
+    out.write(line, length);
+}
+
 } // namespace
 
 PortBus::PortBus(VirtualClock &clock) : clock_(clock), devices_(PORT_COUNT, nullptr) {}
@@ -48,6 +66,7 @@ void PortBus::write(uint16_t port, uint8_t value) {
 
 void PortBus::record(bool write, uint16_t port, uint8_t value) {
     ++access_count_;
+    const uint64_t time_us = clock_.now_us();
     clock_.advance_us(PORT_ACCESS_US);
     if (!tracing_ || !is_traced(port)) {
         return;
@@ -59,28 +78,45 @@ void PortBus::record(bool write, uint16_t port, uint8_t value) {
             return;
         }
     }
-    trace_.push_back(TraceEntry{write, port, value, 1});
+    if (sink_ != nullptr && !trace_.empty()) {
+        write_entry(*sink_, trace_.back(), sink_times_);
+        trace_.clear();
+    }
+    trace_.push_back(TraceEntry{write, port, value, 1, time_us});
 }
 
-void PortBus::write_trace(std::ostream &out) const {
-    char line[48];
+void PortBus::write_trace(std::ostream &out, bool with_times) const {
     for (const TraceEntry &entry : trace_) {
-        int length =
-            std::snprintf(line, sizeof line, "%c %04X %02X", entry.write ? 'W' : 'R',
-                          static_cast<unsigned>(entry.port), static_cast<unsigned>(entry.value));
-        if (entry.repeat >= 2) {
-            length += std::snprintf(line + length, sizeof line - length, " x%llu",
-                                    static_cast<unsigned long long>(entry.repeat));
-        }
-        out.write(line, length);
-        out.put('\n');
+        write_entry(out, entry, with_times);
     }
 }
 
-std::string PortBus::trace_text() const {
+std::string PortBus::trace_text(bool with_times) const {
     std::ostringstream out;
-    write_trace(out);
+    write_trace(out, with_times);
     return out.str();
+}
+
+void PortBus::stream_trace(std::unique_ptr<std::ostream> sink, bool with_times) {
+    sink_ = std::move(sink);
+    sink_times_ = with_times;
+    if (trace_.size() > 1) {
+        // All but the last, which a next access may still fold into.
+        for (size_t i = 0; i + 1 < trace_.size(); ++i) {
+            write_entry(*sink_, trace_[i], sink_times_);
+        }
+        trace_.erase(trace_.begin(), trace_.end() - 1);
+    }
+}
+
+bool PortBus::finish_trace() {
+    if (sink_ == nullptr) {
+        return true;
+    }
+    write_trace(*sink_, sink_times_);
+    trace_.clear();
+    sink_->flush();
+    return static_cast<bool>(*sink_);
 }
 
 } // namespace sim

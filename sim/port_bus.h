@@ -4,6 +4,7 @@
 #define MORVI_SIM_PORT_BUS_H
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,7 +27,8 @@ struct TraceEntry {
     bool write;
     uint16_t port;
     uint8_t value;
-    uint64_t repeat; // identical consecutive accesses folded into one entry
+    uint64_t repeat;  // identical consecutive accesses folded into one entry
+    uint64_t time_us; // simulated time at the start of the first of them
 };
 
 // Routes each access to the device registered at the port (0xFF and a lost write where none
@@ -39,14 +41,22 @@ class PortBus {
     void attach(uint16_t port, PortDevice *device);
     uint8_t read(uint16_t port);
     void write(uint16_t port, uint8_t value);
+    // Every entry so far; while streaming only the one still open to folding.
     const std::vector<TraceEntry> &trace() const { return trace_; }
     // The trace file format: "R 0066 00", "W 0062 5A", " xN" for N > 1 identical lines; LF.
-    std::string trace_text() const;
-    void write_trace(std::ostream &out) const;
+    // With times each line starts with its time_us and a blank: "200093 W 0064 AD".
+    std::string trace_text(bool with_times = false) const;
+    void write_trace(std::ostream &out, bool with_times = false) const;
     uint64_t access_count() const { return access_count_; }
     // A long run without --trace would otherwise keep millions of entries for nothing.
     void set_tracing(bool enabled) { tracing_ = enabled; }
     static bool is_traced(uint16_t port);
+    // From now on each entry goes to sink in the trace file format once the next one begins,
+    // so a long run does not keep its whole trace; entries kept so far go first. sink: not null.
+    void stream_trace(std::unique_ptr<std::ostream> sink, bool with_times);
+    bool streaming_trace() const { return sink_ != nullptr; }
+    // Writes the entry still open and flushes the sink; false when a write to it failed.
+    bool finish_trace();
 
   private:
     void record(bool write, uint16_t port, uint8_t value);
@@ -55,6 +65,8 @@ class PortBus {
     std::vector<TraceEntry> trace_;
     uint64_t access_count_ = 0;
     bool tracing_ = true;
+    std::unique_ptr<std::ostream> sink_;
+    bool sink_times_ = false;
 };
 
 } // namespace sim

@@ -1,6 +1,8 @@
 // The port bus: routing, the open bus, simulated time per access and the folded trace.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,117 @@ TEST(SimPortBus, TracesOnlyTheEcPairsThe8042AndTheInterruptMasks) {
         expected += line;
     }
     EXPECT_EQ(bus.trace_text(), expected);
+}
+
+TEST(SimPortBus, TimesAreThoseOfTheFirstAccessOfEachLine) {
+    sim::VirtualClock clock;
+    sim::PortBus bus(clock);
+    FixedDevice device(0x1C);
+    bus.attach(0x64, &device);
+    bus.read(0x64);
+    bus.read(0x64);
+    bus.read(0x40); // untraced: it takes its microsecond but does not end the run
+    bus.read(0x64);
+    clock.advance_us(200000);
+    bus.write(0x64, 0xAD);
+    for (int i = 0; i < 3; ++i) {
+        bus.read(0x66);
+    }
+    bus.write(0x21, 0xBA);
+    EXPECT_EQ(bus.trace_text(true), "0 R 0064 1C x3\n"
+                                    "200004 W 0064 AD\n"
+                                    "200005 R 0066 FF x3\n"
+                                    "200008 W 0021 BA\n");
+    EXPECT_EQ(bus.trace_text(), "R 0064 1C x3\n"
+                                "W 0064 AD\n"
+                                "R 0066 FF x3\n"
+                                "W 0021 BA\n")
+        << "without times the format stays as it was";
+    EXPECT_EQ(bus.trace()[1].time_us, 200004u);
+}
+
+TEST(SimPortBus, TimesBeyondFourBillionMicrosecondsStayWhole) {
+    sim::VirtualClock clock;
+    sim::PortBus bus(clock);
+    clock.advance_us(123456789012345ULL);
+    for (int i = 0; i < 1000000; ++i) {
+        bus.read(0x62);
+    }
+    EXPECT_EQ(bus.trace_text(true), "123456789012345 R 0062 FF x1000000\n");
+}
+
+// A few accesses to traced ports with runs in them, the same for every streaming test.
+void traffic(sim::PortBus &bus) {
+    bus.read(0x64);
+    bus.read(0x64);
+    bus.write(0x64, 0xAD);
+    for (int i = 0; i < 5; ++i) {
+        bus.read(0x66);
+    }
+    bus.write(0x66, 0xDC);
+    bus.write(0xA1, 0x9F);
+}
+
+TEST(SimPortBus, AStreamedTraceEqualsTheKeptOne) {
+    for (bool times : {false, true}) {
+        sim::VirtualClock kept_clock;
+        sim::PortBus kept(kept_clock);
+        traffic(kept);
+        sim::VirtualClock clock;
+        sim::PortBus bus(clock);
+        auto sink = std::make_unique<std::ostringstream>();
+        std::ostringstream *text = sink.get();
+        bus.stream_trace(std::move(sink), times);
+        EXPECT_TRUE(bus.streaming_trace());
+        traffic(bus);
+        ASSERT_TRUE(bus.finish_trace());
+        EXPECT_EQ(text->str(), kept.trace_text(times)) << "times " << times;
+        EXPECT_TRUE(bus.trace().empty());
+    }
+}
+
+TEST(SimPortBus, AStreamKeepsOnlyTheEntryThatMayStillFold) {
+    sim::VirtualClock clock;
+    sim::PortBus bus(clock);
+    auto sink = std::make_unique<std::ostringstream>();
+    std::ostringstream *text = sink.get();
+    bus.stream_trace(std::move(sink), false);
+    bus.read(0x64);
+    bus.read(0x64);
+    EXPECT_EQ(text->str(), "");
+    ASSERT_EQ(bus.trace().size(), 1u);
+    EXPECT_EQ(bus.trace()[0].repeat, 2u);
+    bus.write(0x64, 0xAD);
+    EXPECT_EQ(text->str(), "R 0064 FF x2\n") << "a run is written once it has ended";
+    for (int i = 0; i < 100000; ++i) {
+        bus.write(0x62, static_cast<uint8_t>(i));
+        ASSERT_EQ(bus.trace().size(), 1u);
+    }
+    EXPECT_EQ(bus.trace()[0].value, static_cast<uint8_t>(99999));
+}
+
+TEST(SimPortBus, EntriesKeptBeforeTheStreamGoFirst) {
+    sim::VirtualClock clock;
+    sim::PortBus bus(clock);
+    bus.read(0x64);
+    bus.write(0x64, 0xAD);
+    auto sink = std::make_unique<std::ostringstream>();
+    std::ostringstream *text = sink.get();
+    bus.stream_trace(std::move(sink), true);
+    EXPECT_EQ(text->str(), "0 R 0064 FF\n");
+    bus.write(0x64, 0xAD);
+    ASSERT_TRUE(bus.finish_trace());
+    EXPECT_EQ(text->str(), "0 R 0064 FF\n1 W 0064 AD x2\n") << "the open entry still folds";
+}
+
+TEST(SimPortBus, FinishTraceTellsOfAFailedWrite) {
+    sim::VirtualClock clock;
+    sim::PortBus bus(clock);
+    auto sink = std::make_unique<std::ostringstream>();
+    sink->setstate(std::ios::badbit);
+    bus.stream_trace(std::move(sink), false);
+    bus.read(0x64);
+    EXPECT_FALSE(bus.finish_trace());
 }
 
 TEST(SimPortBus, AMillionIdenticalReadsStayOneEntry) {
