@@ -3,11 +3,15 @@
 // output and exit statuses must be equal (a timed-out write wait's run length aside).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_folder.h"
@@ -71,7 +75,13 @@ const Scenario SCENARIOS[] = {
     {"ec_pair_2", {65536}, {"--ec-pair", "2"}, {IMAGE_NAME, "2"}},
     {"ec_pair_1_option_0", {65536}, {"--ec-pair", "1"}, {IMAGE_NAME, "0"}},
     {"ec_pair_0_option_2", {65536}, {}, {IMAGE_NAME, "2"}},
-    {"read_error", {196608}, {"--fault", "read-error:1"}, image_only()},
+    {"read_error_before_anything_is_sent", {196608}, {"--fault", "read-error:1"}, image_only()},
+    {"read_error_in_the_flash", {196608}, {"--fault", "read-error:1:2"}, image_only()},
+    {"identity_never_comes", {131072}, {"--fault", "silent:id"}, image_only()},
+    {"leave_never_taken", {65536, 0}, {"--fault", "stuck-ibf:0"}, image_only()},
+    {"flash_smaller_than_image", {131072}, {"--flash-size", "65536"}, image_only()},
+    {"pic_masks_all_open", {65536}, {"--pic-masks", "0x00:0x00"}, image_only()},
+    {"pic_masks_all_closed", {65536}, {"--pic-masks", "0xFF:0xFF"}, image_only()},
     {"no_memory_1", {65536}, {"--fault", "no-memory:1"}, image_only()},
     {"no_memory_4", {65536}, {"--fault", "no-memory:4"}, image_only()},
     {"kbc_stuck_1", {65536}, {"--fault", "kbc-stuck:1"}, image_only()},
@@ -142,13 +152,97 @@ void PrintTo(const Scenario &scenario, std::ostream *out) {
 
 class Differential : public ::testing::TestWithParam<Scenario> {};
 
-TEST_P(Differential, VpcLeavesWhatMorviSimLeaves) {
-    const Scenario &scenario = GetParam();
+struct TraceAccess {
+    char direction;
+    unsigned port;
+    unsigned value;
+};
+
+std::vector<TraceAccess> trace_accesses(const std::string &trace) {
+    std::vector<TraceAccess> accesses;
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+        TraceAccess access{};
+        if (std::sscanf(line.c_str(), "%c %x %x", &access.direction, &access.port, &access.value) ==
+            3) {
+            accesses.push_back(access);
+        }
+    }
+    return accesses;
+}
+
+constexpr unsigned PIC_MASTER = 0x21;
+constexpr unsigned PIC_SLAVE = 0xA1;
+constexpr unsigned KBC_COMMAND = 0x64;
+constexpr unsigned IRQ1_BIT = 0x02;  // the keyboard, at the master
+constexpr unsigned IRQ12_BIT = 0x10; // the mouse, at the slave
+
+// The masks the scenario starts with (--pic-masks, else what a BIOS leaves).
+std::pair<unsigned, unsigned> start_masks(const Scenario &scenario) {
+    for (size_t i = 0; i + 1 < scenario.options.size(); ++i) {
+        if (scenario.options[i] == "--pic-masks") {
+            unsigned master = 0;
+            unsigned slave = 0;
+            std::sscanf(scenario.options[i + 1].c_str(), "%x:%x", &master, &slave);
+            return {master, slave};
+        }
+    }
+    return {0xB8, 0x8F};
+}
+
+// Either the interrupt controllers are never touched, or IRQ 1 and IRQ 12 are masked right
+// before the first 8042 command and the masks put back as they were right after the last.
+std::string irq_mask_problem(const Scenario &scenario, const std::string &trace) {
+    const std::vector<TraceAccess> accesses = trace_accesses(trace);
+    std::vector<size_t> pic;
+    size_t first_command = accesses.size();
+    size_t last_command = 0;
+    for (size_t i = 0; i < accesses.size(); ++i) {
+        if (accesses[i].port == PIC_MASTER || accesses[i].port == PIC_SLAVE) {
+            pic.push_back(i);
+        }
+        if (accesses[i].port == KBC_COMMAND && accesses[i].direction == 'W') {
+            first_command = std::min(first_command, i);
+            last_command = i;
+        }
+    }
+    if (pic.empty()) {
+        return first_command == accesses.size() ? "" : "8042 commands with IRQ 1 unmasked";
+    }
+    const auto [master, slave] = start_masks(scenario);
+    const std::vector<TraceAccess> expected = {{'R', PIC_MASTER, master},
+                                               {'W', PIC_MASTER, master | IRQ1_BIT},
+                                               {'R', PIC_SLAVE, slave},
+                                               {'W', PIC_SLAVE, slave | IRQ12_BIT},
+                                               {'R', PIC_MASTER, master | IRQ1_BIT},
+                                               {'W', PIC_MASTER, master},
+                                               {'R', PIC_SLAVE, slave | IRQ12_BIT},
+                                               {'W', PIC_SLAVE, slave}};
+    if (pic.size() != expected.size()) {
+        return std::to_string(pic.size()) + " accesses to the interrupt controllers, not 8";
+    }
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const TraceAccess &got = accesses[pic[i]];
+        if (got.direction != expected[i].direction || got.port != expected[i].port ||
+            got.value != expected[i].value) {
+            return "interrupt controller access " + std::to_string(i + 1) + " is not the expected";
+        }
+    }
+    if (first_command < pic[3] || (first_command != accesses.size() && last_command > pic[4])) {
+        return "an 8042 command outside the masked stretch";
+    }
+    return "";
+}
+
+void compare_with_morvi_sim(const Scenario &scenario, const std::vector<std::string> &vpc_options) {
     const fs::path directory = testsupport::fresh_test_folder(MORVI_TEST_TMP);
     std::ofstream(directory / IMAGE_NAME, std::ios::binary) << image_bytes(scenario.image);
 
+    Scenario on_vpc = scenario;
+    on_vpc.options.insert(on_vpc.options.end(), vpc_options.begin(), vpc_options.end());
     const Outputs sim = run_one(directory, scenario, "sim", {MORVI_SIM_PATH});
-    const Outputs vpc = run_one(directory, scenario, "vpc", {VPC_PATH, MORVI_EXE_PATH});
+    const Outputs vpc = run_one(directory, on_vpc, "vpc", {VPC_PATH, MORVI_EXE_PATH});
 
     EXPECT_EQ(sim.process.exit_status, vpc.process.exit_status) << "vpc's messages:\n"
                                                                 << vpc.process.stderr_text;
@@ -158,14 +252,132 @@ TEST_P(Differential, VpcLeavesWhatMorviSimLeaves) {
     EXPECT_EQ(vpctest::first_line_difference("--trace", sim.trace, vpc.trace, true), "");
     EXPECT_EQ(vpctest::first_byte_difference("--stdout", sim.stdout_file, vpc.stdout_file), "");
     EXPECT_EQ(vpctest::first_byte_difference("--flash-out", sim.flash, vpc.flash), "");
+    EXPECT_EQ(irq_mask_problem(scenario, sim.trace), "");
     EXPECT_FALSE(sim.screen.empty());
-    if (!HasFailure()) {
-        fs::remove_all(directory);
-    }
+}
+
+TEST_P(Differential, VpcLeavesWhatMorviSimLeaves) {
+    compare_with_morvi_sim(GetParam(), {});
+}
+
+// A 386-aware BIOS or DOS may hand back any upper halves of the 32-bit registers and any FS and
+// GS: the shipped binary must keep nothing there across a DOS or BIOS call.
+TEST_P(Differential, VpcWithScrambledRegistersLeavesWhatMorviSimLeaves) {
+    compare_with_morvi_sim(GetParam(), {"--scramble-registers"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, Differential, ::testing::ValuesIn(SCENARIOS),
                          [](const ::testing::TestParamInfo<Scenario> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A less kind PC than the emulators': keys typed ahead, an AT BIOS keyboard handler, the DOS
+// version found. The shipped binary must leave exactly what morvi-sim leaves on the kind machine.
+struct KindDifference {
+    const char *name;
+    std::vector<std::string> vpc_options;
+    std::vector<std::string> tool_arguments;
+};
+
+const KindDifference KIND_DIFFERENCES[] = {
+    {"ctrl_s_typed_ahead", {"--typeahead", "^S"}, image_only()},
+    {"ctrl_c_typed_ahead", {"--typeahead", "^C"}, image_only()},
+    {"ctrl_p_typed_ahead", {"--typeahead", "^P"}, image_only()},
+    {"keys_then_ctrl_s_typed_ahead", {"--typeahead", "ab^S"}, image_only()},
+    {"dos_3_1", {"--dos-version", "3.1"}, image_only()},
+    {"dos_4_0_scrambled", {"--dos-version", "4.0", "--scramble-registers"}, image_only()},
+};
+
+void PrintTo(const KindDifference &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class UnkindMachine : public ::testing::TestWithParam<KindDifference> {};
+
+TEST_P(UnkindMachine, LeavesWhatMorviSimLeavesOnAKindOne) {
+    const KindDifference &c = GetParam();
+    compare_with_morvi_sim(Scenario{c.name, {131072}, {}, c.tool_arguments}, c.vpc_options);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, UnkindMachine, ::testing::ValuesIn(KIND_DIFFERENCES),
+                         [](const ::testing::TestParamInfo<KindDifference> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// An AT BIOS's keyboard handler sends 0xAD and 0xAE itself: with IRQ 1 masked for the flash it
+// runs only once the masks are back, after the tool's own 0xAE, and not in the middle.
+TEST(AtKeyboardBios, RunsItsHandlerOnlyAfterTheFlash) {
+    const Scenario scenario{"at_keyboard_bios", {131072}, {}, image_only()};
+    const fs::path directory = testsupport::fresh_test_folder(MORVI_TEST_TMP);
+    std::ofstream(directory / IMAGE_NAME, std::ios::binary) << image_bytes(scenario.image);
+    Scenario on_vpc = scenario;
+    on_vpc.options = {"--at-keyboard-bios"};
+    const Outputs sim = run_one(directory, scenario, "sim", {MORVI_SIM_PATH});
+    const Outputs vpc = run_one(directory, on_vpc, "vpc", {VPC_PATH, MORVI_EXE_PATH});
+
+    EXPECT_EQ(vpc.process.exit_status, 0) << vpc.process.stderr_text;
+    const std::string handler = "W 0064 AD\nR 0060 00\nW 0064 AE\n";
+    EXPECT_EQ(vpctest::first_line_difference("--trace", sim.trace + handler, vpc.trace, false), "");
+    EXPECT_EQ(vpctest::first_line_difference("--screen", sim.screen, vpc.screen, false), "");
+    EXPECT_EQ(vpctest::first_byte_difference("--flash-out", sim.flash, vpc.flash), "");
+}
+
+// Refused before the screen is cleared and before any port is read.
+struct Refusal {
+    const char *name;
+    std::vector<std::string> vpc_options;
+    std::string image_name;
+    std::string output; // the redirected standard output
+};
+
+const char BANNER_TEXT[] = "Copyright (c) morvi contributors.\r\n"
+                           "Program:MORVI.EXE    Tessaline EC flash tool.\r\n"
+                           "Date:2010/03/18\r\nVersion:1.1\r\n\r\n\r\n";
+
+std::string not_a_disk_file(const std::string &name) {
+    return std::string(BANNER_TEXT) + "Input Filename: " + name +
+           "\r\nUse port: 0x62/0x66\r\nERROR!! File " + name + " is not a disk file.\r\n";
+}
+
+const char NEEDS_DOS_3_1[] = "ERROR!! MORVI.EXE needs DOS 3.1 or later.\r\n";
+const char NOT_UNDER_WINDOWS[] = "ERROR!! MORVI.EXE cannot run under Windows.\r\n";
+const char PROBES_ONLY[] = "R 0062 00\nR 0066 00\nR 0064 1C\n";
+
+const Refusal REFUSALS[] = {
+    {"windows", {"--windows"}, IMAGE_NAME, NOT_UNDER_WINDOWS},
+    {"nt_dos_box", {"--nt-dos-box"}, IMAGE_NAME, NOT_UNDER_WINDOWS},
+    {"dos_3_0", {"--dos-version", "3.0"}, IMAGE_NAME, NEEDS_DOS_3_1},
+    {"dos_2_11", {"--dos-version", "2.11"}, IMAGE_NAME, NEEDS_DOS_3_1},
+    {"con", {}, "CON", not_a_disk_file("CON")},
+    {"nul_with_extension", {}, "nul.bin", not_a_disk_file("nul.bin")},
+    {"aux", {}, "AUX", not_a_disk_file("AUX")},
+    {"com1_in_a_folder", {}, "C:\\DEV\\COM1.TXT", not_a_disk_file("C:\\DEV\\COM1.TXT")},
+    {"lpt3", {}, "LPT3", not_a_disk_file("LPT3")},
+    {"prn_scrambled", {"--scramble-registers"}, "PRN", not_a_disk_file("PRN")},
+};
+
+void PrintTo(const Refusal &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class Refused : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(Refused, WithItsLineAndStatus2BeforeAnyPortIsWritten) {
+    const Refusal &c = GetParam();
+    Scenario scenario{c.name, {131072}, c.vpc_options, {c.image_name}};
+    scenario.options.insert(scenario.options.end(), {"--stdout", "OUT.TXT"});
+    const fs::path directory = testsupport::fresh_test_folder(MORVI_TEST_TMP);
+    std::ofstream(directory / IMAGE_NAME, std::ios::binary) << image_bytes(scenario.image);
+    const Outputs vpc = run_one(directory, scenario, "vpc", {VPC_PATH, MORVI_EXE_PATH});
+
+    EXPECT_EQ(vpc.process.exit_status, 2) << vpc.process.stderr_text;
+    EXPECT_EQ(vpc.stdout_file, c.output);
+    const bool before_the_probes = c.image_name == IMAGE_NAME;
+    EXPECT_EQ(vpc.trace, before_the_probes ? "" : PROBES_ONLY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, Refused, ::testing::ValuesIn(REFUSALS),
+                         [](const ::testing::TestParamInfo<Refusal> &info) {
                              return std::string(info.param.name);
                          });
 
