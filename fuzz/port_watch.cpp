@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "controller/handshake.h"
+#include "fuzz/work_folder.h"
 #include "sim/ec_interface.h"
 #include "sim/kbc_model.h"
 
@@ -79,6 +80,7 @@ void set_context(const std::string &text) {
 void violated(const char *rule) {
     std::fprintf(stderr, "fuzz: invariant violated: %s\nfuzz: the run: %s\n", rule,
                  context.c_str());
+    remove_work_folder();
     std::abort();
 }
 

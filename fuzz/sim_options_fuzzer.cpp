@@ -39,7 +39,7 @@ std::vector<std::string> arguments_of(const uint8_t *data, size_t size, sim::Pro
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    fuzz::enter_work_folder(argc, argv);
+    fuzz::make_work_folder(argc, argv);
     fuzz::keep_file("FLASH.BIN", std::vector<uint8_t>(1000, 0x5A));
     fuzz::keep_file("EMPTY.BIN", {});
     fuzz::keep_file("MORVI.EXE", {'M', 'Z', 0, 0});
@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0 || size > MAX_INPUT) {
         return -1;
     }
+    const fuzz::InWorkFolder in_work_folder;
     const sim::Program program = (data[0] & 1) != 0 ? sim::Program::Vpc : sim::Program::MorviSim;
     const std::vector<std::string> arguments = arguments_of(data + 1, size - 1, program);
     fuzz::set_context(fuzz::quoted(arguments));
@@ -84,6 +85,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
     sim::Machine machine(options.config); // throws, and so crashes, on a value it cannot take
-    fuzz::remove_other_files();
     return 0;
 }

@@ -227,11 +227,12 @@ std::string describe(const Plan &plan) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    fuzz::enter_work_folder(argc, argv);
+    fuzz::make_work_folder(argc, argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const fuzz::InWorkFolder in_work_folder;
     FuzzedDataProvider in(data, size);
     Plan plan;
     machine_options(in, plan);
@@ -248,6 +249,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (run.exit_status == 0) {
         check_flash(machine, plan.image);
     }
-    fuzz::remove_other_files();
     return 0;
 }
