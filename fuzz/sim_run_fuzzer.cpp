@@ -139,7 +139,8 @@ void machine_options(FuzzedDataProvider &in, Plan &plan) {
     add(plan.options, "--erase-latency",
         std::to_string(in.ConsumeIntegralInRange<uint32_t>(0, MAX_ERASE_LATENCY)));
     add(plan.options, "--screen-size", in.PickValueInArray(SCREEN_SIZES));
-    if (in.ConsumeIntegralInRange(0, 15) == 0) {
+    // Rare choices come with the highest value: an input that ran out of bytes reads 0s.
+    if (in.ConsumeIntegralInRange(0, 15) == 15) {
         plan.options.push_back(in.ConsumeBool() ? "--no-ec" : "--no-kbc");
     }
     const int faults = in.ConsumeIntegralInRange(0, MAX_FAULTS);
@@ -149,7 +150,7 @@ void machine_options(FuzzedDataProvider &in, Plan &plan) {
             add(plan.options, "--fault", text);
         }
     }
-    if (in.ConsumeIntegralInRange(0, 3) == 0) {
+    if (in.ConsumeIntegralInRange(0, 3) == 3) {
         std::vector<uint8_t> old_flash(flash_size, in.ConsumeIntegral<uint8_t>());
         fuzz::write_input_file(FLASH_IN_NAME, old_flash);
         add(plan.options, "--flash-in", FLASH_IN_NAME);
