@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "controller/handshake.h"
+#include "fuzz/work_folder.h"
 #include "sim/ec_interface.h"
 #include "sim/kbc_model.h"
 
@@ -28,11 +29,18 @@ bool PortWatch::ec_answers_at(uint16_t port) const {
            (port == machine_.ec().data_port() || port == machine_.ec().command_port());
 }
 
-void PortWatch::check_ec_access(uint16_t port, bool write) const {
-    if (ec_not_responding()) {
-        std::fprintf(stderr, "%s of port 0x%X\n", write ? "write" : "read", port);
-        violated("no EC port access after the EC was marked not responding");
+// The read wait that marks the EC still reads the data port once, after the mark; nothing else
+// may follow it.
+void PortWatch::check_ec_access(uint16_t port, bool write) {
+    if (!ec_not_responding()) {
+        return;
     }
+    const bool closing_read = !write && port == port_pair.data_port;
+    if (accesses_after_mark_++ == 0 && closing_read) {
+        return;
+    }
+    std::fprintf(stderr, "%s of port 0x%X\n", write ? "write" : "read", port);
+    violated("no EC port access after the EC was marked not responding");
 }
 
 uint8_t PortWatch::read(uint16_t port) {
@@ -64,11 +72,15 @@ std::string context;
 
 void set_context(const std::string &text) {
     context = text;
+    if (std::getenv("MORVI_FUZZ_SHOW") != nullptr) {
+        std::fprintf(stderr, "fuzz: the run: %s\n", context.c_str());
+    }
 }
 
 void violated(const char *rule) {
     std::fprintf(stderr, "fuzz: invariant violated: %s\nfuzz: the run: %s\n", rule,
                  context.c_str());
+    remove_work_folder();
     std::abort();
 }
 

@@ -1,6 +1,7 @@
 // The simulated PC's EC ports and the 8042's command port as the fuzz harnesses see them: each
 // access goes on to the device, and an EC access made after the core marked the EC as not
-// responding stops the run there.
+// responding stops the run there (but for the data port read that ends the read wait that
+// marked it).
 #ifndef MORVI_FUZZ_PORT_WATCH_H
 #define MORVI_FUZZ_PORT_WATCH_H
 
@@ -27,15 +28,16 @@ class PortWatch : public sim::PortDevice {
   private:
     bool is_ec_port(uint16_t port) const;
     bool ec_answers_at(uint16_t port) const;
-    void check_ec_access(uint16_t port, bool write) const;
+    void check_ec_access(uint16_t port, bool write);
 
     sim::Machine &machine_;
     uint64_t ec_writes_ = 0;
+    uint64_t accesses_after_mark_ = 0;
     std::vector<uint8_t> kbc_commands_;
 };
 
 // Says which rule broke, and the input's run as set_context gave it, and stops the process, so
-// libFuzzer keeps the input.
+// libFuzzer keeps the input. With MORVI_FUZZ_SHOW set in the environment every run is shown.
 [[noreturn]] void violated(const char *rule);
 void set_context(const std::string &text);
 

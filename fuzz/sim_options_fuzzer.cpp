@@ -3,6 +3,7 @@
 // 64 (a bad option, with a message; a --flash-in that is a folder is one). Input: one byte that
 // picks the program, then the arguments separated by NUL bytes; every '/' becomes '_', so file
 // options name only what lies in the harness's folder.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +22,8 @@ namespace {
 const size_t MAX_INPUT = 1024;
 const size_t MAX_ARGUMENTS = 24;
 const int HELP_STATUS = 0;
+const uint32_t MAX_FLASH_SIZE = 16777216;
+const uint32_t SMALL_FLASH_SIZE = 65536;
 
 std::vector<std::string> arguments_of(const uint8_t *data, size_t size, sim::Program program) {
     std::vector<std::string> arguments{program == sim::Program::Vpc ? "vpc" : "morvi-sim"};
@@ -39,7 +42,7 @@ std::vector<std::string> arguments_of(const uint8_t *data, size_t size, sim::Pro
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    fuzz::enter_work_folder(argc, argv);
+    fuzz::make_work_folder(argc, argv);
     fuzz::keep_file("FLASH.BIN", std::vector<uint8_t>(1000, 0x5A));
     fuzz::keep_file("EMPTY.BIN", {});
     fuzz::keep_file("MORVI.EXE", {'M', 'Z', 0, 0});
@@ -51,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0 || size > MAX_INPUT) {
         return -1;
     }
+    const fuzz::InWorkFolder in_work_folder;
     const sim::Program program = (data[0] & 1) != 0 ? sim::Program::Vpc : sim::Program::MorviSim;
     const std::vector<std::string> arguments = arguments_of(data + 1, size - 1, program);
     fuzz::set_context(fuzz::quoted(arguments));
@@ -83,7 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             fuzz::violated("check_dos_arguments gives 0 or 64");
         }
     }
-    sim::Machine machine(options.config); // throws, and so crashes, on a value it cannot take
-    fuzz::remove_other_files();
+    // The machine throws, and so crashes the run, on a value it cannot take. A flash of 16 MiB
+    // costs more than the rest of an input together: it is checked against its range alone and
+    // the machine built with a small one.
+    if (options.config.flash_size == 0 || options.config.flash_size > MAX_FLASH_SIZE) {
+        fuzz::violated("the flash size is 1 byte to 16 MiB");
+    }
+    sim::MachineConfig config = options.config;
+    config.flash_size = std::min(config.flash_size, SMALL_FLASH_SIZE);
+    sim::Machine machine(config);
     return 0;
 }

@@ -1,4 +1,4 @@
-// A whole morvi-sim run, fuzzed: a small flash, a small image of up to five blocks and a plan of
+// A whole morvi-sim run, fuzzed: a small flash, a small image of up to three blocks and a plan of
 // faults, all drawn from the input, given to morvi-sim's own option parser and then run through
 // platform/sim's run_morvi. Besides the rules of every run (run_checks.h, port_watch.h), exit 0
 // must mean the flash holds every block the stop rule writes.
@@ -23,14 +23,16 @@ namespace {
 
 const uint32_t BLOCK = 65536;
 const uint32_t HALF = BLOCK / 2;
-const uint32_t MAX_IMAGE_BLOCKS = 5;
+const uint32_t MAX_IMAGE_BLOCKS = 3;
 const uint32_t FLASH_SIZE_STEP = 16384;
-const uint32_t MAX_FLASH_STEPS = 20; // 16 KiB to 320 KiB
+const uint32_t MAX_FLASH_STEPS = 16; // 16 KiB to 256 KiB
 const uint8_t ERASED = 0xFF;
 const int MAX_FAULTS = 3;
 const uint32_t MAX_FAULT_BLOCK = MAX_IMAGE_BLOCKS;
-const uint32_t MAX_CORRUPT_COUNT = 12;
-const uint32_t MAX_EC_LATENCY = 3;
+// Bad read-backs: one and two retries, and around the bound of ten attempts.
+const uint32_t CORRUPT_COUNTS[] = {1, 2, 9, 10, 11};
+const uint32_t MAX_FLAKY_COUNT = 3;
+const uint32_t MAX_EC_LATENCY = 2;
 const uint32_t MAX_ERASE_LATENCY = 300;
 const char IMAGE_NAME[] = "IMAGE.BIN";
 const char FLASH_IN_NAME[] = "FLASH.BIN";
@@ -42,7 +44,7 @@ std::string fault_text(FuzzedDataProvider &in) {
     switch (in.ConsumeIntegralInRange(0, 9)) {
     case 0:
         return "corrupt:" + block + ":" + std::to_string(in.ConsumeIntegral<uint16_t>()) + ":" +
-               std::to_string(in.ConsumeIntegralInRange<uint32_t>(1, MAX_CORRUPT_COUNT));
+               std::to_string(in.PickValueInArray(CORRUPT_COUNTS));
     case 1:
         return "silent:" + block;
     case 2:
@@ -55,7 +57,7 @@ std::string fault_text(FuzzedDataProvider &in) {
         return "read-error:" + block + ":" + std::to_string(in.ConsumeIntegralInRange(1, 2));
     case 6:
         return "flaky-read:" + block + ":" +
-               std::to_string(in.ConsumeIntegralInRange<uint32_t>(1, MAX_CORRUPT_COUNT));
+               std::to_string(in.ConsumeIntegralInRange<uint32_t>(1, MAX_FLAKY_COUNT));
     case 7:
         return "no-memory:" + std::to_string(in.ConsumeIntegralInRange(1, 4));
     case 8:
@@ -95,7 +97,9 @@ void fill_block(FuzzedDataProvider &in, uint8_t *block, size_t length) {
 }
 
 std::vector<uint8_t> image_of(FuzzedDataProvider &in) {
-    std::vector<uint8_t> image(in.ConsumeIntegralInRange<uint32_t>(0, MAX_IMAGE_BLOCKS * BLOCK));
+    // Up to the size where the stop rule would write one block more.
+    std::vector<uint8_t> image(
+        in.ConsumeIntegralInRange<uint32_t>(0, MAX_IMAGE_BLOCKS * BLOCK + HALF - 1));
     for (size_t start = 0; start < image.size(); start += BLOCK) {
         fill_block(in, image.data() + start, std::min<size_t>(BLOCK, image.size() - start));
     }
@@ -128,12 +132,15 @@ void machine_options(FuzzedDataProvider &in, Plan &plan) {
     add(plan.options, "--flash-id", std::to_string(in.ConsumeIntegral<uint8_t>()));
     const int pair = in.ConsumeIntegralInRange(0, 2);
     add(plan.options, "--ec-pair", std::to_string(pair));
-    add(plan.options, "--ec-latency",
-        std::to_string(in.ConsumeIntegralInRange<uint32_t>(0, MAX_EC_LATENCY)));
+    // Mostly an EC that is always ready: each busy status read of a read wait costs a pause.
+    const uint32_t latency =
+        in.ConsumeBool() ? 0 : in.ConsumeIntegralInRange<uint32_t>(1, MAX_EC_LATENCY);
+    add(plan.options, "--ec-latency", std::to_string(latency));
     add(plan.options, "--erase-latency",
         std::to_string(in.ConsumeIntegralInRange<uint32_t>(0, MAX_ERASE_LATENCY)));
     add(plan.options, "--screen-size", in.PickValueInArray(SCREEN_SIZES));
-    if (in.ConsumeIntegralInRange(0, 15) == 0) {
+    // Rare choices come with the highest value: an input that ran out of bytes reads 0s.
+    if (in.ConsumeIntegralInRange(0, 15) == 15) {
         plan.options.push_back(in.ConsumeBool() ? "--no-ec" : "--no-kbc");
     }
     const int faults = in.ConsumeIntegralInRange(0, MAX_FAULTS);
@@ -143,7 +150,7 @@ void machine_options(FuzzedDataProvider &in, Plan &plan) {
             add(plan.options, "--fault", text);
         }
     }
-    if (in.ConsumeIntegralInRange(0, 3) == 0) {
+    if (in.ConsumeIntegralInRange(0, 3) == 3) {
         std::vector<uint8_t> old_flash(flash_size, in.ConsumeIntegral<uint8_t>());
         fuzz::write_input_file(FLASH_IN_NAME, old_flash);
         add(plan.options, "--flash-in", FLASH_IN_NAME);
@@ -221,11 +228,12 @@ std::string describe(const Plan &plan) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    fuzz::enter_work_folder(argc, argv);
+    fuzz::make_work_folder(argc, argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const fuzz::InWorkFolder in_work_folder;
     FuzzedDataProvider in(data, size);
     Plan plan;
     machine_options(in, plan);
@@ -242,6 +250,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (run.exit_status == 0) {
         check_flash(machine, plan.image);
     }
-    fuzz::remove_other_files();
     return 0;
 }

@@ -68,7 +68,7 @@ std::vector<std::string> arguments_of(const uint8_t *data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    fuzz::enter_work_folder(argc, argv);
+    fuzz::make_work_folder(argc, argv);
     fuzz::keep_file("IMAGE.BIN", pattern(5000));
     fuzz::keep_file("TWO.BIN", pattern(2 * BLOCK));
     fuzz::keep_file("EMPTY.BIN", {});
@@ -81,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0 || size > MAX_INPUT) {
         return -1;
     }
+    const fuzz::InWorkFolder in_work_folder;
     sim::MachineConfig config;
     config.flash_size = FLASH_SIZE;
     config.ec_pair = data[0] % sim::EC_PAIR_COUNT;
@@ -94,6 +95,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                       " -- " + fuzz::quoted({arguments.begin() + 1, arguments.end()}));
     const sim::SimRun run = sim::run_morvi(machine, arguments, redirected);
     fuzz::check_run(machine, watch, run);
-    fuzz::remove_other_files();
     return 0;
 }

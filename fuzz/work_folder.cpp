@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <unistd.h>
 
@@ -43,13 +44,28 @@ std::string with_absolute_path(const std::string &argument, const std::string &f
     return argument;
 }
 
+// An exception that nobody caught: said, as the default handler would, then the folder goes.
+[[noreturn]] void on_terminate() {
+    try {
+        std::rethrow_exception(std::current_exception());
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "fuzz: uncaught exception: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "fuzz: uncaught exception\n");
+    }
+    remove_work_folder();
+    std::abort();
+}
+
+// libFuzzer insists on its own argv[0].
 void make_paths_absolute(int *argc, char ***argv) {
     static std::vector<std::string> arguments;
     static std::vector<char *> pointers;
     const std::string from = fs::current_path().string();
-    for (int i = 0; i < *argc; ++i) {
-        arguments.push_back(i == 0 ? (*argv)[i] : with_absolute_path((*argv)[i], from));
+    for (int i = 1; i < *argc; ++i) {
+        arguments.push_back(with_absolute_path((*argv)[i], from));
     }
+    pointers.push_back((*argv)[0]);
     for (std::string &argument : arguments) {
         pointers.push_back(argument.data());
     }
@@ -57,27 +73,39 @@ void make_paths_absolute(int *argc, char ***argv) {
     *argv = pointers.data();
 }
 
-void remove_folder() {
-    std::error_code ignored;
-    fs::current_path(fs::temp_directory_path(ignored), ignored);
-    fs::remove_all(folder, ignored);
+std::string in_folder(const std::string &name) {
+    return folder + "/" + name;
+}
+
+void remove_other_files() {
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(kept.begin(), kept.end(), name) == kept.end()) {
+            fs::remove_all(entry.path());
+        }
+    }
 }
 
 } // namespace
 
-void enter_work_folder(int *argc, char ***argv) {
+void make_work_folder(int *argc, char ***argv) {
     make_paths_absolute(argc, argv);
     std::string pattern = (fs::temp_directory_path() / "morvi-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         violated("the harness gets a folder of its own");
     }
     folder = pattern;
-    fs::current_path(folder);
-    std::atexit(remove_folder);
+    std::atexit(remove_work_folder);
+    std::set_terminate(on_terminate);
+}
+
+void remove_work_folder() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 
 void write_input_file(const std::string &name, const std::vector<uint8_t> &bytes) {
-    if (!sim::write_host_file(name, bytes)) {
+    if (!sim::write_host_file(in_folder(name), bytes)) {
         violated("the harness writes its files");
     }
 }
@@ -88,17 +116,17 @@ void keep_file(const std::string &name, const std::vector<uint8_t> &bytes) {
 }
 
 void keep_folder(const std::string &name) {
-    fs::create_directories(name);
+    fs::create_directories(in_folder(name));
     kept.push_back(name);
 }
 
-void remove_other_files() {
-    for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (std::find(kept.begin(), kept.end(), name) == kept.end()) {
-            fs::remove_all(entry.path());
-        }
-    }
+InWorkFolder::InWorkFolder() : previous_(fs::current_path().string()) {
+    fs::current_path(folder);
+}
+
+InWorkFolder::~InWorkFolder() {
+    fs::current_path(previous_);
+    remove_other_files();
 }
 
 } // namespace fuzz
