@@ -9,6 +9,7 @@
 #include "bench/test_platforms.h"
 #include "bench/traffic.h"
 #include "controller/ec_host_interface.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -16,12 +17,10 @@ constexpr uint32_t SLOW_ERASE_READS = 2560;              // ten clock reads per 
 constexpr uint32_t CASE_ERASES = bench::CASE_BLOCKS + 1; // one retry
 
 std::string case_image_path() {
-    static const std::string path = [] {
-        const std::string file = std::string(MORVI_BENCH_TEST_TMP) + "/CASE.BIN";
-        sim::write_host_file(file, bench::case_image());
-        return file;
-    }();
-    return path;
+    const std::string file =
+        testsupport::fresh_short_test_folder(MORVI_BENCH_TEST_TMP) + "/CASE.BIN";
+    sim::write_host_file(file, bench::case_image());
+    return file;
 }
 
 bench::TrafficRun flash(const benchtest::Platform &platform, const bench::Setting &setting) {

@@ -2,8 +2,8 @@
 # Installs what a fresh Debian 12 machine lacks for building and testing morvi.
 set -euo pipefail
 
-packages=(cmake make g++ clang lld llvm pkg-config googletest libgtest-dev libbenchmark-dev
-          libcli11-dev libunicorn-dev dosbox gnu-efi qemu-system-x86 ovmf mtools)
+packages=(cmake make g++ clang lld llvm libclang-rt-14-dev pkg-config googletest libgtest-dev
+          libbenchmark-dev libcli11-dev libunicorn-dev dosbox gnu-efi qemu-system-x86 ovmf mtools)
 
 missing=()
 for package in "${packages[@]}"; do

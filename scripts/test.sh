@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything (host programs and MORVI.EXE) and runs every test, then the host tests again
-# under ASan and UBSan.
+# under ASan and UBSan, then the libFuzzer targets for a bounded number of inputs each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,3 +16,8 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMORVI_SANITIZE=ON \
       -DMORVI_BUILD_DOS=OFF -DMORVI_BUILD_VPC=OFF
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --timeout 600
+
+# The fuzz targets on their seed corpus, a few seconds each (scripts/fuzz.sh runs them longer).
+cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-fuzz -j "$jobs"
+ctest --test-dir build-fuzz -j "$jobs" --output-on-failure --timeout 600

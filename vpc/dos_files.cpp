@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
+
+#include "sim/host_file.h"
 
 namespace vpc {
 
@@ -71,11 +71,11 @@ FileResult DosFiles::open(const std::string &name, uint8_t mode) {
         if (::stat(name.c_str(), &status) != 0) {
             return {false, DOS_ERROR_FILE_NOT_FOUND};
         }
-        std::ifstream in(name, std::ios::binary);
-        if (S_ISDIR(status.st_mode) || !in) {
+        // A folder, or a host FIFO or device that no DOS disk could hold.
+        std::string problem;
+        if (!sim::check_input_file(name, problem) || !sim::read_host_file(name, file.bytes)) {
             return {false, DOS_ERROR_ACCESS_DENIED};
         }
-        file.bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
     uint16_t handle = FIRST_FILE_HANDLE;
     while (files_.count(handle) != 0) {

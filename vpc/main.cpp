@@ -20,9 +20,15 @@ int main(int argc, char **argv) {
     if (sim::check_dos_arguments(options.tool_arguments, std::cerr) != 0) {
         return sim::EXIT_BAD_OPTIONS;
     }
+    const std::string &exe_path = options.tool_arguments[0];
+    std::string problem;
+    if (!sim::check_input_file(exe_path, problem)) {
+        std::cerr << "vpc: \"" << exe_path << "\" " << problem << "\n";
+        return sim::EXIT_BAD_OPTIONS;
+    }
     std::vector<uint8_t> exe;
-    if (!sim::read_host_file(options.tool_arguments[0], exe)) {
-        std::cerr << "vpc: cannot read \"" << options.tool_arguments[0] << "\"\n";
+    if (!sim::read_host_file(exe_path, exe)) {
+        std::cerr << "vpc: cannot read \"" << exe_path << "\"\n";
         return sim::EXIT_BAD_OPTIONS;
     }
 

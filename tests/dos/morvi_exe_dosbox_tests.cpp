@@ -3,6 +3,7 @@
 // passes the DOS and Windows checks as it stands (DOS 5.00, no Windows); with VER SET it reports
 // other versions, through INT 21h AH=30h and AX=3306h alike, so the checks refuse it too.
 #include "dosbox_session.h"
+#include "tests/support/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +163,8 @@ std::string expected_screen(const DosCase &c) {
 class MorviExeUnderDosbox : public testing::TestWithParam<size_t> {
   protected:
     static void SetUpTestSuite() {
-        session_ = std::make_unique<DosboxSession>(DOSBOX_TEST_TMP "/morvi_exe");
+        session_ = std::make_unique<DosboxSession>(
+            testsupport::fresh_process_folder(DOSBOX_TEST_TMP, "morvi_exe"));
         session_->copy_in(MORVI_EXE_FILE, "MORVI.EXE");
         session_->copy_in(SCREEN_COM_FILE, "SCREEN.COM");
         session_->write_file("IMAGE.BIN", std::string(1000, '\x5A'));

@@ -2,6 +2,7 @@
 // code with a probe in place of the core): the argument split, DOS memory, file reads, the
 // PIT clock, and the console rules on the real text screen.
 #include "dosbox_session.h"
+#include "tests/support/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,8 @@ class DosPlatformUnderDosbox : public testing::Test {
         if (session_ != nullptr) {
             return;
         }
-        session_ = std::make_unique<DosboxSession>(DOSBOX_TEST_TMP "/platform");
+        session_ = std::make_unique<DosboxSession>(
+            testsupport::fresh_process_folder(DOSBOX_TEST_TMP, "platform"));
         session_->copy_in(PROBE_EXE_FILE, "PROBE.EXE");
         session_->copy_in(SCREEN_COM_FILE, "SCREEN.COM");
         session_->write_file("TEN.BIN", ten_file());

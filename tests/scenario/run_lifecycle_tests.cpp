@@ -83,24 +83,27 @@ struct LifecycleCase {
     const char *name;
     std::vector<std::string> faults;
     int status;
-    size_t buffers_obtained; // all four are asked for; a refused one is not obtained
+    size_t buffers_obtained;  // all four are asked for; a refused one is not obtained
+    std::vector<uint8_t> kbc; // the commands the 8042 took, in order
 };
+
+const std::vector<uint8_t> BOTH = {KBC_DISABLE, KBC_ENABLE};
 
 void PrintTo(const LifecycleCase &c, std::ostream *out) {
     *out << c.name;
 }
 
 const LifecycleCase LIFECYCLE_CASES[] = {
-    {"Flashed", {}, 0, 4},
-    {"BlockNeverVerifies", {"corrupt:1:0:10"}, 3, 4},
-    {"EcSilent", {"silent:1"}, 3, 4},
-    {"EcStuck", {"stuck-ibf:0"}, 3, 4},
-    {"IdentityNeverComes", {"silent:id"}, 3, 4},
-    {"ReadError", {"read-error:1:2"}, 3, 4},
-    {"ReadErrorBeforeAnythingIsSent", {"read-error:1"}, 2, 0},
-    {"NoThirdBuffer", {"no-memory:3"}, 2, 3},
-    {"KbcNeverTakesDisable", {"kbc-stuck:1"}, 2, 4},
-    {"KbcNeverTakesEnable", {"kbc-stuck:2"}, 3, 4},
+    {"Flashed", {}, 0, 4, BOTH},
+    {"BlockNeverVerifies", {"corrupt:1:0:10"}, 3, 4, BOTH},
+    {"EcSilent", {"silent:1"}, 3, 4, BOTH},
+    {"EcStuck", {"stuck-ibf:0"}, 3, 4, BOTH},
+    {"IdentityNeverComes", {"silent:id"}, 3, 4, BOTH},
+    {"ReadError", {"read-error:1:2"}, 3, 4, BOTH},
+    {"ReadErrorBeforeAnythingIsSent", {"read-error:1"}, 2, 0, {}},
+    {"NoThirdBuffer", {"no-memory:3"}, 2, 3, {}},
+    {"KbcNeverTakesDisable", {"kbc-stuck:1"}, 2, 4, {}},
+    {"KbcNeverTakesEnable", {"kbc-stuck:2"}, 3, 4, {KBC_DISABLE}},
 };
 
 class Lifecycle : public ::testing::TestWithParam<LifecycleCase> {};
@@ -128,11 +131,7 @@ TEST_P(Lifecycle, EveryPathFreesTheBuffersInAllocationOrderAndClosesTheFile) {
     }
     EXPECT_EQ(allocated.size(), c.buffers_obtained);
     EXPECT_EQ(freed, allocated);
-    // Once the keyboard interface was disabled, the enable command is the last one sent.
-    const std::vector<uint8_t> &commands = machine.kbc().commands();
-    if (!commands.empty() && c.faults != std::vector<std::string>{"kbc-stuck:2"}) {
-        EXPECT_EQ(commands, (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
-    }
+    EXPECT_EQ(machine.kbc().commands(), c.kbc);
 }
 
 TEST(Lifecycle, ADeviceAsTheImageIsClosedAgainAndNothingIsObtained) {

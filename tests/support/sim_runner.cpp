@@ -1,6 +1,7 @@
 #include "tests/support/sim_runner.h"
 
 #include "sim/host_file.h"
+#include "tests/support/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -76,16 +77,7 @@ std::string read_pipe(int fd) {
 } // namespace
 
 std::string test_folder() {
-    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char &c : name) {
-        if (c == '/') {
-            c = '_';
-        }
-    }
-    std::filesystem::path folder = std::filesystem::path(MORVI_TEST_TMP) / name;
-    std::filesystem::create_directories(folder);
-    return folder.string();
+    return fresh_test_folder(MORVI_TEST_TMP);
 }
 
 std::vector<uint8_t> read_file(const std::string &path) {

@@ -40,7 +40,7 @@ struct SimRun {
     std::string run_name = "run"; // several runs in one test need names of their own
 };
 
-// A folder of its own for the calling test.
+// A folder of its own for the calling test, fresh at its first call (see test_folder.h).
 std::string test_folder();
 std::vector<uint8_t> read_file(const std::string &path);
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes);

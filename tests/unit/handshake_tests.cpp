@@ -119,9 +119,21 @@ TEST_F(Handshake, StatusBitsOtherThanObfAndIbfAreIgnored) {
 }
 
 TEST_F(Handshake, BothBitsSetMakesWritesWaitAndReadsReturnAtOnce) {
-    device_.status = std::bind(always, 0x03, std::placeholders::_1);
+    // Each write sees 0x03 for 500 status reads, then 0x01: IBF clear, OBF still set.
+    const uint64_t busy_reads = 500;
+    device_.status = [busy_reads](uint64_t reads) {
+        return uint8_t(reads % (busy_reads + 1) < busy_reads ? 0x03 : 0x01);
+    };
+    ec_write_command(0x12);
+    ec_write_data(0x34);
+    kbc_write_command(KBC_DISABLE_KEYBOARD);
     EXPECT_EQ(ec_read_data(), DATA_BYTE);
-    EXPECT_EQ(trace(), "R 0066 03\nR 0062 5A\n");
+    EXPECT_EQ(trace(), "R 0066 03 x500\nR 0066 01\nW 0066 12\n"
+                       "R 0066 03 x500\nR 0066 01\nW 0062 34\n"
+                       "R 0064 03 x500\nR 0064 01\nW 0064 AD\n"
+                       "R 0066 03\nR 0062 5A\n");
+    EXPECT_FALSE(ec_not_responding());
+    EXPECT_FALSE(kbc_command_lost());
 }
 
 TEST_F(Handshake, WriteWaitsOnTheCommandPortAndWritesOnceWhenIbfClears) {

@@ -1,8 +1,8 @@
 // morvi-sim as a program: its exit status, its own messages, --live without a terminal.
 #include <gtest/gtest.h>
 
+#include "tests/support/test_folder.h"
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,11 +11,7 @@
 namespace {
 
 std::string folder() {
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string path = std::string(MORVI_TEST_TMP) + "/platform_sim_main/" + info->name();
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path;
+    return testsupport::fresh_test_folder(MORVI_TEST_TMP);
 }
 
 std::string contents(const std::string &path) {

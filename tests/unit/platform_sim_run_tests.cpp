@@ -1,12 +1,12 @@
 // run_morvi: the tool's entry point on a simulated PC, with what it leaves behind.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/sim/sim_run.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -19,9 +19,7 @@ sim::MachineConfig small_config() {
 }
 
 std::string image_file(const std::string &name, const std::vector<uint8_t> &bytes) {
-    const std::string folder = std::string(MORVI_TEST_TMP) + "/platform_sim_run";
-    std::filesystem::create_directories(folder);
-    const std::string path = folder + "/" + name;
+    const std::string path = testsupport::fresh_test_folder(MORVI_TEST_TMP) + "/" + name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char *>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));

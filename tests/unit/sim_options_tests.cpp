@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "sim/options.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -39,8 +39,7 @@ Parsed parse(std::vector<std::string> arguments, sim::Program program = sim::Pro
 }
 
 std::string temp_path(const std::string &name) {
-    std::filesystem::create_directories(MORVI_TEST_TMP);
-    return std::string(MORVI_TEST_TMP) + "/sim_options_" + name;
+    return testsupport::fresh_test_folder(MORVI_TEST_TMP) + "/" + name;
 }
 
 TEST(SimOptionsDefaults, MatchTheCommandLineTable) {

@@ -11,15 +11,12 @@
 #include <string>
 
 #include "sim/outputs.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
 std::string folder() {
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string path = std::string(MORVI_TEST_TMP) + "/sim_outputs/" + info->name();
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path;
+    return testsupport::fresh_test_folder(MORVI_TEST_TMP);
 }
 
 std::string contents(const std::string &path) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_folder.h"
 #include "tests/vpc/output_compare.h"
 #include "tests/vpc/process.h"
 
@@ -143,9 +144,7 @@ class Differential : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(Differential, VpcLeavesWhatMorviSimLeaves) {
     const Scenario &scenario = GetParam();
-    const fs::path directory = fs::path(MORVI_TEST_TMP) / scenario.name;
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+    const fs::path directory = testsupport::fresh_test_folder(MORVI_TEST_TMP);
     std::ofstream(directory / IMAGE_NAME, std::ios::binary) << image_bytes(scenario.image);
 
     const Outputs sim = run_one(directory, scenario, "sim", {MORVI_SIM_PATH});
@@ -172,9 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, Differential, ::testing::ValuesIn(SCENARIOS)
 
 // Without --screen both print the final screen on standard output; --count must not add to it.
 TEST(CountReport, GoesToStandardErrorAndLeavesTheScreenOnStandardOutput) {
-    const fs::path directory = fs::path(MORVI_TEST_TMP) / "count_report";
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+    const fs::path directory = testsupport::fresh_test_folder(MORVI_TEST_TMP);
     std::ofstream(directory / IMAGE_NAME, std::ios::binary) << image_bytes({65536});
 
     const vpctest::ProcessResult sim =
@@ -198,11 +195,13 @@ TEST(CountReport, GoesToStandardErrorAndLeavesTheScreenOnStandardOutput) {
 }
 
 // The idle count between read polls must be in the shipped binary, not optimised away: sixteen
-// read waits that run out make 16 x 65,536 polls, each with a pause of 50 counting steps.
+// read waits that run out make 16 x 65,536 polls, each with a pause of 50 counting steps. One
+// step is four instructions in MORVI.EXE (incw, movzwl, cmpw, jb on the stack slot of the volatile
+// counter; llvm-objdump --triple=i386-unknown-unknown-code16 on dos/morvi_exe_file_elf.elf), so
+// the pauses alone are 209,715,200 instructions of the 231 million the run takes. A pause half as
+// long, or twice as long, leaves the run outside the bounds.
 TEST(ReadPause, RunsItsFiftyStepsInTheShippedBinary) {
-    const fs::path directory = fs::path(MORVI_TEST_TMP) / "read_pause";
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+    const fs::path directory = testsupport::fresh_test_folder(MORVI_TEST_TMP);
     std::ofstream(directory / IMAGE_NAME, std::ios::binary) << image_bytes({65536});
 
     const vpctest::ProcessResult vpc =
@@ -212,8 +211,10 @@ TEST(ReadPause, RunsItsFiftyStepsInTheShippedBinary) {
     const std::string prefix = "vpc: instructions: ";
     ASSERT_EQ(vpc.stderr_text.rfind(prefix, 0), 0u) << vpc.stderr_text;
     const unsigned long long instructions = std::stoull(vpc.stderr_text.substr(prefix.size()));
-    const unsigned long long pause_steps = 16ull * 65536ull * 50ull;
-    EXPECT_GE(instructions, pause_steps);
+    const unsigned long long instructions_per_step = 4;
+    const unsigned long long pause_instructions = 16ull * 65536ull * 50ull * instructions_per_step;
+    EXPECT_GE(instructions, pause_instructions);
+    EXPECT_LT(instructions, pause_instructions * 3 / 2);
     fs::remove_all(directory);
 }
 

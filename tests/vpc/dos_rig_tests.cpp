@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
+#include "tests/support/test_folder.h"
 #include "tests/vpc/rig_harness.h"
 
 namespace {
@@ -79,9 +81,7 @@ TEST(Memory, NoMemoryFaultFailsTheNthAllocation) {
 class Files : public ::testing::Test {
   protected:
     void SetUp() override {
-        directory_ = std::filesystem::path(VPC_TEST_TMP) /
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::create_directories(directory_);
+        directory_ = testsupport::fresh_test_folder(VPC_TEST_TMP);
         std::string bytes;
         for (int i = 0; i < 10; ++i) {
             bytes += char(i * 5 + 1);
@@ -176,6 +176,16 @@ TEST_P(Devices, OpenAsDosFindsThemByName) {
 
 INSTANTIATE_TEST_SUITE_P(Names, Devices, ::testing::ValuesIn(DEVICE_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Files, AHostFolderOrFifoDoesNotOpenAndNothingWaits) {
+    std::filesystem::create_directory(directory_ / "DIR.BIN");
+    ASSERT_EQ(::mkfifo((directory_ / "PIPE.BIN").c_str(), 0600), 0);
+    for (const char *name : {"DIR.BIN", "PIPE.BIN"}) {
+        const auto run = run_program("DEVICES.EXE", {name});
+        EXPECT_EQ(run.status, 1) << name << ": " << run.rig->fault_message();
+        EXPECT_EQ(words(run.out), (std::vector<uint16_t>{1, vpc::DOS_ERROR_ACCESS_DENIED})) << name;
+    }
+}
 
 class ReadError : public Files {};
 
