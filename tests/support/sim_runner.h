@@ -3,6 +3,8 @@
 #ifndef MORVI_TESTS_SUPPORT_SIM_RUNNER_H
 #define MORVI_TESTS_SUPPORT_SIM_RUNNER_H
 
+#include "tests/support/test_folder.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
