@@ -14,6 +14,7 @@
 namespace {
 
 const uint8_t FIRST_BLOCK = 0;
+const uint16_t READS_TO_AGREE = 2;
 
 uint32_t image_bytes;
 FlashChoices chosen;
@@ -50,15 +51,27 @@ Outcome write_block_with_data(void) {
     }
 }
 
+// Left untouched only on two reads in a row that equal the image; a block that reads otherwise
+// even once is written, and its own verify is the proof.
+bool block_equals_image(void) {
+    for (uint16_t reads = 0; reads < READS_TO_AGREE; ++reads) {
+        ec_flash_read_block(current_block_number(), readback_buffer_a, readback_buffer_b);
+        if (ec_not_responding() || !readback_matches_image()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A block that already equals the image keeps its contents and is spared an erase (/C).
 Outcome flash_block(void) {
     if (chosen.changed_only) {
-        ec_flash_read_block(current_block_number(), readback_buffer_a, readback_buffer_b);
+        bool equal = block_equals_image();
         if (ec_not_responding()) {
             return EC_SILENT;
         }
         mark_read(block_index);
-        if (readback_matches_image()) {
+        if (equal) {
             mark_untouched(block_index);
             return DONE;
         }

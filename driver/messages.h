@@ -19,23 +19,24 @@ const char READ_NEEDS_SIZE[] = "ERROR!! Switch /R needs /S:SIZE.\n";
 const char SIZE_NOT_VALID[] = "ERROR!! Size %s is not valid.\n";
 
 // One 80x25 screen below the banner: rows 7 to 23, the cursor left on row 24.
-const char HELP[] = "Usage: morvi IMAGE [OPTION] [/B:FILE] [/C]  flash IMAGE into the EC\n"
-                    "       morvi IMAGE [OPTION] /V              verify: compare, write nothing\n"
-                    "       morvi /R:FILE /S:SIZE [OPTION]       read SIZE bytes of the flash\n"
-                    "       morvi /I [OPTION]                    show the flash identity byte\n"
-                    "       morvi /?                             this help\n"
-                    "OPTION   0-use port 62/66 (also when left out), 1-use port 68/6C,\n"
-                    "         2-use port 299/29A\n"
-                    "/B:FILE  first read every block IMAGE writes into FILE; if the flash fails,\n"
-                    "         write those blocks back from FILE. Keep FILE off this machine.\n"
-                    "/C       leave blocks that already equal IMAGE untouched\n"
-                    "/V       read every block IMAGE would write and compare it with IMAGE\n"
-                    "/R:FILE  read the flash from address 0 into FILE; needs /S\n"
-                    "/S:SIZE  bytes, or a number and K or M: a multiple of 64K from 64K to 16M\n"
-                    "FILE must not exist: MORVI.EXE never overwrites a file.\n"
-                    "Exit: 0 done  1 usage or switch error  2 a check failed, nothing was sent\n"
-                    "      3 failed after the EC was sent its first request: run again at once\n"
-                    "      4 verify found a block that differs  5 flash failed, backup restored\n";
+const char HELP[] =
+    "Usage: morvi IMAGE [OPTION] [/B:FILE] [/C]  flash IMAGE into the EC\n"
+    "       morvi IMAGE [OPTION] /V              verify only: compare, write nothing\n"
+    "       morvi /R:FILE /S:SIZE [OPTION]       read the flash into FILE\n"
+    "       morvi /I [OPTION]                    show the flash identity and maker\n"
+    "       morvi /?                             this help\n"
+    "OPTION   0-use port 62/66 (also when left out), 1-use port 68/6C,\n"
+    "         2-use port 299/29A\n"
+    "/B:FILE  before the first erase, read every block IMAGE writes into FILE;\n"
+    "         if the flash then fails, write them back from FILE\n"
+    "/C       leave blocks that already equal IMAGE untouched (combines with /B)\n"
+    "/V       read every block IMAGE would write and compare it with IMAGE\n"
+    "/R:FILE  read SIZE bytes of the flash from address 0 into FILE\n"
+    "/S:SIZE  bytes, or a number with K or M: a multiple of 64K from 64K to 16M\n"
+    "FILE must not exist yet. Keep a backup off this machine.\n"
+    "Exit: 0 done  1 usage or switch error  2 a check failed, nothing was sent\n"
+    "      3 failed after the EC was sent its first request (a flash: run again)\n"
+    "      4 verify found a block that differs  5 flash failed, backup restored\n";
 
 const char INPUT_FILENAME_LINE[] = "Input Filename: %s\n";
 const char PORT_DOES_NOT_OPEN[] = "ERROR!! Port 0x%X 0x%X does not open.\n";

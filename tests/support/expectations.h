@@ -4,6 +4,7 @@
 
 #include "tests/support/screens.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -102,6 +103,46 @@ inline std::vector<uint8_t> run_requests(const std::vector<BlockPlan> &blocks,
     return bytes;
 }
 
+inline std::vector<uint8_t> read_request(uint8_t block) {
+    return {REQUEST_READ, block};
+}
+
+// The first byte of every request in the command-port bytes: a block number or an address byte
+// is skipped by the length of its request.
+inline std::vector<uint8_t> request_codes(const std::vector<uint8_t> &command_bytes) {
+    std::vector<uint8_t> codes;
+    for (size_t at = 0; at < command_bytes.size();) {
+        uint8_t code = command_bytes[at];
+        codes.push_back(code);
+        at += code == REQUEST_ERASE || code == REQUEST_PROGRAM ? 5 : code == REQUEST_READ ? 2 : 1;
+    }
+    return codes;
+}
+
+inline bool has_request(const std::vector<uint8_t> &command_bytes, uint8_t code) {
+    std::vector<uint8_t> codes = request_codes(command_bytes);
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// The read requests of blocks 0 to count - 1, each read `reads` times in a row.
+inline std::vector<uint8_t> read_requests(size_t count, int reads = 2) {
+    std::vector<uint8_t> bytes;
+    for (size_t k = 0; k < count; ++k) {
+        for (int read = 0; read < reads; ++read) {
+            append(bytes, read_request(static_cast<uint8_t>(k)));
+        }
+    }
+    return bytes;
+}
+
+// A run of a form that only reads: enter, identity, the reads, leave.
+inline std::vector<uint8_t> reading_run_requests(const std::vector<uint8_t> &reads) {
+    std::vector<uint8_t> bytes = {REQUEST_ENTER, REQUEST_READ_ID};
+    append(bytes, reads);
+    bytes.push_back(REQUEST_LEAVE);
+    return bytes;
+}
+
 inline std::vector<BlockPlan> data_blocks(size_t count) {
     return std::vector<BlockPlan>(count);
 }
@@ -119,6 +160,15 @@ inline std::vector<uint8_t> flashed(const std::vector<uint8_t> &image, size_t bl
 // The screen rows above the progress rows.
 inline std::vector<std::string> startup_rows(const std::string &port_line = "Use port: 0x62/0x66") {
     return concat(BANNER_ROWS, {"Input Filename: IMAGE.BIN", port_line, ""});
+}
+
+// The rows above the Read row, which takes row 9.
+inline std::vector<std::string> startup_rows_above_read(const std::string &first_line) {
+    return concat(BANNER_ROWS, {first_line, "Use port: 0x62/0x66"});
+}
+
+inline std::string read_row(const std::string &marks) {
+    return "Read    :" + marks;
 }
 
 inline std::vector<std::string> progress_rows(const std::string &erase, const std::string &program,
