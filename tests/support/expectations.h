@@ -57,6 +57,20 @@ inline std::vector<uint8_t> erase_request(uint8_t block) {
     return {REQUEST_ERASE, OPCODE_BLOCK_ERASE, block, 0x00, 0x00};
 }
 
+// One block written: its erase, then for a block with data each attempt's program and read-back,
+// every retry after an erase of its own.
+inline std::vector<uint8_t> write_requests(uint8_t block, int attempts = 1, bool has_data = true) {
+    std::vector<uint8_t> bytes = erase_request(block);
+    for (int attempt = 0; has_data && attempt < attempts; ++attempt) {
+        if (attempt > 0) {
+            append(bytes, erase_request(block));
+        }
+        append(bytes,
+               {REQUEST_PROGRAM, OPCODE_PAGE_PROGRAM, block, 0x00, 0x00, REQUEST_READ, block});
+    }
+    return bytes;
+}
+
 // The command-port bytes of the block loop for these blocks, from block 0 on.
 inline std::vector<uint8_t> block_loop_requests(const std::vector<BlockPlan> &blocks,
                                                 uint8_t opcode = OPCODE_PAGE_PROGRAM) {
@@ -169,6 +183,18 @@ inline std::vector<std::string> startup_rows_above_read(const std::string &first
 
 inline std::string read_row(const std::string &marks) {
     return "Read    :" + marks;
+}
+
+// The screen of a flash that read first (/B, /C): the Read row above the three progress rows,
+// then the lines below them from row 14.
+inline std::vector<std::string> reading_flash_screen(const std::string &read,
+                                                     const std::vector<std::string> &progress,
+                                                     const std::vector<std::string> &lines) {
+    std::vector<std::string> rows = concat(
+        concat(startup_rows_above_read("Input Filename: IMAGE.BIN"), {read_row(read)}), progress);
+    rows.push_back("");
+    rows = concat(rows, lines);
+    return screen_of(rows, 1, static_cast<int>(rows.size()) + 1);
 }
 
 inline std::vector<std::string> progress_rows(const std::string &erase, const std::string &program,
