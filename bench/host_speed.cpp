@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <random>
 
 #include "bench/report_format.h"
@@ -42,7 +43,10 @@ SpeedResult measure_host_speed(const std::string &image_path, int repetitions) {
         const auto start = std::chrono::steady_clock::now();
         sim::Machine machine{sim::MachineConfig{}};
         machine.bus().set_tracing(false);
-        result.exit_status = sim::run_morvi(machine, {"MORVI.EXE", image_path}, false).exit_status;
+        result.exit_status =
+            sim::run_morvi(machine, {"MORVI.EXE", std::filesystem::relative(image_path).string()},
+                           false)
+                .exit_status;
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         result.seconds.push_back(took.count());
         result.port_accesses = machine.bus().access_count();

@@ -1,6 +1,7 @@
 #include "bench/traffic.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include "driver/flash_sequence.h"
@@ -45,7 +46,10 @@ TrafficRun run_sim(const sim::MachineConfig &config, const std::string &image_pa
     machine.bus().set_tracing(false);
     PortTally tally(machine);
     TrafficRun run;
-    run.exit_status = sim::run_morvi(machine, {"MORVI.EXE", image_path}, false).exit_status;
+    run.exit_status =
+        sim::run_morvi(machine, {"MORVI.EXE", std::filesystem::relative(image_path).string()},
+                       false)
+            .exit_status;
     run.ports = tally.counts();
     run.data_bytes = transferred_bytes(machine.ec());
     run.clock_reads = sim_clock_reads(machine);

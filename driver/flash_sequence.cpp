@@ -3,56 +3,22 @@
 #include "controller/ec_flash.h"
 #include "controller/ec_flash_requests.h"
 #include "controller/handshake.h"
-#include "controller/kbc.h"
-#include "controller/kbc_interrupts.h"
+#include "driver/flash_copy.h"
+#include "driver/image_file.h"
 #include "driver/messages.h"
 #include "driver/morvi_main.h"
+#include "driver/output_file.h"
 #include "driver/progress_screen.h"
-
-Buffer image_buffer_a;
-Buffer image_buffer_b;
-Buffer readback_buffer_a;
-Buffer readback_buffer_b;
-int16_t block_index;
-uint16_t retry_count;
+#include "driver/restore.h"
 
 namespace {
 
-Stream image_file;
-const char *image_file_name;
-
-// How writing a block, the block loop or the second look at block 0 ended: WRITTEN when the
-// flash holds what the image has there.
-enum Outcome { WRITTEN, BLOCK_FAILED, EC_SILENT, READ_ERROR, TOO_MANY_BLOCKS, BLOCK_0_LOST };
-
 const uint8_t FIRST_BLOCK = 0;
+const uint16_t READS_TO_AGREE = 2;
 
-bool allocate_buffers(void) {
-    image_buffer_a = mem_alloc(HALF_SIZE);
-    image_buffer_b = mem_alloc(HALF_SIZE);
-    readback_buffer_a = mem_alloc(HALF_SIZE);
-    readback_buffer_b = mem_alloc(HALF_SIZE);
-    return image_buffer_a != NO_BUFFER && image_buffer_b != NO_BUFFER &&
-           readback_buffer_a != NO_BUFFER && readback_buffer_b != NO_BUFFER;
-}
-
-void free_buffers(void) {
-    mem_free(image_buffer_a);
-    mem_free(image_buffer_b);
-    mem_free(readback_buffer_a);
-    mem_free(readback_buffer_b);
-}
-
-void fill_image_buffers(void) {
-    buffer_fill(image_buffer_a, ERASED_BYTE, HALF_SIZE);
-    buffer_fill(image_buffer_b, ERASED_BYTE, HALF_SIZE);
-}
-
-void fill_buffers(void) {
-    fill_image_buffers();
-    buffer_fill(readback_buffer_a, ERASED_BYTE, HALF_SIZE);
-    buffer_fill(readback_buffer_b, ERASED_BYTE, HALF_SIZE);
-}
+uint32_t image_bytes;
+FlashChoices chosen;
+uint16_t backed_up_blocks;
 
 bool half_has_data(Buffer half) {
     for (uint16_t offset = 0; offset < HALF_SIZE; ++offset) {
@@ -61,10 +27,6 @@ bool half_has_data(Buffer half) {
         }
     }
     return false;
-}
-
-uint8_t current_block_number(void) {
-    return static_cast<uint8_t>(block_index);
 }
 
 // Attempts until the block verifies, at most MAX_BLOCK_ATTEMPTS; each retry is erased first.
@@ -76,7 +38,7 @@ Outcome write_block_with_data(void) {
             return EC_SILENT;
         }
         if (verified) {
-            return WRITTEN;
+            return DONE;
         }
         ++retry_count;
         if (retry_count == MAX_BLOCK_ATTEMPTS) {
@@ -89,144 +51,134 @@ Outcome write_block_with_data(void) {
     }
 }
 
-// Erases the current block, then programs and verifies it unless it is blank.
-Outcome write_block(void) {
-    mark_erase(block_index);
-    ec_flash_erase_block(current_block_number());
-    if (ec_not_responding()) {
-        return EC_SILENT;
+// Left untouched only on two reads in a row that equal the image; a block that reads otherwise
+// even once is written, and its own verify is the proof.
+bool block_equals_image(void) {
+    for (uint16_t reads = 0; reads < READS_TO_AGREE; ++reads) {
+        ec_flash_read_block(current_block_number(), readback_buffer_a, readback_buffer_b);
+        if (ec_not_responding() || !readback_matches_image()) {
+            return false;
+        }
     }
-    mark_program(block_index);
-    if (!block_has_data()) {
-        mark_verified(block_index);
-        return WRITTEN;
-    }
-    return write_block_with_data();
+    return true;
 }
 
-// The next block of the image into the image buffers; the whole items of its first half.
-uint16_t read_image_block(void) {
-    uint16_t items_a = file_read_items(image_buffer_a, IMAGE_ITEM_SIZE, ITEMS_PER_HALF, image_file);
-    file_read_items(image_buffer_b, IMAGE_ITEM_SIZE, ITEMS_PER_HALF, image_file);
-    return items_a;
+// A block that already equals the image keeps its contents and is spared an erase (/C).
+Outcome flash_block(void) {
+    if (chosen.changed_only) {
+        bool equal = block_equals_image();
+        if (ec_not_responding()) {
+            return EC_SILENT;
+        }
+        mark_read(block_index);
+        if (equal) {
+            mark_untouched(block_index);
+            return DONE;
+        }
+    }
+    note_block_changed(block_index);
+    return write_current_block();
 }
 
 Outcome write_blocks(void) {
-    block_index = 0;
-    for (;;) {
-        fill_buffers();
-        uint16_t items_a = read_image_block();
-        if (file_read_failed(image_file)) {
+    for (block_index = 0;; ++block_index) {
+        bool more = false;
+        Outcome read = read_image_block(&more);
+        if (read != DONE || !more) {
+            return read;
+        }
+        // The file grew since its size was taken: a block past the backup could not be put back.
+        if (chosen.backup && block_index == static_cast<int16_t>(backed_up_blocks)) {
             return READ_ERROR;
         }
-        if (items_a == 0 || (items_a < ITEMS_PER_HALF && block_index > 0)) {
-            return WRITTEN;
-        }
-        // Block 256 would carry block number 0, whatever size the file claimed at the start.
-        if (block_index == MAX_BLOCKS) {
-            return TOO_MANY_BLOCKS;
-        }
-        Outcome end = write_block();
-        if (end != WRITTEN) {
+        Outcome end = flash_block();
+        if (end != DONE) {
             return end;
         }
-        ++block_index;
         park_cursor();
     }
-}
-
-// Half B is compared only when half A matched.
-bool readback_matches_image(void) {
-    return buffers_equal(image_buffer_a, readback_buffer_a, HALF_SIZE) &&
-           buffers_equal(image_buffer_b, readback_buffer_b, HALF_SIZE);
 }
 
 // A flash smaller than the image wraps its addresses, so a later block may have landed on block 0
 // after block 0 verified; every wrap lands there.
 Outcome check_block_zero(void) {
-    if (!file_rewind(image_file)) {
-        return READ_ERROR;
-    }
-    fill_image_buffers();
-    read_image_block();
-    if (file_read_failed(image_file)) {
-        return READ_ERROR;
+    Outcome read = read_image_block_0_again();
+    if (read != DONE) {
+        return read;
     }
     ec_flash_read_block(FIRST_BLOCK, readback_buffer_a, readback_buffer_b);
     if (ec_not_responding()) {
         return EC_SILENT;
     }
-    return readback_matches_image() ? WRITTEN : BLOCK_0_LOST;
+    return readback_matches_image() ? DONE : BLOCK_0_LOST;
 }
 
 Outcome write_image(void) {
-    if (ec_not_responding()) {
-        return EC_SILENT;
-    }
     Outcome end = write_blocks();
-    if (end == WRITTEN && block_index > 1) {
+    if (end == DONE && block_after_0_changed()) {
         end = check_block_zero();
     }
     return end;
 }
 
-void print_failure(Outcome end) {
-    park_cursor();
-    if (end == BLOCK_FAILED) {
-        stdout_print(BLOCK_VERIFY_FAILED,
-                     static_cast<unsigned int>(static_cast<uint16_t>(block_index)));
-    } else if (end == EC_SILENT) {
-        stdout_print(EC_DOES_NOT_RESPOND);
-    } else if (end == READ_ERROR) {
-        stdout_print(FILE_READ_ERROR, image_file_name);
-    } else if (end == TOO_MANY_BLOCKS) {
-        stdout_print(FILE_TOO_LARGE, image_file_name);
-    } else {
-        stdout_print(BLOCK_0_OVERWRITTEN);
-    }
-}
-
 // The stop rule writes whole blocks only; say so when that leaves part of the file behind.
-void warn_unwritten_bytes(uint32_t image_size) {
+void warn_unwritten_bytes(void) {
     uint32_t written = static_cast<uint32_t>(block_index) * BLOCK_SIZE;
-    if (image_size > written) {
-        stdout_print(BYTES_NOT_WRITTEN, static_cast<unsigned long>(image_size - written));
+    if (image_bytes > written) {
+        stdout_print(BYTES_NOT_WRITTEN, static_cast<unsigned long>(image_bytes - written));
     }
 }
 
-// Leaves the EC and the keyboard as they were found; the EC is told nothing once it is silent.
-int finish_teardown(int status) {
-    file_close(image_file);
-    free_buffers();
-    if (!ec_not_responding()) {
-        ec_flash_leave();
-        // Exit 0 would claim that the EC was told to leave flash-update mode.
-        if (ec_not_responding()) {
-            stdout_print(EC_DOES_NOT_RESPOND);
-            status = EXIT_FLASH_FAILED;
-        }
+// Every block the image will write, before the first erase: a backup that fails changes nothing.
+Outcome back_up_image_blocks(void) {
+    backed_up_blocks = image_blocks(image_bytes);
+    Outcome end = copy_flash_to_file(backed_up_blocks);
+    if (end == DONE) {
+        output_file_complete();
     }
-    delay_ms(TEARDOWN_DELAY_MS);
-    kbc_write_command(KBC_ENABLE_KEYBOARD);
-    kbc_interrupts_restore();
-    if (kbc_command_lost()) {
-        stdout_print(KBC_DOES_NOT_RESPOND);
+    return end;
+}
+
+// A failed flash with a backup puts back what it changed before the EC leaves flash-update mode.
+// A silent EC cannot be told anything, and a flash that erased nothing changed nothing.
+int fail_flash(Outcome end) {
+    int16_t failed_block = block_index;
+    if (!chosen.backup || end == EC_SILENT || !any_block_changed()) {
+        print_failure(end, failed_block);
         return EXIT_FLASH_FAILED;
     }
-    return status;
+    bool restored = restore_changed_blocks();
+    print_failure(end, failed_block);
+    stdout_print(restored ? RESTORED : NOT_RESTORED, output_file_name());
+    return restored ? EXIT_RESTORED : EXIT_FLASH_FAILED;
 }
 
-// From just before 0xAD on, the BIOS's keyboard and mouse handlers cannot send 0xAE behind our
-// back; a key typed ahead is dropped, so DOS finds none to wait on (^S) while the keyboard is off.
-bool disable_keyboard(void) {
-    kbc_interrupts_mask();
-    kbc_write_command(KBC_DISABLE_KEYBOARD);
-    if (kbc_command_lost()) {
-        kbc_interrupts_restore();
-        return false;
+int flash_body(void) {
+    if (ec_not_responding()) {
+        print_failure(EC_SILENT, block_index);
+        return EXIT_FLASH_FAILED;
     }
-    keyboard_buffer_flush();
-    return true;
+    if (chosen.backup) {
+        Outcome backup = back_up_image_blocks();
+        if (backup != DONE) {
+            print_failure(backup, block_index);
+            return EXIT_FLASH_FAILED;
+        }
+    }
+    Outcome end = write_image();
+    if (end != DONE) {
+        return fail_flash(end);
+    }
+    stdout_print(FLASH_OK);
+    warn_unwritten_bytes();
+    return EXIT_DONE;
+}
+
+void draw_flash_rows(void) {
+    if (chosen.backup || chosen.changed_only) {
+        draw_read_label();
+    }
+    draw_labels();
 }
 
 } // namespace
@@ -249,44 +201,30 @@ bool program_and_verify(void) {
     return false;
 }
 
-int run_flash_sequence(Stream image, const char *image_name, uint32_t image_size) {
-    image_file = image;
-    image_file_name = image_name;
-    draw_labels();
-    if (!allocate_buffers()) {
-        park_cursor();
-        stdout_print(NOT_ENOUGH_MEMORY);
-        free_buffers();
-        file_close(image_file);
-        return EXIT_NOTHING_SENT;
+Outcome write_current_block(void) {
+    mark_erase(block_index);
+    ec_flash_erase_block(current_block_number());
+    if (ec_not_responding()) {
+        return EC_SILENT;
     }
-    delay_ms(SETUP_DELAY_MS);
-    if (!disable_keyboard()) {
-        park_cursor();
-        stdout_print(KBC_DOES_NOT_RESPOND);
-        file_close(image_file);
-        free_buffers();
-        return EXIT_NOTHING_SENT;
+    mark_program(block_index);
+    if (!block_has_data()) {
+        mark_verified(block_index);
+        return DONE;
     }
-    ec_flash_enter();
-    ec_flash_read_id();
-    Outcome end = write_image();
-    if (end != WRITTEN) {
-        print_failure(end);
-        return finish_teardown(EXIT_FLASH_FAILED);
-    }
-    stdout_print(FLASH_OK);
-    warn_unwritten_bytes(image_size);
-    return finish_teardown(EXIT_FLASHED);
+    return write_block_with_data();
+}
+
+int run_flash_sequence(Stream image, const char *image_name, uint32_t image_size,
+                       FlashChoices choices) {
+    image_file_take(image, image_name);
+    image_bytes = image_size;
+    chosen = choices;
+    return run_in_ec_session(FormFrame{draw_flash_rows, true, flash_body});
 }
 
 void reset_flash_sequence_state(void) {
-    image_buffer_a = NO_BUFFER;
-    image_buffer_b = NO_BUFFER;
-    readback_buffer_a = NO_BUFFER;
-    readback_buffer_b = NO_BUFFER;
-    block_index = 0;
-    retry_count = 0;
-    image_file = nullptr;
-    image_file_name = nullptr;
+    image_bytes = 0;
+    chosen = FlashChoices{false, false};
+    backed_up_blocks = 0;
 }

@@ -14,12 +14,38 @@ const char USAGE[] = "Usage: morvi filename Option\n"
                      "        1-use port 68/6C\n"
                      "        2-use port 299/s9A\n";
 
+const char SWITCH_NOT_VALID[] = "ERROR!! Switch %s is not valid.\n";
+const char READ_NEEDS_SIZE[] = "ERROR!! Switch /R needs /S:SIZE.\n";
+const char SIZE_NOT_VALID[] = "ERROR!! Size %s is not valid.\n";
+
+// One 80x25 screen below the banner: rows 7 to 23, the cursor left on row 24.
+const char HELP[] =
+    "Usage: morvi IMAGE [OPTION] [/B:FILE] [/C]  flash IMAGE into the EC\n"
+    "       morvi IMAGE [OPTION] /V              verify only: compare, write nothing\n"
+    "       morvi /R:FILE /S:SIZE [OPTION]       read the flash into FILE\n"
+    "       morvi /I [OPTION]                    show the flash identity and maker\n"
+    "       morvi /?                             this help\n"
+    "OPTION   0-use port 62/66 (also when left out), 1-use port 68/6C,\n"
+    "         2-use port 299/29A\n"
+    "/B:FILE  before the first erase, read every block IMAGE writes into FILE;\n"
+    "         if the flash then fails, write them back from FILE\n"
+    "/C       leave blocks that already equal IMAGE untouched (combines with /B)\n"
+    "/V       read every block IMAGE would write and compare it with IMAGE\n"
+    "/R:FILE  read SIZE bytes of the flash from address 0 into FILE\n"
+    "/S:SIZE  bytes, or a number with K or M: a multiple of 64K from 64K to 16M\n"
+    "FILE must not exist yet. Keep a backup off this machine.\n"
+    "Exit: 0 done  1 usage or switch error  2 a check failed, nothing was sent\n"
+    "      3 failed after the EC was sent its first request (a flash: run again)\n"
+    "      4 verify found a block that differs  5 flash failed, backup restored\n";
+
 const char INPUT_FILENAME_LINE[] = "Input Filename: %s\n";
 const char PORT_DOES_NOT_OPEN[] = "ERROR!! Port 0x%X 0x%X does not open.\n";
 const char KBC_DOES_NOT_OPEN[] = "ERROR!! Port 60/64 does not open.\n";
 const char FILE_DOES_NOT_EXIST[] = "ERROR!! File %s does not exist.\n";
 const char FILE_NOT_A_DISK_FILE[] = "ERROR!! File %s is not a disk file.\n";
 const char FILE_TOO_LARGE[] = "ERROR!! File %s is larger than 16 MiB.\n";
+const char FILE_EXISTS[] = "ERROR!! File %s already exists.\n";
+const char FILE_CANNOT_BE_CREATED[] = "ERROR!! File %s cannot be created.\n";
 
 const char FLASH_OK[] = "EC rom flash ok. Please remove all power source to reset EC.\n";
 const char BYTES_NOT_WRITTEN[] = "WARNING: %lu bytes at the end of the image were not written.\n";
@@ -30,5 +56,14 @@ const char EC_DOES_NOT_RESPOND[] = "ERROR!! EC does not respond.\n";
 const char FILE_READ_ERROR[] = "ERROR!! File %s read error.\n";
 const char BLOCK_0_OVERWRITTEN[] =
     "ERROR!! Block 0 was overwritten: image larger than the flash.\n";
+const char FILE_WRITE_ERROR[] = "ERROR!! File %s write error.\n";
+const char BLOCK_NOT_SAME_TWICE[] = "ERROR!! Block %X does not read the same twice.\n";
+const char BLOCK_DIFFERS[] = "ERROR!! Block %X differs from the image.\n";
+const char VERIFY_OK[] = "EC rom verify ok. Please remove all power source to reset EC.\n";
+const char READ_OK[] = "EC rom read ok. Please remove all power source to reset EC.\n";
+const char FLASH_ID_LINE[] = "Flash ID: 0x%X (%s)\n";
+const char POWER_LINE[] = "Please remove all power source to reset EC.\n";
+const char RESTORED[] = "EC rom restored from %s.\n";
+const char NOT_RESTORED[] = "ERROR!! EC rom could not be restored from %s.\n";
 
 #endif

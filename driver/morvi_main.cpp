@@ -1,14 +1,22 @@
-// Entry point: command line, port pair, start-up probes and the image file check. Every check
-// here only reads ports; a failure ends the run before any hardware state has changed.
+// Entry point: command line, port pair, start-up probes, the image file check and the file the
+// run writes. Every check here only reads ports; a failure ends the run before any hardware
+// state has changed.
 #include "driver/morvi_main.h"
 
 #include "controller/ec_flash.h"
 #include "controller/handshake.h"
 #include "controller/kbc.h"
 #include "controller/kbc_interrupts.h"
+#include "driver/command_line.h"
 #include "driver/flash_sequence.h"
+#include "driver/identify_form.h"
+#include "driver/image_file.h"
 #include "driver/messages.h"
 #include "driver/option_text.h"
+#include "driver/output_file.h"
+#include "driver/read_form.h"
+#include "driver/restore.h"
+#include "driver/verify_form.h"
 #include "platform/platform.h"
 
 namespace {
@@ -29,6 +37,28 @@ const InterfaceChoice INTERFACE_CHOICES[] = {
     {{0x68, 0x6C}, "Use port: 0x68/0x6c\n"},
     {{0x299, 0x29A}, "Use port: 0x299/0x29a\n"},
 };
+
+// The usage text or the switch's line, where the usage would start.
+bool command_line_taken(int argc, char **argv, CommandLine *line) {
+    const char *culprit = nullptr;
+    switch (read_command_line(argc, argv, line, &culprit)) {
+    case COMMAND_LINE_OK:
+        return true;
+    case COMMAND_LINE_USAGE:
+        stdout_print(USAGE);
+        break;
+    case COMMAND_LINE_BAD_SWITCH:
+        stdout_print(SWITCH_NOT_VALID, culprit);
+        break;
+    case COMMAND_LINE_READ_NEEDS_SIZE:
+        stdout_print(READ_NEEDS_SIZE);
+        break;
+    case COMMAND_LINE_BAD_SIZE:
+        stdout_print(SIZE_NOT_VALID, culprit);
+        break;
+    }
+    return false;
+}
 
 bool ec_ports_answer(void) {
     port_read_byte(port_pair.data_port); // drops a byte the EC may have left waiting
@@ -66,41 +96,72 @@ const char *image_problem(Stream image, uint32_t &image_size) {
     return nullptr;
 }
 
-} // namespace
-
-int morvi_main(int argc, char **argv) {
-    console_clear();
-    stdout_print(BANNER);
-    if (argc != 2 && argc != 3) {
-        stdout_print(USAGE);
-        return EXIT_USAGE;
-    }
-    const char *image_name = argv[1];
-    int16_t option = argc == 3 ? interface_option_from_text(argv[2]) : 0;
-    stdout_print(INPUT_FILENAME_LINE, image_name);
-    port_pair = INTERFACE_CHOICES[option].ports;
-    stdout_print(INTERFACE_CHOICES[option].line);
-    if (!ec_ports_answer() || !kbc_answers()) {
-        return EXIT_NOTHING_SENT;
-    }
-    Stream image = file_open_read(image_name);
+// The forms that work through an image: a flash, with or without a backup, and a verify.
+int run_with_image(const CommandLine &line) {
+    Stream image = file_open_read(line.image_name);
     if (image == nullptr) {
-        stdout_print(FILE_DOES_NOT_EXIST, image_name);
+        stdout_print(FILE_DOES_NOT_EXIST, line.image_name);
         return EXIT_NOTHING_SENT;
     }
     uint32_t image_size = 0;
     const char *problem = image_problem(image, image_size);
     if (problem != nullptr) {
-        stdout_print(problem, image_name);
+        stdout_print(problem, line.image_name);
         file_close(image);
         return EXIT_NOTHING_SENT;
     }
-    return run_flash_sequence(image, image_name, image_size);
+    if (line.backup_name != nullptr && !output_file_create(line.backup_name)) {
+        file_close(image);
+        return EXIT_NOTHING_SENT;
+    }
+    if (line.form == FORM_VERIFY) {
+        return run_verify(image, line.image_name);
+    }
+    FlashChoices choices = {line.backup_name != nullptr, line.changed_only};
+    return run_flash_sequence(image, line.image_name, image_size, choices);
+}
+
+} // namespace
+
+int morvi_main(int argc, char **argv) {
+    console_clear();
+    stdout_print(BANNER);
+    CommandLine line;
+    if (!command_line_taken(argc, argv, &line)) {
+        return EXIT_USAGE;
+    }
+    if (line.form == FORM_HELP) {
+        stdout_print(HELP);
+        return EXIT_DONE;
+    }
+    if (line.image_name != nullptr) {
+        stdout_print(INPUT_FILENAME_LINE, line.image_name);
+    }
+    int16_t option = line.option_text != nullptr ? interface_option_from_text(line.option_text) : 0;
+    port_pair = INTERFACE_CHOICES[option].ports;
+    stdout_print(INTERFACE_CHOICES[option].line);
+    if (!ec_ports_answer() || !kbc_answers()) {
+        return EXIT_NOTHING_SENT;
+    }
+    if (line.form == FORM_IDENTIFY) {
+        return run_identify();
+    }
+    if (line.form == FORM_READ) {
+        if (!output_file_create(line.read_name)) {
+            return EXIT_NOTHING_SENT;
+        }
+        return run_read(line.read_size);
+    }
+    return run_with_image(line);
 }
 
 void reset_program_state(void) {
     reset_controller_state();
     reset_kbc_interrupts_state();
+    reset_blocks_state();
+    reset_image_file_state();
+    reset_output_file_state();
+    reset_restore_state();
     reset_flash_sequence_state();
     flash_id = 0;
 }

@@ -14,6 +14,8 @@ namespace {
 
 // The read-through goes in pieces of a half, as the flashing sequence reads.
 constexpr size_t READ_THROUGH_PIECE = 32768;
+constexpr uint64_t BLOCK_BYTES = 65536;
+constexpr mode_t CREATED_FILE_MODE = 0666; // less the umask, as any program's new file
 
 [[noreturn]] void misuse(const char *what) {
     std::fprintf(stderr, "platform/sim: %s\n", what);
@@ -40,6 +42,28 @@ bool read_at(int descriptor, uint64_t position, uint8_t *target, size_t length, 
     return true;
 }
 
+// Reads and writes from here on may wait, as they do on any file.
+bool clear_nonblocking(int descriptor) {
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// Writes what it can of length bytes; the count written.
+size_t write_all(int descriptor, const uint8_t *source, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t count = ::write(descriptor, source + done, length - done);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(count);
+    }
+    return done;
+}
+
 } // namespace
 
 FileTable::FileTable(const std::vector<Fault> &faults) : faults_(faults) {}
@@ -55,9 +79,8 @@ Stream FileTable::open(const char *name) {
         return nullptr;
     }
     struct stat status {};
-    const int flags = ::fcntl(descriptor, F_GETFL);
-    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode) || flags < 0 ||
-        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode) ||
+        !clear_nonblocking(descriptor)) {
         ::close(descriptor);
         return nullptr;
     }
@@ -72,6 +95,13 @@ void FileTable::check(Stream stream) const {
                                    [stream](const auto &file) { return file.get() == stream; });
     if (!known) {
         misuse("use of a file that is not open");
+    }
+}
+
+void FileTable::check_reading(Stream stream) const {
+    check(stream);
+    if (stream->created) {
+        misuse("read from a file the tool created");
     }
 }
 
@@ -108,7 +138,7 @@ bool FileTable::read_next(Stream stream, uint8_t *target, size_t length, size_t 
 
 uint16_t FileTable::read_items(BufferPool &buffers, Buffer buffer, uint16_t item_size,
                                uint16_t item_count, Stream stream) {
-    check(stream);
+    check_reading(stream);
     const uint32_t wanted = static_cast<uint32_t>(item_size) * item_count;
     uint8_t *target = buffers.bytes(buffer, 0, wanted);
     if (wanted == 0) {
@@ -124,7 +154,7 @@ uint16_t FileTable::read_items(BufferPool &buffers, Buffer buffer, uint16_t item
 }
 
 bool FileTable::read_through(Stream stream) {
-    check(stream);
+    check_reading(stream);
     stream->position = 0;
     std::vector<uint8_t> piece(READ_THROUGH_PIECE);
     size_t got = 0;
@@ -139,7 +169,7 @@ bool FileTable::read_through(Stream stream) {
 }
 
 bool FileTable::rewind(Stream stream) {
-    check(stream);
+    check_reading(stream);
     stream->position = 0;
     return true;
 }
@@ -147,6 +177,57 @@ bool FileTable::rewind(Stream stream) {
 bool FileTable::failed(Stream stream) const {
     check(stream);
     return stream->failed;
+}
+
+CreateResult FileTable::create_new(const char *name, Stream *stream) {
+    *stream = nullptr;
+    // O_EXCL already refuses a FIFO that is there; O_NONBLOCK makes sure nothing here waits.
+    const int descriptor =
+        ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, CREATED_FILE_MODE);
+    if (descriptor < 0) {
+        return errno == EEXIST ? CREATE_EXISTS : CREATE_FAILED;
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !clear_nonblocking(descriptor)) {
+        ::close(descriptor);
+        ::unlink(name);
+        return CREATE_FAILED;
+    }
+    const bool regular = S_ISREG(status.st_mode);
+    open_.push_back(
+        std::make_unique<PlatformFile>(PlatformFile{descriptor, 0, false, regular, 0, true}));
+    ++opened_total_;
+    *stream = open_.back().get();
+    return CREATE_OK;
+}
+
+// Bytes that still fit before the disk of a write-error fault is full.
+uint64_t FileTable::write_room(uint64_t written) const {
+    uint64_t room = UINT64_MAX;
+    for (const Fault &fault : faults_) {
+        if (fault.kind == FaultKind::WriteError) {
+            const uint64_t start = fault.block * BLOCK_BYTES;
+            room = std::min(room, start > written ? start - written : 0);
+        }
+    }
+    return room;
+}
+
+bool FileTable::write_buffer(BufferPool &buffers, Buffer buffer, uint16_t count, Stream stream) {
+    check(stream);
+    if (!stream->created) {
+        misuse("write to a file opened for reading");
+    }
+    const uint8_t *source = buffers.bytes(buffer, 0, count);
+    const auto allowed =
+        static_cast<size_t>(std::min<uint64_t>(count, write_room(stream->written)));
+    const size_t done = write_all(stream->descriptor, source, allowed);
+    stream->written += done;
+    return done == count;
+}
+
+bool FileTable::remove(const char *name) {
+    return ::unlink(name) == 0;
 }
 
 void FileTable::close(Stream stream) {

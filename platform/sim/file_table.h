@@ -1,5 +1,5 @@
-// The image files the tool opens: host files read by position, with the read-error fault of
-// each pass over the file.
+// The host files the tool opens: the image, read by position with the read-error fault of each
+// pass over the file, and the files it creates and writes, with the write-error fault.
 #ifndef MORVI_PLATFORM_SIM_FILE_TABLE_H
 #define MORVI_PLATFORM_SIM_FILE_TABLE_H
 
@@ -15,8 +15,10 @@ struct PlatformFile {
     int descriptor;
     uint64_t position;
     bool failed;
-    bool regular;      // a regular file; anything else stands for a DOS character device
-    uint32_t pass = 0; // passes over the file so far: each read from position 0 begins one
+    bool regular;         // a regular file; anything else stands for a DOS character device
+    uint32_t pass = 0;    // passes over the file so far: each read from position 0 begins one
+    bool created = false; // made by file_create_new: written, never read
+    uint64_t written = 0; // bytes appended so far
 };
 
 namespace sim {
@@ -24,7 +26,7 @@ namespace sim {
 class FileTable {
   public:
     // faults: read-error:BLOCK:PASS entries make reads of that block's first half fail in that
-    // pass over the file.
+    // pass over the file; write-error:BLOCK makes writes stop at BLOCK's data.
     explicit FileTable(const std::vector<Fault> &faults);
     ~FileTable();
     FileTable(const FileTable &) = delete;
@@ -40,6 +42,13 @@ class FileTable {
     bool read_through(Stream stream);
     bool rewind(Stream stream);
     bool failed(Stream stream) const;
+    // A new host file (O_EXCL): CREATE_EXISTS for any name that is there already, a device, a
+    // FIFO or a folder among them.
+    CreateResult create_new(const char *name, Stream *stream);
+    // Appends count bytes of the buffer; false on a short write, which a write-error:BLOCK fault
+    // makes of any write that reaches BLOCK's data, as a full disk does.
+    bool write_buffer(BufferPool &buffers, Buffer buffer, uint16_t count, Stream stream);
+    bool remove(const char *name);
     void close(Stream stream);
     int open_count() const { return static_cast<int>(open_.size()); }
     int opened_total() const { return opened_total_; }
@@ -48,6 +57,8 @@ class FileTable {
   private:
     bool read_next(Stream stream, uint8_t *target, size_t length, size_t &got);
     void check(Stream stream) const;
+    void check_reading(Stream stream) const;
+    uint64_t write_room(uint64_t written) const;
     std::vector<Fault> faults_;
     std::vector<std::unique_ptr<PlatformFile>> open_;
     int opened_total_ = 0;

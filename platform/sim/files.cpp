@@ -1,4 +1,4 @@
-// The image file operations, on host files.
+// The file operations, on host files.
 #include "platform/platform.h"
 #include "platform/sim/session.h"
 
@@ -33,4 +33,17 @@ bool file_read_failed(Stream stream) {
 
 void file_close(Stream stream) {
     sim::Session::current().files().close(stream);
+}
+
+CreateResult file_create_new(const char *name, Stream *stream) {
+    return sim::Session::current().files().create_new(name, stream);
+}
+
+bool file_write_buffer(Stream stream, Buffer buffer, uint16_t count) {
+    sim::Session &session = sim::Session::current();
+    return session.files().write_buffer(session.buffers(), buffer, count, stream);
+}
+
+bool file_delete(const char *name) {
+    return sim::Session::current().files().remove(name);
 }

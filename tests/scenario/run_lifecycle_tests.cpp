@@ -31,7 +31,7 @@ sim::MachineConfig config_with(const std::vector<std::string> &faults) {
 std::string image_file(size_t size) {
     std::string path = test_folder() + "/IMAGE.BIN";
     write_file(path, pattern_image(size));
-    return path;
+    return path_from_here(path);
 }
 
 // The bytes written to the EC's command port.
@@ -136,7 +136,7 @@ TEST_P(Lifecycle, EveryPathFreesTheBuffersInAllocationOrderAndClosesTheFile) {
 
 TEST(Lifecycle, ADeviceAsTheImageIsClosedAgainAndNothingIsObtained) {
     sim::Machine machine(config_with({}));
-    sim::SimRun run = sim::run_morvi(machine, {"MORVI.EXE", "/dev/zero"}, false);
+    sim::SimRun run = sim::run_morvi(machine, {"MORVI.EXE", path_from_here("/dev/zero")}, false);
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.files_opened, 1);
     EXPECT_EQ(run.files_left_open, 0);
@@ -147,7 +147,7 @@ TEST(Lifecycle, ADeviceAsTheImageIsClosedAgainAndNothingIsObtained) {
 // block 256 to write, which would carry block number 0.
 TEST(BlockLoop, NeverSendsBlock256WhateverTheSizeSaid) {
     const size_t size_limit = 256 * BLOCK + BLOCK / 2;
-    const std::string path = test_folder() + "/IMAGE.BIN";
+    const std::string path = path_from_here(test_folder() + "/IMAGE.BIN");
     write_file(path, std::vector<uint8_t>(size_limit - 1, 0xFF)); // blank: erased, not programmed
     sim::Machine machine(config_with({}));
     bool grown = false;

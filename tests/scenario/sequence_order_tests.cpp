@@ -37,7 +37,7 @@ sim::MachineConfig config_with(const std::vector<std::string> &faults) {
 std::string image_file(const std::vector<uint8_t> &image) {
     std::string path = test_folder() + "/IMAGE.BIN";
     write_file(path, image);
-    return path;
+    return path_from_here(path);
 }
 
 // --- the set-up wait ---

@@ -160,11 +160,15 @@ TEST(ImageFile, MissingFileIsNamedAsTypedAfterTheProbes) {
 // Reading a device could wait for a key that no longer comes, or never end.
 TEST(ImageFile, ADeviceOrFifoIsRefusedRightAfterTheOpen) {
     const std::vector<std::string> names = {"/dev/zero", "/dev/null", "FIFO.BIN"};
-    for (const std::string &name : names) {
-        SCOPED_TRACE(name);
+    for (const std::string &device : names) {
+        SCOPED_TRACE(device);
         SimRun run;
-        run.run_name = name == "FIFO.BIN" ? "fifo" : name.substr(5);
+        run.run_name = device == "FIFO.BIN" ? "fifo" : device.substr(5);
         run.write_image = false;
+        // Relative to the run's folder: an argument that begins with "/" is a switch.
+        const std::string name = device == "FIFO.BIN"
+                                     ? device
+                                     : std::filesystem::relative(device, run_folder(run)).string();
         run.tool_args = {name};
         if (name == "FIFO.BIN") {
             const std::string fifo = run_folder(run) + "/" + name;

@@ -4,6 +4,7 @@
 
 #include "tests/support/screens.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,6 +57,20 @@ inline std::vector<uint8_t> erase_request(uint8_t block) {
     return {REQUEST_ERASE, OPCODE_BLOCK_ERASE, block, 0x00, 0x00};
 }
 
+// One block written: its erase, then for a block with data each attempt's program and read-back,
+// every retry after an erase of its own.
+inline std::vector<uint8_t> write_requests(uint8_t block, int attempts = 1, bool has_data = true) {
+    std::vector<uint8_t> bytes = erase_request(block);
+    for (int attempt = 0; has_data && attempt < attempts; ++attempt) {
+        if (attempt > 0) {
+            append(bytes, erase_request(block));
+        }
+        append(bytes,
+               {REQUEST_PROGRAM, OPCODE_PAGE_PROGRAM, block, 0x00, 0x00, REQUEST_READ, block});
+    }
+    return bytes;
+}
+
 // The command-port bytes of the block loop for these blocks, from block 0 on.
 inline std::vector<uint8_t> block_loop_requests(const std::vector<BlockPlan> &blocks,
                                                 uint8_t opcode = OPCODE_PAGE_PROGRAM) {
@@ -102,6 +117,46 @@ inline std::vector<uint8_t> run_requests(const std::vector<BlockPlan> &blocks,
     return bytes;
 }
 
+inline std::vector<uint8_t> read_request(uint8_t block) {
+    return {REQUEST_READ, block};
+}
+
+// The first byte of every request in the command-port bytes: a block number or an address byte
+// is skipped by the length of its request.
+inline std::vector<uint8_t> request_codes(const std::vector<uint8_t> &command_bytes) {
+    std::vector<uint8_t> codes;
+    for (size_t at = 0; at < command_bytes.size();) {
+        uint8_t code = command_bytes[at];
+        codes.push_back(code);
+        at += code == REQUEST_ERASE || code == REQUEST_PROGRAM ? 5 : code == REQUEST_READ ? 2 : 1;
+    }
+    return codes;
+}
+
+inline bool has_request(const std::vector<uint8_t> &command_bytes, uint8_t code) {
+    std::vector<uint8_t> codes = request_codes(command_bytes);
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// The read requests of blocks 0 to count - 1, each read `reads` times in a row.
+inline std::vector<uint8_t> read_requests(size_t count, int reads = 2) {
+    std::vector<uint8_t> bytes;
+    for (size_t k = 0; k < count; ++k) {
+        for (int read = 0; read < reads; ++read) {
+            append(bytes, read_request(static_cast<uint8_t>(k)));
+        }
+    }
+    return bytes;
+}
+
+// A run of a form that only reads: enter, identity, the reads, leave.
+inline std::vector<uint8_t> reading_run_requests(const std::vector<uint8_t> &reads) {
+    std::vector<uint8_t> bytes = {REQUEST_ENTER, REQUEST_READ_ID};
+    append(bytes, reads);
+    bytes.push_back(REQUEST_LEAVE);
+    return bytes;
+}
+
 inline std::vector<BlockPlan> data_blocks(size_t count) {
     return std::vector<BlockPlan>(count);
 }
@@ -119,6 +174,27 @@ inline std::vector<uint8_t> flashed(const std::vector<uint8_t> &image, size_t bl
 // The screen rows above the progress rows.
 inline std::vector<std::string> startup_rows(const std::string &port_line = "Use port: 0x62/0x66") {
     return concat(BANNER_ROWS, {"Input Filename: IMAGE.BIN", port_line, ""});
+}
+
+// The rows above the Read row, which takes row 9.
+inline std::vector<std::string> startup_rows_above_read(const std::string &first_line) {
+    return concat(BANNER_ROWS, {first_line, "Use port: 0x62/0x66"});
+}
+
+inline std::string read_row(const std::string &marks) {
+    return "Read    :" + marks;
+}
+
+// The screen of a flash that read first (/B, /C): the Read row above the three progress rows,
+// then the lines below them from row 14.
+inline std::vector<std::string> reading_flash_screen(const std::string &read,
+                                                     const std::vector<std::string> &progress,
+                                                     const std::vector<std::string> &lines) {
+    std::vector<std::string> rows = concat(
+        concat(startup_rows_above_read("Input Filename: IMAGE.BIN"), {read_row(read)}), progress);
+    rows.push_back("");
+    rows = concat(rows, lines);
+    return screen_of(rows, 1, static_cast<int>(rows.size()) + 1);
 }
 
 inline std::vector<std::string> progress_rows(const std::string &erase, const std::string &program,

@@ -173,6 +173,15 @@ SimResult run_sim(const SimRun &run) {
     return result;
 }
 
+std::vector<TraceLine> trace_of(const sim::Machine &machine) {
+    std::vector<TraceLine> trace;
+    for (const sim::TraceEntry &entry : machine.bus().trace()) {
+        trace.push_back(TraceLine{entry.write ? 'W' : 'R', entry.port, entry.value, entry.repeat,
+                                  entry.time_us});
+    }
+    return trace;
+}
+
 std::vector<uint8_t> command_bytes(const std::vector<TraceLine> &trace, uint16_t command_port) {
     std::vector<uint8_t> bytes;
     for (const TraceLine &line : trace) {
@@ -204,6 +213,27 @@ std::string trace_lines(const std::vector<TraceLine> &trace, const std::vector<u
         text += entry;
     }
     return text;
+}
+
+std::vector<uint8_t> old_flash_pattern(size_t size) {
+    std::vector<uint8_t> flash = pattern_image(size);
+    for (uint8_t &byte : flash) {
+        byte = static_cast<uint8_t>(byte ^ 0x5A);
+    }
+    return flash;
+}
+
+void give_old_flash(SimRun &run, const std::vector<uint8_t> &flash) {
+    write_file(run_folder(run) + "/old_flash.bin", flash);
+    run.options.insert(run.options.end(), {"--flash-in", "old_flash.bin"});
+}
+
+std::vector<uint8_t> run_file(const SimRun &run, const std::string &name, bool *exists) {
+    const std::string path = run_folder(run) + "/" + name;
+    if (exists != nullptr) {
+        *exists = std::filesystem::exists(path);
+    }
+    return std::filesystem::exists(path) ? read_file(path) : std::vector<uint8_t>{};
 }
 
 std::vector<uint8_t> pattern_image(size_t size) {

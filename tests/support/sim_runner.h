@@ -3,6 +3,9 @@
 #ifndef MORVI_TESTS_SUPPORT_SIM_RUNNER_H
 #define MORVI_TESTS_SUPPORT_SIM_RUNNER_H
 
+#include "sim/machine.h"
+#include "tests/support/test_folder.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,12 +60,23 @@ inline SimRun flash_run(std::vector<uint8_t> image, std::vector<std::string> opt
     return run;
 }
 
+// The flash before a run: this pattern in a file of the run's folder, given with --flash-in. Its
+// bytes differ from pattern_image's at every address.
+std::vector<uint8_t> old_flash_pattern(size_t size = DEFAULT_TEST_FLASH_SIZE);
+void give_old_flash(SimRun &run, const std::vector<uint8_t> &flash);
+
+// A file of the run's folder, or empty with *exists false.
+std::vector<uint8_t> run_file(const SimRun &run, const std::string &name, bool *exists = nullptr);
+
 // Runs a program with arguments, no shell, in working_folder when one is given; returns its exit
 // status, stdout and stderr.
 int run_program(const std::vector<std::string> &argv, std::string *out, std::string *err,
                 const std::string &working_folder = "");
 // The folder of a run, where the image and the output files are.
 std::string run_folder(const SimRun &run);
+
+// The trace of an in-process run's machine, as run_sim reads it from its file.
+std::vector<TraceLine> trace_of(const sim::Machine &machine);
 
 // The bytes written to the EC command port, in order: the requests as the EC saw them.
 std::vector<uint8_t> command_bytes(const std::vector<TraceLine> &trace, uint16_t command_port);

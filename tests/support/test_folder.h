@@ -108,6 +108,12 @@ class TestFolders : public ::testing::EmptyTestEventListener {
 } // namespace detail
 
 // ROOT/Suite.Name.PID for the running test: the same folder for every call within one test.
+// A file's path as the tool is given it: relative to the working folder, since an argument that
+// begins with "/" is a switch.
+inline std::string path_from_here(const std::string &path) {
+    return std::filesystem::relative(path).string();
+}
+
 inline std::string fresh_test_folder(const std::string &root) {
     return detail::TestFolders::instance().folder(root, false);
 }

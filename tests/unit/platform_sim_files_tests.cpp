@@ -1,5 +1,5 @@
-// The image file operations on host files: opening, size, whole-item reads, the read-error
-// fault.
+// The file operations on host files: opening, size, whole-item reads, the read-error fault;
+// creating a new file, writing it from a buffer, deleting it, the write-error fault.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -54,6 +54,13 @@ class PlatformSimFiles : public ::testing::Test {
         config.flash_size = 65536;
         config.faults = std::move(faults);
         return config;
+    }
+    // The buffer holds pattern bytes offset .. offset + HALF - 1.
+    void fill_with_pattern(size_t offset) {
+        const std::vector<uint8_t> bytes = pattern(offset + HALF);
+        for (uint16_t i = 0; i < HALF; ++i) {
+            buffer_write_byte(buffer_, i, bytes[offset + i]);
+        }
     }
     std::vector<uint8_t> buffer_bytes() {
         std::vector<uint8_t> bytes(HALF);
@@ -289,5 +296,213 @@ TEST_F(PlatformSimFiles, AReadPastTheBufferStopsTheRun) {
     EXPECT_DEATH(file_read_items(buffer_, ITEM, ITEMS + 1, stream), "past the end");
     file_close(stream);
 }
+
+// --- files the tool writes ---
+
+std::vector<uint8_t> host_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(PlatformSimFiles, CreateNewWritesTheFirstBytesOfEachBuffer) {
+    const std::string path = folder() + "/BACKUP.BIN";
+    Stream stream = nullptr;
+    ASSERT_EQ(file_create_new(path.c_str(), &stream), CREATE_OK);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(file_is_disk_file(stream));
+    fill_with_pattern(0);
+    EXPECT_TRUE(file_write_buffer(stream, buffer_, HALF));
+    fill_with_pattern(HALF);
+    EXPECT_TRUE(file_write_buffer(stream, buffer_, 10));
+    EXPECT_TRUE(file_write_buffer(stream, buffer_, 0));
+    EXPECT_EQ(session_.files().open_count(), 1);
+    file_close(stream);
+    EXPECT_EQ(session_.files().open_count(), 0);
+    EXPECT_EQ(host_file(path), pattern(HALF + 10));
+}
+
+// The image, the backup being written and the backup read back for a restore.
+TEST_F(PlatformSimFiles, ThreeFilesAreOpenAtOnce) {
+    const std::vector<uint8_t> image = pattern(65536);
+    Stream image_stream = file_open_read(write_file("IMAGE.BIN", image).c_str());
+    ASSERT_NE(image_stream, nullptr);
+    const std::string path = folder() + "/BACKUP.BIN";
+    Stream backup = nullptr;
+    ASSERT_EQ(file_create_new(path.c_str(), &backup), CREATE_OK);
+    ASSERT_EQ(file_read_items(buffer_, ITEM, ITEMS, image_stream), ITEMS);
+    ASSERT_TRUE(file_write_buffer(backup, buffer_, HALF));
+    Stream read_back = file_open_read(path.c_str());
+    ASSERT_NE(read_back, nullptr);
+    EXPECT_EQ(session_.files().open_count(), 3);
+    buffer_fill(buffer_, UNTOUCHED, HALF);
+    EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, read_back), ITEMS);
+    EXPECT_EQ(buffer_bytes(), std::vector<uint8_t>(image.begin(), image.begin() + HALF));
+    file_close(read_back);
+    file_close(backup);
+    file_close(image_stream);
+    EXPECT_EQ(session_.files().opened_total(), 3);
+}
+
+struct ExistingCase {
+    const char *name;
+    std::function<std::string()> make_path;
+};
+
+class PlatformSimCreateExisting : public PlatformSimFiles,
+                                  public ::testing::WithParamInterface<ExistingCase> {};
+
+// Never overwritten; a device or FIFO is there already, so nothing waits for it.
+TEST_P(PlatformSimCreateExisting, GivesCreateExistsAndLeavesTheNameAlone) {
+    const std::string path = GetParam().make_path();
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    Stream stream = reinterpret_cast<Stream>(&before);
+    EXPECT_EQ(file_create_new(path.c_str(), &stream), CREATE_EXISTS);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(session_.files().open_count(), 0);
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PlatformSimCreateExisting,
+    ::testing::Values(ExistingCase{"File", [] { return write_file("OLD.BIN", pattern(100)); }},
+                      ExistingCase{"EmptyFile", [] { return write_file("EMPTY.BIN", {}); }},
+                      ExistingCase{"Folder", [] { return folder(); }},
+                      ExistingCase{"Fifo",
+                                   [] {
+                                       const std::string path = folder() + "/FIFO.BIN";
+                                       EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                       return path;
+                                   }},
+                      ExistingCase{"DanglingLink",
+                                   [] {
+                                       const std::string path = folder() + "/LINK.BIN";
+                                       EXPECT_EQ(::symlink((folder() + "/NOWHERE.BIN").c_str(),
+                                                           path.c_str()),
+                                                 0);
+                                       return path;
+                                   }},
+                      ExistingCase{"DevNull", [] { return std::string("/dev/null"); }},
+                      ExistingCase{"DevZero", [] { return std::string("/dev/zero"); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct UncreatableCase {
+    const char *name;
+    std::function<std::string()> make_path;
+};
+
+class PlatformSimCreateFails : public PlatformSimFiles,
+                               public ::testing::WithParamInterface<UncreatableCase> {};
+
+TEST_P(PlatformSimCreateFails, GivesCreateFailed) {
+    const std::string path = GetParam().make_path();
+    Stream stream = nullptr;
+    EXPECT_EQ(file_create_new(path.c_str(), &stream), CREATE_FAILED);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(session_.files().open_count(), 0);
+    struct stat status {};
+    EXPECT_NE(::lstat(path.c_str(), &status), 0) << "nothing made";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PlatformSimCreateFails,
+    ::testing::Values(
+        UncreatableCase{"MissingFolder", [] { return folder() + "/NONE/NEW.BIN"; }},
+        UncreatableCase{"UnderAFile",
+                        [] { return write_file("FILE.BIN", pattern(4)) + "/NEW.BIN"; }},
+        UncreatableCase{"Empty", [] { return std::string(); }},
+        UncreatableCase{"NameTooLong",
+                        [] { return folder() + "/" + std::string(300, 'N') + ".BIN"; }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PlatformSimFiles, ReadOnlyFolderGivesCreateFailed) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root creates files in a folder of mode 555";
+    }
+    const std::string locked = folder() + "/LOCKED";
+    std::filesystem::create_directory(locked);
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+    Stream stream = nullptr;
+    EXPECT_EQ(file_create_new((locked + "/NEW.BIN").c_str(), &stream), CREATE_FAILED);
+    ASSERT_EQ(chmod(locked.c_str(), 0755), 0);
+}
+
+TEST_F(PlatformSimFiles, DeleteRemovesAFileAndNothingElse) {
+    const std::string path = folder() + "/BACKUP.BIN";
+    Stream stream = nullptr;
+    ASSERT_EQ(file_create_new(path.c_str(), &stream), CREATE_OK);
+    file_close(stream);
+    EXPECT_TRUE(file_delete(path.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(file_delete(path.c_str())) << "gone already";
+    EXPECT_FALSE(file_delete(folder().c_str())) << "a folder";
+    EXPECT_TRUE(std::filesystem::is_directory(folder()));
+}
+
+TEST_F(PlatformSimFiles, AWriteToTheImageStopsTheRun) {
+    Stream stream = file_open_read(write_file("IMG.BIN", pattern(8)).c_str());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_DEATH(file_write_buffer(stream, buffer_, 4), "write to a file opened for reading");
+    file_close(stream);
+}
+
+TEST_F(PlatformSimFiles, AReadFromACreatedFileStopsTheRun) {
+    Stream stream = nullptr;
+    ASSERT_EQ(file_create_new((folder() + "/NEW.BIN").c_str(), &stream), CREATE_OK);
+    EXPECT_DEATH(file_read_items(buffer_, ITEM, ITEMS, stream),
+                 "read from a file the tool created");
+    EXPECT_DEATH(file_rewind(stream), "read from a file the tool created");
+    file_close(stream);
+}
+
+// --- write-error: the disk is full once the file reaches BLOCK's data ---
+
+struct WriteErrorCase {
+    const char *name;
+    uint32_t full_block;
+    std::vector<uint16_t> counts; // one write each, of the pattern's next bytes
+    std::vector<bool> results;
+    size_t file_size;
+};
+
+class PlatformSimWriteError : public PlatformSimFiles,
+                              public ::testing::WithParamInterface<WriteErrorCase> {
+  protected:
+    PlatformSimWriteError()
+        : PlatformSimFiles({{sim::FaultKind::WriteError, GetParam().full_block}}) {}
+};
+
+TEST_P(PlatformSimWriteError, WritesShortOnceTheBytesReachTheBlock) {
+    const std::string path = folder() + "/BACKUP.BIN";
+    Stream stream = nullptr;
+    ASSERT_EQ(file_create_new(path.c_str(), &stream), CREATE_OK);
+    size_t offset = 0;
+    for (size_t i = 0; i < GetParam().counts.size(); ++i) {
+        fill_with_pattern(offset);
+        EXPECT_EQ(file_write_buffer(stream, buffer_, GetParam().counts[i]), GetParam().results[i])
+            << "write " << i;
+        offset += GetParam().counts[i];
+    }
+    file_close(stream);
+    EXPECT_EQ(host_file(path), pattern(GetParam().file_size));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, PlatformSimWriteError,
+    ::testing::Values(
+        WriteErrorCase{"Block0", 0, {HALF, 0}, {false, true}, 0},
+        WriteErrorCase{
+            "Block1AtAHalf", 1, {HALF, HALF, HALF, 1}, {true, true, false, false}, 65536},
+        WriteErrorCase{
+            "Block1Inside", 1, {30000, 30000, 30000, 5}, {true, true, false, false}, 65536},
+        WriteErrorCase{"Block2",
+                       2,
+                       {HALF, HALF, HALF, HALF, HALF},
+                       {true, true, true, true, false},
+                       2 * 65536}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -23,7 +23,7 @@ std::string image_file(const std::string &name, const std::vector<uint8_t> &byte
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char *>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-    return path;
+    return testsupport::path_from_here(path);
 }
 
 std::vector<uint8_t> pattern(size_t size) {

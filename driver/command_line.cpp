@@ -1,0 +1,228 @@
+#include "driver/command_line.h"
+
+#include <stddef.h>
+
+namespace {
+
+const char SWITCH_MARK = '/';
+const char VALUE_MARK = ':';
+
+const uint32_t SIZE_GRAIN = 65536;
+const uint32_t SIZE_LARGEST = 16u * 1048576u;
+const uint32_t KIBI = 1024;
+const uint32_t MEBI = 1048576;
+
+enum SwitchBit {
+    SWITCH_BACKUP = 0x01,
+    SWITCH_CHANGED = 0x02,
+    SWITCH_VERIFY = 0x04,
+    SWITCH_READ = 0x08,
+    SWITCH_SIZE = 0x10,
+    SWITCH_IDENTIFY = 0x20,
+    SWITCH_HELP = 0x40,
+};
+
+struct SwitchRule {
+    char letter; // upper case
+    bool takes_value;
+    uint8_t bit;
+    uint8_t combines_with; // the only other switches allowed in the same run
+};
+
+const SwitchRule SWITCH_RULES[] = {
+    {'B', true, SWITCH_BACKUP, SWITCH_CHANGED},
+    {'C', false, SWITCH_CHANGED, SWITCH_BACKUP},
+    {'V', false, SWITCH_VERIFY, 0},
+    {'R', true, SWITCH_READ, SWITCH_SIZE},
+    {'S', true, SWITCH_SIZE, SWITCH_READ},
+    {'I', false, SWITCH_IDENTIFY, 0},
+    {'?', false, SWITCH_HELP, 0},
+};
+
+// Positional arguments each form takes: the image and its option, or the option alone.
+struct FormShape {
+    Form form;
+    int fewest;
+    int most;
+};
+
+const FormShape FORM_SHAPES[] = {
+    {FORM_FLASH, 1, 2},    {FORM_VERIFY, 1, 2}, {FORM_READ, 0, 1},
+    {FORM_IDENTIFY, 0, 1}, {FORM_HELP, 0, 0},
+};
+
+const int MOST_POSITIONAL = 2; // more than any form takes: the count alone is then wrong
+
+struct Scan {
+    uint8_t seen;
+    const char *values[sizeof(SWITCH_RULES) / sizeof(SWITCH_RULES[0])];
+    const char *size_switch; // as typed, for its line when /R is missing
+    const char *positional[MOST_POSITIONAL];
+    int positional_count;
+};
+
+char upper_case(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+const SwitchRule *rule_for(char letter, size_t *index) {
+    for (size_t i = 0; i < sizeof(SWITCH_RULES) / sizeof(SWITCH_RULES[0]); ++i) {
+        if (SWITCH_RULES[i].letter == upper_case(letter)) {
+            *index = i;
+            return &SWITCH_RULES[i];
+        }
+    }
+    return nullptr;
+}
+
+// The value after "/X:", or "" for a switch that takes none; null when the text is malformed.
+const char *switch_value(const SwitchRule &rule, const char *after_letter) {
+    if (!rule.takes_value) {
+        return *after_letter == '\0' ? "" : nullptr;
+    }
+    if (*after_letter != VALUE_MARK || after_letter[1] == '\0') {
+        return nullptr;
+    }
+    return after_letter + 1;
+}
+
+// A switch is taken when it is known, well formed, not seen before and allowed with every
+// switch before it.
+bool take_switch(const char *text, Scan *scan) {
+    size_t index = 0;
+    const SwitchRule *rule = text[1] == '\0' ? nullptr : rule_for(text[1], &index);
+    if (rule == nullptr) {
+        return false;
+    }
+    const char *value = switch_value(*rule, text + 2);
+    if (value == nullptr || (scan->seen & rule->bit) != 0 ||
+        (scan->seen & ~rule->combines_with) != 0) {
+        return false;
+    }
+    scan->seen = static_cast<uint8_t>(scan->seen | rule->bit);
+    scan->values[index] = value;
+    if (rule->bit == SWITCH_SIZE) {
+        scan->size_switch = text;
+    }
+    return true;
+}
+
+const char *value_of(const Scan &scan, uint8_t bit) {
+    for (size_t i = 0; i < sizeof(SWITCH_RULES) / sizeof(SWITCH_RULES[0]); ++i) {
+        if (SWITCH_RULES[i].bit == bit) {
+            return scan.values[i];
+        }
+    }
+    return nullptr;
+}
+
+Form form_of(uint8_t seen) {
+    if ((seen & SWITCH_HELP) != 0) {
+        return FORM_HELP;
+    }
+    if ((seen & (SWITCH_READ | SWITCH_SIZE)) != 0) {
+        return FORM_READ;
+    }
+    if ((seen & SWITCH_IDENTIFY) != 0) {
+        return FORM_IDENTIFY;
+    }
+    return (seen & SWITCH_VERIFY) != 0 ? FORM_VERIFY : FORM_FLASH;
+}
+
+bool count_fits(Form form, int count) {
+    for (const FormShape &shape : FORM_SHAPES) {
+        if (shape.form == form) {
+            return count >= shape.fewest && count <= shape.most;
+        }
+    }
+    return false;
+}
+
+void fill_line(const Scan &scan, CommandLine *line) {
+    line->form = form_of(scan.seen);
+    line->backup_name = value_of(scan, SWITCH_BACKUP);
+    line->changed_only = (scan.seen & SWITCH_CHANGED) != 0;
+    line->read_name = value_of(scan, SWITCH_READ);
+    bool takes_image = line->form == FORM_FLASH || line->form == FORM_VERIFY;
+    int option_at = takes_image ? 1 : 0;
+    line->image_name = takes_image ? scan.positional[0] : nullptr;
+    line->option_text = scan.positional_count > option_at ? scan.positional[option_at] : nullptr;
+}
+
+// Switches first, left to right, then what they need of each other, then the count.
+CommandLineCheck check_scan(const Scan &scan, CommandLine *line, const char **culprit) {
+    if ((scan.seen & SWITCH_SIZE) != 0 && (scan.seen & SWITCH_READ) == 0) {
+        *culprit = scan.size_switch;
+        return COMMAND_LINE_BAD_SWITCH;
+    }
+    if ((scan.seen & SWITCH_READ) != 0 && (scan.seen & SWITCH_SIZE) == 0) {
+        return COMMAND_LINE_READ_NEEDS_SIZE;
+    }
+    const char *size = value_of(scan, SWITCH_SIZE);
+    if (size != nullptr && !size_text_value(size, &line->read_size)) {
+        *culprit = size;
+        return COMMAND_LINE_BAD_SIZE;
+    }
+    if (!count_fits(form_of(scan.seen), scan.positional_count)) {
+        return COMMAND_LINE_USAGE;
+    }
+    fill_line(scan, line);
+    return COMMAND_LINE_OK;
+}
+
+} // namespace
+
+CommandLineCheck read_command_line(int argc, char **argv, CommandLine *line, const char **culprit) {
+    Scan scan = {};
+    *line = CommandLine();
+    *culprit = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char *text = argv[i];
+        if (text[0] != SWITCH_MARK) {
+            if (scan.positional_count < MOST_POSITIONAL) {
+                scan.positional[scan.positional_count] = text;
+            }
+            if (scan.positional_count <= MOST_POSITIONAL) {
+                ++scan.positional_count;
+            }
+        } else if (!take_switch(text, &scan)) {
+            *culprit = text;
+            return COMMAND_LINE_BAD_SWITCH;
+        }
+    }
+    return check_scan(scan, line, culprit);
+}
+
+bool size_text_value(const char *text, uint32_t *bytes) {
+    if (!is_digit(*text)) {
+        return false;
+    }
+    uint32_t number = 0;
+    for (; is_digit(*text); ++text) {
+        number = number * 10u + static_cast<uint32_t>(*text - '0');
+        if (number > SIZE_LARGEST) {
+            return false;
+        }
+    }
+    uint32_t unit = 1;
+    if (upper_case(*text) == 'K') {
+        unit = KIBI;
+        ++text;
+    } else if (upper_case(*text) == 'M') {
+        unit = MEBI;
+        ++text;
+    }
+    if (*text != '\0' || number > SIZE_LARGEST / unit) {
+        return false;
+    }
+    uint32_t value = number * unit;
+    if (value < SIZE_GRAIN || value % SIZE_GRAIN != 0) {
+        return false;
+    }
+    *bytes = value;
+    return true;
+}

@@ -1,0 +1,36 @@
+// The command line: an argument that begins with "/" is a switch (its letter in either case, a
+// value after a colon), every other one is positional. The switches choose the form of the run.
+#ifndef MORVI_DRIVER_COMMAND_LINE_H
+#define MORVI_DRIVER_COMMAND_LINE_H
+
+#include <stdint.h>
+
+enum Form { FORM_FLASH, FORM_VERIFY, FORM_READ, FORM_IDENTIFY, FORM_HELP };
+
+struct CommandLine {
+    Form form;
+    const char *image_name;  // FORM_FLASH and FORM_VERIFY
+    const char *option_text; // the interface option as typed; null when left out
+    const char *backup_name; // /B:FILE, or null
+    bool changed_only;       // /C
+    const char *read_name;   // /R:FILE
+    uint32_t read_size;      // /S:SIZE in bytes
+};
+
+enum CommandLineCheck {
+    COMMAND_LINE_OK,
+    COMMAND_LINE_USAGE,      // the form's count of positional arguments is wrong
+    COMMAND_LINE_BAD_SWITCH, // unknown, repeated, malformed or not allowed in its form
+    COMMAND_LINE_READ_NEEDS_SIZE,
+    COMMAND_LINE_BAD_SIZE,
+};
+
+// argv[0] names the program. On an error *culprit is the text to name in its line: the switch
+// as typed, or the size as typed.
+CommandLineCheck read_command_line(int argc, char **argv, CommandLine *line, const char **culprit);
+
+// SIZE: decimal bytes, or a number followed by K (x 1024) or M (x 1,048,576), in either case; a
+// multiple of 65,536 from 64K to 16M. False for anything else.
+bool size_text_value(const char *text, uint32_t *bytes);
+
+#endif

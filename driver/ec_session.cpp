@@ -1,0 +1,81 @@
+#include "driver/ec_session.h"
+
+#include "controller/ec_flash.h"
+#include "controller/handshake.h"
+#include "controller/kbc.h"
+#include "controller/kbc_interrupts.h"
+#include "driver/blocks.h"
+#include "driver/image_file.h"
+#include "driver/messages.h"
+#include "driver/morvi_main.h"
+#include "driver/output_file.h"
+#include "driver/progress_screen.h"
+#include "platform/platform.h"
+
+namespace {
+
+void release_files_and_buffers(void) {
+    image_file_close();
+    output_file_abandon();
+    free_buffers();
+}
+
+// From just before 0xAD on, the BIOS's keyboard and mouse handlers cannot send 0xAE behind our
+// back; a key typed ahead is dropped, so DOS finds none to wait on (^S) while the keyboard is off.
+bool disable_keyboard(void) {
+    kbc_interrupts_mask();
+    kbc_write_command(KBC_DISABLE_KEYBOARD);
+    if (kbc_command_lost()) {
+        kbc_interrupts_restore();
+        return false;
+    }
+    keyboard_buffer_flush();
+    return true;
+}
+
+// Leaves the EC and the keyboard as they were found; the EC is told nothing once it is silent.
+int teardown(int status) {
+    release_files_and_buffers();
+    if (!ec_not_responding()) {
+        ec_flash_leave();
+        // Exit 0 would claim that the EC was told to leave flash-update mode.
+        if (ec_not_responding()) {
+            stdout_print(EC_DOES_NOT_RESPOND);
+            status = EXIT_FLASH_FAILED;
+        }
+    }
+    delay_ms(TEARDOWN_DELAY_MS);
+    kbc_write_command(KBC_ENABLE_KEYBOARD);
+    kbc_interrupts_restore();
+    if (kbc_command_lost()) {
+        stdout_print(KBC_DOES_NOT_RESPOND);
+        return EXIT_FLASH_FAILED;
+    }
+    return status;
+}
+
+} // namespace
+
+int run_in_ec_session(const FormFrame &frame) {
+    if (frame.draw_rows != nullptr) {
+        frame.draw_rows();
+    }
+    if (frame.needs_buffers && !allocate_buffers()) {
+        park_cursor();
+        stdout_print(NOT_ENOUGH_MEMORY);
+        release_files_and_buffers();
+        return EXIT_NOTHING_SENT;
+    }
+    delay_ms(SETUP_DELAY_MS);
+    if (!disable_keyboard()) {
+        if (frame.draw_rows != nullptr) {
+            park_cursor();
+        }
+        stdout_print(KBC_DOES_NOT_RESPOND);
+        release_files_and_buffers();
+        return EXIT_NOTHING_SENT;
+    }
+    ec_flash_enter();
+    ec_flash_read_id();
+    return teardown(frame.body());
+}

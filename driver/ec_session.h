@@ -1,0 +1,23 @@
+// The frame of every form that talks to the EC, the set-up and teardown of a flash: the 200 ms
+// wait, the 8042's keyboard interface disabled with its interrupts masked, the EC in flash-update
+// mode with its identity read; at the end the EC told to leave, 100 ms, the keyboard enabled.
+#ifndef MORVI_DRIVER_EC_SESSION_H
+#define MORVI_DRIVER_EC_SESSION_H
+
+#include <stdint.h>
+
+const uint16_t SETUP_DELAY_MS = 200;
+const uint16_t TEARDOWN_DELAY_MS = 100;
+
+struct FormFrame {
+    void (*draw_rows)(void); // null for a form without progress rows
+    bool needs_buffers;
+    // Runs between set-up and teardown, prints its lines and returns the exit status. The
+    // teardown then closes the image, deletes an output file left incomplete, frees the buffers.
+    int (*body)(void);
+};
+
+// Returns the exit status.
+int run_in_ec_session(const FormFrame &frame);
+
+#endif

@@ -1,0 +1,57 @@
+#include "driver/flash_copy.h"
+
+#include "controller/ec_flash.h"
+#include "controller/ec_flash_requests.h"
+#include "controller/handshake.h"
+#include "driver/blocks.h"
+#include "driver/output_file.h"
+#include "driver/progress_screen.h"
+
+namespace {
+
+struct BlockCopy {
+    Buffer half_a;
+    Buffer half_b;
+};
+
+bool copies_equal(const BlockCopy &first, const BlockCopy &second) {
+    return buffers_equal(first.half_a, second.half_a, HALF_SIZE) &&
+           buffers_equal(first.half_b, second.half_b, HALF_SIZE);
+}
+
+// One read is no proof: a byte that came wrong once would end up in the file as if it were the
+// flash's. Each read goes into the copy that the read before it did not use.
+Outcome read_until_two_agree(BlockCopy *agreed) {
+    const BlockCopy copies[2] = {{readback_buffer_a, readback_buffer_b},
+                                 {image_buffer_a, image_buffer_b}};
+    for (uint16_t reads = 0; reads < MAX_BLOCK_ATTEMPTS; ++reads) {
+        const BlockCopy &latest = copies[reads % 2];
+        ec_flash_read_block(current_block_number(), latest.half_a, latest.half_b);
+        if (ec_not_responding()) {
+            return EC_SILENT;
+        }
+        if (reads > 0 && copies_equal(latest, copies[(reads + 1) % 2])) {
+            *agreed = latest;
+            return DONE;
+        }
+    }
+    return NOT_SAME_TWICE;
+}
+
+} // namespace
+
+Outcome copy_flash_to_file(uint16_t count) {
+    for (block_index = 0; block_index < static_cast<int16_t>(count); ++block_index) {
+        BlockCopy agreed = {};
+        Outcome read = read_until_two_agree(&agreed);
+        if (read != DONE) {
+            return read;
+        }
+        if (!output_file_write_block(agreed.half_a, agreed.half_b)) {
+            return WRITE_ERROR;
+        }
+        mark_read(block_index);
+        park_cursor();
+    }
+    return DONE;
+}

@@ -1,0 +1,14 @@
+// Copies the EC's flash into the output file block by block, for a backup (/B) and a read (/R).
+#ifndef MORVI_DRIVER_FLASH_COPY_H
+#define MORVI_DRIVER_FLASH_COPY_H
+
+#include "driver/outcome.h"
+
+#include <stdint.h>
+
+// Blocks 0 to count - 1, block_index counting them. Each is read until two reads in a row
+// agree, at most MAX_BLOCK_ATTEMPTS reads in all, then written to the file and marked on the
+// Read row. The buffers are all used.
+Outcome copy_flash_to_file(uint16_t count);
+
+#endif
