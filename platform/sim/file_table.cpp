@@ -181,11 +181,11 @@ bool FileTable::failed(Stream stream) const {
 
 CreateResult FileTable::create_new(const char *name, Stream *stream) {
     *stream = nullptr;
-    // O_EXCL already refuses a FIFO that is there; O_NONBLOCK makes sure nothing here waits.
+    // O_NONBLOCK: nothing here may wait, whatever the name is.
     const int descriptor =
         ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, CREATED_FILE_MODE);
     if (descriptor < 0) {
-        return errno == EEXIST ? CREATE_EXISTS : CREATE_FAILED;
+        return errno == EEXIST ? device_or_exists(name, stream) : CREATE_FAILED;
     }
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !clear_nonblocking(descriptor)) {
@@ -193,11 +193,26 @@ CreateResult FileTable::create_new(const char *name, Stream *stream) {
         ::unlink(name);
         return CREATE_FAILED;
     }
-    const bool regular = S_ISREG(status.st_mode);
-    open_.push_back(
-        std::make_unique<PlatformFile>(PlatformFile{descriptor, 0, false, regular, 0, true}));
+    open_.push_back(std::make_unique<PlatformFile>(
+        PlatformFile{descriptor, 0, false, S_ISREG(status.st_mode), 0, true}));
     ++opened_total_;
     *stream = open_.back().get();
+    return CREATE_OK;
+}
+
+// A device or FIFO is handed over open, as DOS opens a device name, so that the caller's
+// is_disk_file check refuses it; it is open for reading, so a write to it stops the run.
+CreateResult FileTable::device_or_exists(const char *name, Stream *stream) {
+    Stream existing = open(name);
+    if (existing == nullptr) {
+        return CREATE_EXISTS;
+    }
+    if (existing->regular) {
+        close(existing);
+        --opened_total_;
+        return CREATE_EXISTS;
+    }
+    *stream = existing;
     return CREATE_OK;
 }
 
