@@ -28,9 +28,6 @@ constexpr uint8_t DOS_EXIT = 0x4C;
 constexpr uint8_t IOCTL_GET_DEVICE_INFO = 0x00;
 
 constexpr uint16_t HANDLE_STDOUT = 1;
-// A disk that fails a read keeps failing it here, so a handler that only ever retries would
-// hold the program forever; DOS itself retries without bound.
-constexpr uint32_t CRITICAL_RETRY_LIMIT = 3;
 constexpr uint32_t PATH_MAX_LENGTH = 128;
 
 // Where DOS and the BIOS keep the handlers a program may replace; nothing of theirs runs here,
@@ -88,6 +85,10 @@ void DosServices::interrupt() {
         guest_.fault("INT 21h AH=" + hex(function, 2) + "h is not modelled (called at " +
                      guest_.where() + ")");
     }
+}
+
+bool DosServices::vector_is_dos_own(uint8_t vector) {
+    return vectors_[vector] == INITIAL_VECTORS.at(vector);
 }
 
 void DosServices::fail(uint16_t error) {
@@ -194,55 +195,6 @@ void DosServices::read_file() {
     succeed(uint16_t(result.value));
 }
 
-// DOS asks the critical-error handler first; its own would prompt, which nobody can answer here.
-void DosServices::read_error() {
-    if (vectors_[VECTOR_CRITICAL_ERROR] == INITIAL_VECTORS.at(VECTOR_CRITICAL_ERROR)) {
-        guest_.fault("a read error with DOS's own critical-error handler in place: it would "
-                     "prompt \"Abort, Retry, Fail?\"");
-        return;
-    }
-    context_.critical_error.raise(vectors_[VECTOR_CRITICAL_ERROR],
-                                  context_.settings.critical_error_allows);
-}
-
-// The caller's registers are back: the read's handle, count and buffer are the caller's.
-void DosServices::critical_error_answered() {
-    CriticalResolution resolution{};
-    if (!context_.critical_error.finish(resolution)) {
-        return;
-    }
-    const uint16_t handle = guest_.reg(UC_X86_REG_BX);
-    switch (resolution.answer) {
-    case CriticalAnswer::Fail:
-        retries_ = 0;
-        return fail(DOS_ERROR_FAIL_ON_INT24);
-    case CriticalAnswer::Ignore:
-        retries_ = 0;
-        return succeed(uint16_t(context_.files.skip(handle, guest_.reg(UC_X86_REG_CX))));
-    case CriticalAnswer::Retry:
-        if (++retries_ > CRITICAL_RETRY_LIMIT) {
-            guest_.fault("the critical-error handler answered retry " +
-                         std::to_string(CRITICAL_RETRY_LIMIT + 1) +
-                         " times to a read error that stays (called at " + guest_.where() + ")");
-            return;
-        }
-        return read_file();
-    case CriticalAnswer::Abort:
-        break;
-    }
-    if (resolution.given == CriticalAnswer::Abort) {
-        guest_.fault("the critical-error handler answered abort to a read error: DOS would end "
-                     "the program without its teardown (called at " +
-                     guest_.where() + ")");
-    } else {
-        guest_.fault(std::string("the critical-error handler answered ") +
-                     answer_name(resolution.given) +
-                     " to a read error, which the call does not allow: DOS makes that abort and "
-                     "would end the program without its teardown (called at " +
-                     guest_.where() + ")");
-    }
-}
-
 void DosServices::write_file() {
     const uint16_t handle = guest_.reg(UC_X86_REG_BX);
     const uint16_t count = guest_.reg(UC_X86_REG_CX);
@@ -266,37 +218,6 @@ void DosServices::write_file() {
         }
     }
     succeed(count);
-}
-
-// DOS's look at the keyboard before it writes to the console.
-bool DosServices::console_goes_on() {
-    const ConsoleBreak found = console_.check();
-    if (guest_.outcome() != Outcome::Running) {
-        return false;
-    }
-    if (found == ConsoleBreak::WaitsForKey) {
-        guest_.fault("a ^S typed ahead makes DOS wait for the next key before it writes to the "
-                     "console, and none may come (called at " +
-                     guest_.where() + ")");
-        return false;
-    }
-    if (found == ConsoleBreak::None) {
-        return true;
-    }
-    if (vectors_[VECTOR_CTRL_C] == INITIAL_VECTORS.at(VECTOR_CTRL_C)) {
-        guest_.fault("a ^C typed ahead with DOS's own Ctrl-C handler in place: DOS would end the "
-                     "program without its teardown (called at " +
-                     guest_.where() + ")");
-        return false;
-    }
-    context_.ctrl_c.raise(vectors_[VECTOR_CTRL_C]);
-    return false;
-}
-
-void DosServices::ctrl_c_returned() {
-    if (context_.ctrl_c.finish()) {
-        interrupt();
-    }
 }
 
 void DosServices::seek_file() {

@@ -73,6 +73,8 @@ class DosServices {
     void fail(uint16_t error);
     void succeed(uint16_t ax);
     bool vector_is_ours(uint8_t vector);
+    // Still the handler DOS had: nothing of the program's would run.
+    bool vector_is_dos_own(uint8_t vector);
     uint32_t data_pointer() const; // DS:DX
     bool may_access(uint32_t address, uint32_t size, uint8_t access, const char *what);
 

@@ -1,6 +1,6 @@
 // Opens the name in its command tail and writes: CF AX of the open (then ends with status 1 if
-// it failed), CF DX of AH=44h AL=00h, DX AX after a seek to the end, CF AX of a 4-byte read from the start,
-// CF of the close.
+// it failed), CF DX of AH=44h AL=00h, DX AX after a seek to the end, CF AX of a 4-byte read
+// from the start, CF of the close.
 #include "mz.inc"
 start:
     mov %ds, %bp
