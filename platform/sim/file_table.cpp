@@ -14,7 +14,6 @@ namespace {
 
 // The read-through goes in pieces of a half, as the flashing sequence reads.
 constexpr size_t READ_THROUGH_PIECE = 32768;
-constexpr uint64_t BLOCK_BYTES = 65536;
 constexpr mode_t CREATED_FILE_MODE = 0666; // less the umask, as any program's new file
 
 [[noreturn]] void misuse(const char *what) {
@@ -216,18 +215,6 @@ CreateResult FileTable::device_or_exists(const char *name, Stream *stream) {
     return CREATE_OK;
 }
 
-// Bytes that still fit before the disk of a write-error fault is full.
-uint64_t FileTable::write_room(uint64_t written) const {
-    uint64_t room = UINT64_MAX;
-    for (const Fault &fault : faults_) {
-        if (fault.kind == FaultKind::WriteError) {
-            const uint64_t start = fault.block * BLOCK_BYTES;
-            room = std::min(room, start > written ? start - written : 0);
-        }
-    }
-    return room;
-}
-
 bool FileTable::write_buffer(BufferPool &buffers, Buffer buffer, uint16_t count, Stream stream) {
     check(stream);
     if (!stream->created) {
@@ -235,7 +222,7 @@ bool FileTable::write_buffer(BufferPool &buffers, Buffer buffer, uint16_t count,
     }
     const uint8_t *source = buffers.bytes(buffer, 0, count);
     const auto allowed =
-        static_cast<size_t>(std::min<uint64_t>(count, write_room(stream->written)));
+        static_cast<size_t>(std::min<uint64_t>(count, write_error_room(faults_, stream->written)));
     const size_t done = write_all(stream->descriptor, source, allowed);
     stream->written += done;
     return done == count;

@@ -59,7 +59,6 @@ class FileTable {
     void check(Stream stream) const;
     void check_reading(Stream stream) const;
     CreateResult device_or_exists(const char *name, Stream *stream);
-    uint64_t write_room(uint64_t written) const;
     std::vector<Fault> faults_;
     std::vector<std::unique_ptr<PlatformFile>> open_;
     int opened_total_ = 0;
