@@ -225,4 +225,47 @@ TEST_F(FileWrites, DeletingAFileThatIsOpenStopsTheRig) {
     EXPECT_EQ(host_entry(directory_ / "NEW.BIN"), "");
 }
 
+#ifdef PROBE_EXE_FILE
+struct ProbeCase {
+    const char *name;
+    int full_block;
+    std::string out;
+};
+
+void PrintTo(const ProbeCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+// PROBE.EXE's "CREATE NEW.BIN": writes of 10 bytes, none and 32 KiB, then the file read back
+// and deleted.
+const ProbeCase PROBE_CASES[] = {
+    {"room_for_all", NO_FAULT,
+     "create ok\r\ndisk file yes\r\nwrites yes yes yes\r\nsize 32778\r\nitems 8192: 0 1 2 3\r\n"
+     "items 2: 83 84 85 86\r\ndelete yes\r\nopen none\r\n"},
+    {"disk_full", 0,
+     "create ok\r\ndisk file yes\r\nwrites no yes no\r\nsize 0\r\nitems 0: A5 A5 A5 A5\r\n"
+     "items 0: A5 A5 A5 A5\r\ndelete yes\r\nopen none\r\n"},
+};
+
+class DosPlatformWrites : public FileWrites, public ::testing::WithParamInterface<ProbeCase> {};
+
+// The DOS backend itself: a short count with carry clear is a failed write; and no DOS call
+// relies on the upper halves of the registers.
+TEST_P(DosPlatformWrites, TakeAShortCountAsAFailure) {
+    std::ifstream in(PROBE_EXE_FILE, std::ios::binary);
+    const std::vector<uint8_t> probe(std::istreambuf_iterator<char>(in), {});
+    ASSERT_FALSE(probe.empty()) << PROBE_EXE_FILE;
+    vpc::RigSettings settings;
+    settings.stdout_redirected = true;
+    settings.scramble_registers = true;
+    vpc::Rig rig(with_full_disk(GetParam().full_block), settings);
+    EXPECT_EQ(rig.run(probe, {"CREATE", "NEW.BIN"}), 0) << rig.fault_message();
+    EXPECT_EQ(rig.redirected_stdout(), GetParam().out);
+    EXPECT_EQ(host_entry(directory_ / "NEW.BIN"), "<none>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Probe, DosPlatformWrites, ::testing::ValuesIn(PROBE_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+#endif
+
 } // namespace
