@@ -1,5 +1,6 @@
 #include "sim/fault.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "sim/numbers.h"
@@ -169,6 +170,17 @@ bool read_error_hits(const std::vector<Fault> &faults, uint32_t pass, uint64_t p
         }
     }
     return false;
+}
+
+uint64_t write_error_room(const std::vector<Fault> &faults, uint64_t written) {
+    uint64_t room = UINT64_MAX;
+    for (const Fault &fault : faults) {
+        if (fault.kind == FaultKind::WriteError) {
+            const uint64_t start = fault.block * BLOCK_BYTES;
+            room = std::min(room, start > written ? start - written : 0);
+        }
+    }
+    return room;
 }
 
 } // namespace sim

@@ -47,6 +47,10 @@ const Fault *find_fault(const std::vector<Fault> &faults, FaultKind kind, uint32
 bool read_error_hits(const std::vector<Fault> &faults, uint32_t pass, uint64_t position,
                      uint64_t length);
 
+// How many more bytes a file the tool creates takes once it holds `written`: a write-error
+// fault fills the disk at its block's data; UINT64_MAX without one.
+uint64_t write_error_room(const std::vector<Fault> &faults, uint64_t written);
+
 } // namespace sim
 
 #endif

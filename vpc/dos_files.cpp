@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "sim/host_file.h"
 
@@ -15,6 +18,7 @@ constexpr uint8_t ACCESS_READ_ONLY = 0x00;
 constexpr uint8_t SEEK_FROM_START = 0;
 constexpr uint8_t SEEK_FROM_CURRENT = 1;
 constexpr uint8_t SEEK_FROM_END = 2;
+constexpr mode_t CREATED_FILE_MODE = 0666; // less the umask
 
 struct DeviceName {
     const char *name;
@@ -45,6 +49,30 @@ std::string base_name(const std::string &name) {
     return part;
 }
 
+// What DOS says when it cannot create a file there.
+uint16_t create_error(int error) {
+    if (error == EEXIST) {
+        return DOS_ERROR_FILE_EXISTS;
+    }
+    return error == ENOENT || error == ENOTDIR ? DOS_ERROR_PATH_NOT_FOUND : DOS_ERROR_ACCESS_DENIED;
+}
+
+// Writes what it can of length bytes; the count written, short when the host disk is full.
+size_t write_host(int descriptor, const uint8_t *data, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t count = ::write(descriptor, data + done, length - done);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        done += size_t(count);
+    }
+    return done;
+}
+
 } // namespace
 
 Device device_named(const std::string &name) {
@@ -58,6 +86,23 @@ Device device_named(const std::string &name) {
 }
 
 DosFiles::DosFiles(const std::vector<sim::Fault> &faults) : faults_(faults) {}
+
+DosFiles::~DosFiles() {
+    for (const auto &[handle, file] : files_) {
+        if (file.descriptor >= 0) {
+            ::close(file.descriptor);
+        }
+    }
+}
+
+FileResult DosFiles::add(File file) {
+    uint16_t handle = FIRST_FILE_HANDLE;
+    while (files_.count(handle) != 0) {
+        ++handle;
+    }
+    files_.emplace(handle, std::move(file));
+    return {true, handle};
+}
 
 FileResult DosFiles::open(const std::string &name, uint8_t mode) {
     if ((mode & ACCESS_MODE_MASK) != ACCESS_READ_ONLY) {
@@ -76,18 +121,86 @@ FileResult DosFiles::open(const std::string &name, uint8_t mode) {
         if (!sim::check_input_file(name, problem) || !sim::read_host_file(name, file.bytes)) {
             return {false, DOS_ERROR_ACCESS_DENIED};
         }
+        file.host_device = status.st_dev;
+        file.host_inode = status.st_ino;
     }
-    uint16_t handle = FIRST_FILE_HANDLE;
-    while (files_.count(handle) != 0) {
-        ++handle;
+    return add(std::move(file));
+}
+
+FileResult DosFiles::create_new(const std::string &name) {
+    File file{{}, 0, device_named(name), "", 0, false};
+    if (file.device != Device::None) {
+        file.device_name = base_name(name);
+        return add(std::move(file));
     }
-    files_.emplace(handle, std::move(file));
-    return {true, handle};
+    // O_EXCL takes any name that is there as existing, so no host FIFO is ever opened.
+    const int descriptor =
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, CREATED_FILE_MODE);
+    if (descriptor < 0) {
+        return {false, create_error(errno)};
+    }
+    struct stat status {};
+    ::fstat(descriptor, &status);
+    file.descriptor = descriptor;
+    file.host_device = status.st_dev;
+    file.host_inode = status.st_ino;
+    return add(std::move(file));
+}
+
+FileResult DosFiles::write(uint16_t handle, const uint8_t *data, uint16_t count) {
+    auto found = files_.find(handle);
+    if (found == files_.end()) {
+        return {false, DOS_ERROR_BAD_HANDLE};
+    }
+    File &file = found->second;
+    if (file.device == Device::Null) {
+        return {true, count};
+    }
+    if (file.descriptor < 0) {
+        return {false, DOS_ERROR_ACCESS_DENIED};
+    }
+    const uint64_t room = sim::write_error_room(faults_, file.written);
+    const size_t done = write_host(file.descriptor, data, size_t(std::min<uint64_t>(count, room)));
+    file.written += done;
+    return {true, uint32_t(done)};
+}
+
+FileResult DosFiles::remove(const std::string &name) {
+    if (device_named(name) != Device::None) {
+        return {false, DOS_ERROR_ACCESS_DENIED};
+    }
+    struct stat status {};
+    if (::lstat(name.c_str(), &status) != 0) {
+        return {false, DOS_ERROR_FILE_NOT_FOUND};
+    }
+    if (!S_ISREG(status.st_mode) || ::unlink(name.c_str()) != 0) {
+        return {false, DOS_ERROR_ACCESS_DENIED};
+    }
+    return {true, 0};
+}
+
+bool DosFiles::is_open_by_name(const std::string &name) const {
+    struct stat status {};
+    if (device_named(name) != Device::None || ::stat(name.c_str(), &status) != 0) {
+        return false;
+    }
+    return std::any_of(files_.begin(), files_.end(), [&status](const auto &entry) {
+        const File &file = entry.second;
+        return file.device == Device::None && file.host_device == status.st_dev &&
+               file.host_inode == status.st_ino;
+    });
 }
 
 FileResult DosFiles::close(uint16_t handle) {
-    return files_.erase(handle) != 0 ? FileResult{true, 0}
-                                     : FileResult{false, DOS_ERROR_BAD_HANDLE};
+    auto found = files_.find(handle);
+    if (found == files_.end()) {
+        return {false, DOS_ERROR_BAD_HANDLE};
+    }
+    if (found->second.descriptor >= 0) {
+        ::close(found->second.descriptor);
+    }
+    files_.erase(found);
+    return {true, 0};
 }
 
 uint32_t DosFiles::available(const File &file) const {

@@ -18,16 +18,19 @@ constexpr uint8_t DOS_OPEN = 0x3D;
 constexpr uint8_t DOS_CLOSE = 0x3E;
 constexpr uint8_t DOS_READ = 0x3F;
 constexpr uint8_t DOS_WRITE = 0x40;
+constexpr uint8_t DOS_DELETE = 0x41;
 constexpr uint8_t DOS_SEEK = 0x42;
 constexpr uint8_t DOS_IOCTL = 0x44;
 constexpr uint8_t DOS_ALLOCATE = 0x48;
 constexpr uint8_t DOS_FREE = 0x49;
 constexpr uint8_t DOS_RESIZE = 0x4A;
 constexpr uint8_t DOS_EXIT = 0x4C;
+constexpr uint8_t DOS_CREATE_NEW = 0x5B;
 
 constexpr uint8_t IOCTL_GET_DEVICE_INFO = 0x00;
 
 constexpr uint16_t HANDLE_STDOUT = 1;
+constexpr uint16_t CREATE_ATTRIBUTES_NORMAL = 0x0000;
 constexpr uint32_t PATH_MAX_LENGTH = 128;
 
 // Where DOS and the BIOS keep the handlers a program may replace; nothing of theirs runs here,
@@ -63,6 +66,10 @@ void DosServices::interrupt() {
         return get_vector();
     case DOS_OPEN:
         return open_file();
+    case DOS_CREATE_NEW:
+        return create_new_file();
+    case DOS_DELETE:
+        return delete_file();
     case DOS_CLOSE:
         return close_file();
     case DOS_READ:
@@ -142,21 +149,70 @@ void DosServices::get_vector() {
     guest_.set_reg(UC_X86_REG_BX, uint16_t(vectors_[vector]));
 }
 
-void DosServices::open_file() {
-    std::string name;
+bool DosServices::file_name(const char *what, std::string &name) {
     const uint32_t start = data_pointer();
     for (uint32_t i = 0; i < PATH_MAX_LENGTH; ++i) {
-        if (!may_access(start + i, 1, ACCESS_READ, "INT 21h AH=3Dh file name")) {
-            return;
+        if (!may_access(start + i, 1, ACCESS_READ, what)) {
+            return false;
         }
         const uint8_t code = guest_.read_byte(start + i);
         if (code == 0) {
-            const FileResult result = context_.files.open(name, guest_.reg8(UC_X86_REG_AL));
-            return result.ok ? succeed(uint16_t(result.value)) : fail(uint16_t(result.value));
+            return true;
         }
         name += char(code);
     }
     fail(DOS_ERROR_FILE_NOT_FOUND);
+    return false;
+}
+
+void DosServices::open_file() {
+    std::string name;
+    if (!file_name("INT 21h AH=3Dh file name", name)) {
+        return;
+    }
+    const FileResult result = context_.files.open(name, guest_.reg8(UC_X86_REG_AL));
+    return result.ok ? succeed(uint16_t(result.value)) : fail(uint16_t(result.value));
+}
+
+void DosServices::create_new_file() {
+    const uint16_t attributes = guest_.reg(UC_X86_REG_CX);
+    if (attributes != CREATE_ATTRIBUTES_NORMAL) {
+        guest_.fault("INT 21h AH=5Bh with attributes " + hex(attributes, 4) +
+                     "h is not modelled (called at " + guest_.where() + ")");
+        return;
+    }
+    std::string name;
+    if (!file_name("INT 21h AH=5Bh file name", name)) {
+        return;
+    }
+    const FileResult result = context_.files.create_new(name);
+    return result.ok ? succeed(uint16_t(result.value)) : fail(uint16_t(result.value));
+}
+
+// Without SHARE, DOS deletes an open file and the handle's close then writes a directory entry
+// for a file that is gone; the platform closes first, and here it must.
+void DosServices::delete_file() {
+    std::string name;
+    if (!file_name("INT 21h AH=41h file name", name)) {
+        return;
+    }
+    if (context_.files.is_open_by_name(name)) {
+        guest_.fault("INT 21h AH=41h deletes " + name + ", which a handle has open (called at " +
+                     guest_.where() + ")");
+        return;
+    }
+    const FileResult result = context_.files.remove(name);
+    return result.ok ? succeed(guest_.reg(UC_X86_REG_AX)) : fail(uint16_t(result.value));
+}
+
+bool DosServices::not_created(uint16_t handle, const char *call) {
+    if (!context_.files.is_open(handle) || !context_.files.is_created(handle)) {
+        return true;
+    }
+    guest_.fault(std::string("INT 21h ") + call +
+                 " on a file the program created is not modelled (called at " + guest_.where() +
+                 ")");
+    return false;
 }
 
 void DosServices::close_file() {
@@ -174,6 +230,9 @@ void DosServices::read_file() {
             return;
         }
         return fail(DOS_ERROR_BAD_HANDLE);
+    }
+    if (!not_created(handle, "AH=3Fh")) {
+        return;
     }
     if (context_.files.waits_on_read(handle)) {
         const std::string &device = context_.files.device_name(handle);
@@ -198,6 +257,9 @@ void DosServices::read_file() {
 void DosServices::write_file() {
     const uint16_t handle = guest_.reg(UC_X86_REG_BX);
     const uint16_t count = guest_.reg(UC_X86_REG_CX);
+    if (handle >= FIRST_FILE_HANDLE) {
+        return write_to_file(handle, count);
+    }
     if (handle != HANDLE_STDOUT) {
         guest_.fault("INT 21h AH=40h to handle " + std::to_string(handle) + " is not modelled");
         return;
@@ -220,6 +282,25 @@ void DosServices::write_file() {
     succeed(count);
 }
 
+void DosServices::write_to_file(uint16_t handle, uint16_t count) {
+    if (!context_.files.is_open(handle)) {
+        return fail(DOS_ERROR_BAD_HANDLE);
+    }
+    const Device device = context_.files.device(handle);
+    if (device != Device::None && device != Device::Null) {
+        guest_.fault("INT 21h AH=40h to " + context_.files.device_name(handle) +
+                     " is not modelled (called at " + guest_.where() + ")");
+        return;
+    }
+    if (!may_access(data_pointer(), count, ACCESS_READ, "INT 21h AH=40h buffer")) {
+        return;
+    }
+    std::vector<uint8_t> bytes(count);
+    guest_.read(data_pointer(), bytes.data(), count);
+    const FileResult result = context_.files.write(handle, bytes.data(), count);
+    return result.ok ? succeed(uint16_t(result.value)) : fail(uint16_t(result.value));
+}
+
 void DosServices::seek_file() {
     const uint16_t handle = guest_.reg(UC_X86_REG_BX);
     const int32_t offset =
@@ -227,6 +308,9 @@ void DosServices::seek_file() {
     if (!context_.files.is_open(handle) && handle < FIRST_FILE_HANDLE) {
         guest_.fault("INT 21h AH=42h on standard handle " + std::to_string(handle) +
                      " is not modelled");
+        return;
+    }
+    if (!not_created(handle, "AH=42h")) {
         return;
     }
     const FileResult result = context_.files.seek(handle, guest_.reg8(UC_X86_REG_AL), offset);

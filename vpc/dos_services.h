@@ -58,10 +58,17 @@ class DosServices {
     void set_vector();
     void get_vector();
     void open_file();
+    void create_new_file();
+    void delete_file();
+    // The ASCIIZ name at DS:DX; false (a fault, or carry with AX set) when there is none.
+    bool file_name(const char *what, std::string &name);
     void close_file();
     void read_file();
     void read_error();
     void write_file();
+    void write_to_file(uint16_t handle, uint16_t count);
+    // A created file is only written here: reading it or moving in it stops the rig.
+    bool not_created(uint16_t handle, const char *call);
     bool console_goes_on();
     void seek_file();
     void device_info();

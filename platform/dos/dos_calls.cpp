@@ -40,6 +40,22 @@
     return !carry_set(registers);
 }
 
+[[gnu::noinline]] bool dos_create_new(const char *name, uint16_t *result) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_CREATE_NEW_FILE, 0));
+    registers.cx = CREATE_ATTRIBUTES_NORMAL;
+    registers.dx = near_address(name);
+    dos_interrupt(&registers);
+    *result = registers.ax;
+    return !carry_set(registers);
+}
+
+[[gnu::noinline]] bool dos_delete(const char *name) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_DELETE_FILE, 0));
+    registers.dx = near_address(name);
+    dos_interrupt(&registers);
+    return !carry_set(registers);
+}
+
 [[gnu::noinline]] void dos_close(uint16_t handle) {
     InterruptRegisters registers = interrupt_registers(high_low(DOS_CLOSE_FILE, 0));
     registers.bx = handle;
@@ -64,6 +80,18 @@
     registers.cx = count;
     registers.dx = near_address(data);
     dos_interrupt(&registers);
+}
+
+[[gnu::noinline]] bool dos_write_far(uint16_t handle, uint16_t segment, uint16_t offset,
+                                     uint16_t count, uint16_t *done) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_WRITE_FILE, 0));
+    registers.bx = handle;
+    registers.cx = count;
+    registers.ds = segment;
+    registers.dx = offset;
+    dos_interrupt(&registers);
+    *done = registers.ax;
+    return !carry_set(registers);
 }
 
 [[gnu::noinline]] bool dos_seek(uint16_t handle, uint8_t origin, uint32_t distance,

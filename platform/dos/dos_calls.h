@@ -17,10 +17,12 @@ const uint8_t DOS_CLOSE_FILE = 0x3E;
 const uint8_t DOS_READ_FILE = 0x3F;
 const uint8_t DOS_WRITE_FILE = 0x40;
 const uint8_t DOS_SEEK_FILE = 0x42;
+const uint8_t DOS_DELETE_FILE = 0x41;
 const uint8_t DOS_IOCTL = 0x44;
 const uint8_t DOS_ALLOCATE_MEMORY = 0x48;
 const uint8_t DOS_FREE_MEMORY = 0x49;
 const uint8_t DOS_RESIZE_MEMORY = 0x4A;
+const uint8_t DOS_CREATE_NEW_FILE = 0x5B; // DOS 3.0 and later
 
 const uint8_t STATE_TRUE_VERSION = 0x06;       // DOS 5 and later
 const uint8_t TRUE_VERSION_UNSUPPORTED = 0xFF; // AL from a DOS before 5
@@ -29,6 +31,8 @@ const uint8_t SEEK_FROM_START = 0x00;
 const uint8_t SEEK_FROM_END = 0x02;
 const uint8_t IOCTL_GET_DEVICE_INFO = 0x00;
 const uint16_t DEVICE_INFO_CHARACTER_DEVICE = 0x0080; // else a file on a disk
+const uint16_t CREATE_ATTRIBUTES_NORMAL = 0x0000;     // not read-only, hidden or system
+const uint16_t DOS_ERROR_FILE_EXISTS = 0x50;
 
 const uint16_t STDOUT_HANDLE = 1;
 
@@ -56,10 +60,18 @@ void dos_set_vector(uint8_t vector, FarPointer handler);
 
 // A name in the program's segment; false when DOS refuses.
 bool dos_open_read(const char *name, uint16_t *handle);
+// A new file, never one that exists; false when DOS refuses, with its error code in *result
+// (DOS_ERROR_FILE_EXISTS for a name that is there), else the handle.
+bool dos_create_new(const char *name, uint16_t *result);
+bool dos_delete(const char *name);
 void dos_close(uint16_t handle);
 // Reads into segment:offset; false on a read error, else the count read (0 at the end).
 bool dos_read(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count, uint16_t *done);
 void dos_write(uint16_t handle, const char *data, uint16_t count);
+// Writes from segment:offset; false on a write error, else the count written (less than asked
+// on a full disk).
+bool dos_write_far(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count,
+                   uint16_t *done);
 // Moves the file position; false when DOS refuses, else the new position.
 bool dos_seek(uint16_t handle, uint8_t origin, uint32_t distance, uint32_t *position);
 bool dos_device_info(uint16_t handle, uint16_t *info);

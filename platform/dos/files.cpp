@@ -1,5 +1,7 @@
-// The image file through a DOS handle: opened read-only, read straight into a buffer's segment.
-// References: Ralf Brown's Interrupt List, INT 21h functions 3Dh, 3Eh, 3Fh, 42h and 4400h.
+// The files the tool opens, through DOS handles: the image opened read-only and read straight
+// into a buffer's segment, and the files it creates new and writes from a buffer's segment.
+// References: Ralf Brown's Interrupt List, INT 21h functions 3Dh, 3Eh, 3Fh, 40h, 41h, 42h, 4400h
+// and 5Bh.
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_program.h"
 #include "platform/platform.h"
@@ -16,28 +18,86 @@ const uint16_t LARGEST_READ = 0xFFFF; // one DOS read moves at most this many by
 // The read-through runs before the buffers exist, so it reads into the program's own segment;
 // a few KiB per DOS read keep the calls few and the segment's room.
 const uint16_t READ_THROUGH_BYTES = 4096;
+// The image, a backup being written and the backup read back for a restore.
+const uint8_t MAX_OPEN_FILES = 3;
 
-// The tool opens one file per run.
-PlatformFile image_file;
+PlatformFile open_files[MAX_OPEN_FILES];
 char read_through_area[READ_THROUGH_BYTES];
+
+PlatformFile *free_slot(void) {
+    for (PlatformFile &file : open_files) {
+        if (!file.open) {
+            return &file;
+        }
+    }
+    return nullptr;
+}
+
+Stream take_slot(PlatformFile *slot, uint16_t handle) {
+    *slot = PlatformFile{handle, true, false};
+    return slot;
+}
 
 bool seek_to_start(Stream stream) {
     uint32_t position = 0;
     return dos_seek(stream->handle, SEEK_FROM_START, 0, &position);
 }
 
+// A DOS that takes a device name (NUL, CON) as a name that exists; the device, open, is handed
+// over as if created, so that the caller's file_is_disk_file check refuses it as it does where
+// DOS opens the device itself.
+CreateResult device_or_exists(const char *name, PlatformFile *slot, Stream *stream) {
+    uint16_t handle = 0;
+    if (!dos_open_read(name, &handle)) {
+        return CREATE_EXISTS;
+    }
+    Stream existing = take_slot(slot, handle);
+    if (file_is_disk_file(existing)) {
+        file_close(existing);
+        return CREATE_EXISTS;
+    }
+    *stream = existing;
+    return CREATE_OK;
+}
+
 } // namespace
 
 Stream file_open_read(const char *name) {
-    if (image_file.open) {
-        return nullptr;
-    }
+    PlatformFile *slot = free_slot();
     uint16_t handle = 0;
-    if (!dos_open_read(name, &handle)) {
+    if (slot == nullptr || !dos_open_read(name, &handle)) {
         return nullptr;
     }
-    image_file = PlatformFile{handle, true, false};
-    return &image_file;
+    return take_slot(slot, handle);
+}
+
+CreateResult file_create_new(const char *name, Stream *stream) {
+    *stream = nullptr;
+    PlatformFile *slot = free_slot();
+    if (slot == nullptr) {
+        return CREATE_FAILED;
+    }
+    uint16_t result = 0;
+    if (dos_create_new(name, &result)) {
+        *stream = take_slot(slot, result);
+        return CREATE_OK;
+    }
+    return result == DOS_ERROR_FILE_EXISTS ? device_or_exists(name, slot, stream) : CREATE_FAILED;
+}
+
+// A disk error reaches the critical-error handler, whose "fail" comes back as carry; a full disk
+// is a short count with carry clear. A write of 0 bytes is left out: DOS would truncate the file
+// at its position.
+bool file_write_buffer(Stream stream, Buffer buffer, uint16_t count) {
+    if (count == 0) {
+        return true;
+    }
+    uint16_t done = 0;
+    return dos_write_far(stream->handle, buffer, 0, count, &done) && done == count;
+}
+
+bool file_delete(const char *name) {
+    return dos_delete(name);
 }
 
 uint32_t file_size(Stream stream) {
@@ -102,13 +162,17 @@ bool file_read_failed(Stream stream) {
     return stream->read_failed;
 }
 
+// Once only: DOS may give the handle to the next file opened.
 void file_close(Stream stream) {
+    if (!stream->open) {
+        return;
+    }
     dos_close(stream->handle);
     stream->open = false;
 }
 
 void open_files_close(void) {
-    if (image_file.open) {
-        file_close(&image_file);
+    for (PlatformFile &file : open_files) {
+        file_close(&file);
     }
 }

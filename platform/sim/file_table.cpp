@@ -14,7 +14,6 @@ namespace {
 
 // The read-through goes in pieces of a half, as the flashing sequence reads.
 constexpr size_t READ_THROUGH_PIECE = 32768;
-constexpr uint64_t BLOCK_BYTES = 65536;
 constexpr mode_t CREATED_FILE_MODE = 0666; // less the umask, as any program's new file
 
 [[noreturn]] void misuse(const char *what) {
@@ -181,11 +180,11 @@ bool FileTable::failed(Stream stream) const {
 
 CreateResult FileTable::create_new(const char *name, Stream *stream) {
     *stream = nullptr;
-    // O_EXCL already refuses a FIFO that is there; O_NONBLOCK makes sure nothing here waits.
+    // O_NONBLOCK: nothing here may wait, whatever the name is.
     const int descriptor =
         ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, CREATED_FILE_MODE);
     if (descriptor < 0) {
-        return errno == EEXIST ? CREATE_EXISTS : CREATE_FAILED;
+        return errno == EEXIST ? device_or_exists(name, stream) : CREATE_FAILED;
     }
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !clear_nonblocking(descriptor)) {
@@ -193,24 +192,27 @@ CreateResult FileTable::create_new(const char *name, Stream *stream) {
         ::unlink(name);
         return CREATE_FAILED;
     }
-    const bool regular = S_ISREG(status.st_mode);
-    open_.push_back(
-        std::make_unique<PlatformFile>(PlatformFile{descriptor, 0, false, regular, 0, true}));
+    open_.push_back(std::make_unique<PlatformFile>(
+        PlatformFile{descriptor, 0, false, S_ISREG(status.st_mode), 0, true}));
     ++opened_total_;
     *stream = open_.back().get();
     return CREATE_OK;
 }
 
-// Bytes that still fit before the disk of a write-error fault is full.
-uint64_t FileTable::write_room(uint64_t written) const {
-    uint64_t room = UINT64_MAX;
-    for (const Fault &fault : faults_) {
-        if (fault.kind == FaultKind::WriteError) {
-            const uint64_t start = fault.block * BLOCK_BYTES;
-            room = std::min(room, start > written ? start - written : 0);
-        }
+// A device or FIFO is handed over open, as DOS opens a device name, so that the caller's
+// is_disk_file check refuses it; it is open for reading, so a write to it stops the run.
+CreateResult FileTable::device_or_exists(const char *name, Stream *stream) {
+    Stream existing = open(name);
+    if (existing == nullptr) {
+        return CREATE_EXISTS;
     }
-    return room;
+    if (existing->regular) {
+        close(existing);
+        --opened_total_;
+        return CREATE_EXISTS;
+    }
+    *stream = existing;
+    return CREATE_OK;
 }
 
 bool FileTable::write_buffer(BufferPool &buffers, Buffer buffer, uint16_t count, Stream stream) {
@@ -220,7 +222,7 @@ bool FileTable::write_buffer(BufferPool &buffers, Buffer buffer, uint16_t count,
     }
     const uint8_t *source = buffers.bytes(buffer, 0, count);
     const auto allowed =
-        static_cast<size_t>(std::min<uint64_t>(count, write_room(stream->written)));
+        static_cast<size_t>(std::min<uint64_t>(count, write_error_room(faults_, stream->written)));
     const size_t done = write_all(stream->descriptor, source, allowed);
     stream->written += done;
     return done == count;

@@ -42,8 +42,8 @@ class FileTable {
     bool read_through(Stream stream);
     bool rewind(Stream stream);
     bool failed(Stream stream) const;
-    // A new host file (O_EXCL): CREATE_EXISTS for any name that is there already, a device, a
-    // FIFO or a folder among them.
+    // A new host file (O_EXCL): CREATE_EXISTS for a name that is there already (a folder among
+    // them), except a device or FIFO, which comes back open, as DOS opens a device name.
     CreateResult create_new(const char *name, Stream *stream);
     // Appends count bytes of the buffer; false on a short write, which a write-error:BLOCK fault
     // makes of any write that reaches BLOCK's data, as a full disk does.
@@ -58,7 +58,7 @@ class FileTable {
     bool read_next(Stream stream, uint8_t *target, size_t length, size_t &got);
     void check(Stream stream) const;
     void check_reading(Stream stream) const;
-    uint64_t write_room(uint64_t written) const;
+    CreateResult device_or_exists(const char *name, Stream *stream);
     std::vector<Fault> faults_;
     std::vector<std::unique_ptr<PlatformFile>> open_;
     int opened_total_ = 0;

@@ -1,6 +1,6 @@
 // The DOS platform operations under DOSBox, through PROBE.EXE (the DOS backend and start-up
-// code with a probe in place of the core): the argument split, DOS memory, file reads, the
-// PIT clock, and the console rules on the real text screen.
+// code with a probe in place of the core): the argument split, DOS memory, file reads, files
+// created, written and deleted, the PIT clock, and the console rules on the real text screen.
 #include "dosbox_session.h"
 #include "tests/support/test_folder.h"
 
@@ -54,6 +54,29 @@ const ProbeCase CASES[] = {
      {"items 0: A5 A5 A5 A5", "read through yes", "items 0: A5 A5 A5 A5", "items 0: A5 A5 A5 A5",
       "rewind yes", "items 0: A5 A5 A5 A5", "read failed no",
       "closed: disk file no, read through no, rewind no"}},
+    {"create_new_then_writes_close_and_delete",
+     "CREATE NEW.BIN",
+     {"create ok", "disk file yes", "writes yes yes yes", "size 32778", "items 8192: 0 1 2 3",
+      "items 2: 83 84 85 86", "delete yes", "open none"}},
+    {"create_new_leaves_an_existing_file_alone",
+     "CREATE TEN.BIN",
+     {"create exists", "size 10", "items 2: 0 1 2 3", "items 0: A5 A5 A5 A5"}},
+    {"create_new_in_a_missing_folder_fails",
+     "CREATE NOSUCH\\NEW.BIN",
+     {"create failed", "open none"}},
+    {"create_new_of_nul_gives_the_device", "CREATE NUL", {"create ok", "disk file no"}},
+    {"create_new_of_con_with_an_extension_gives_the_device",
+     "CREATE CON.TXT",
+     {"create ok", "disk file no"}},
+    {"delete_of_a_missing_file_fails", "DELETE NOSUCH.BIN", {"delete no"}},
+    {"delete_of_nul_fails", "DELETE NUL", {"delete no"}},
+    {"image_backup_and_read_back_open_at_once",
+     "THREE BIG.BIN COPY.BIN",
+     {"image yes", "create ok", "items 8192: 0 1 2 3", "write yes", "read back yes",
+      "items 8192: 0 1 2 3", "items 8192: 8A 8B 8C 8D", "delete yes"}},
+    {"write_through_a_read_only_handle_fails",
+     "WRITEIMAGE KEEP.BIN",
+     {"write no", "size 10", "items 2: 0 1 2 3", "items 0: A5 A5 A5 A5"}},
     {"keyboard_buffer_flush_empties_it_and_keeps_the_interrupt_flag",
      "KEYBOARD",
      {"keys waiting yes", "after the flush no, interrupts on yes",
@@ -133,6 +156,7 @@ class DosPlatformUnderDosbox : public testing::Test {
         session_->write_file("TEN.BIN", ten_file());
         session_->write_file("BIG.BIN", big_file());
         session_->write_file("EMPTY.BIN", "");
+        session_->write_file("KEEP.BIN", ten_file());
         for (size_t i = 0; i < std::size(CASES); ++i) {
             session_->add_command(std::string("PROBE.EXE ") + CASES[i].command + " > " +
                                   output_file(i));

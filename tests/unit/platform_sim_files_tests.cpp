@@ -348,10 +348,14 @@ struct ExistingCase {
     std::function<std::string()> make_path;
 };
 
+void PrintTo(const ExistingCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
 class PlatformSimCreateExisting : public PlatformSimFiles,
                                   public ::testing::WithParamInterface<ExistingCase> {};
 
-// Never overwritten; a device or FIFO is there already, so nothing waits for it.
+// Never overwritten, not even opened.
 TEST_P(PlatformSimCreateExisting, GivesCreateExistsAndLeavesTheNameAlone) {
     const std::string path = GetParam().make_path();
     struct stat before {};
@@ -360,6 +364,7 @@ TEST_P(PlatformSimCreateExisting, GivesCreateExistsAndLeavesTheNameAlone) {
     EXPECT_EQ(file_create_new(path.c_str(), &stream), CREATE_EXISTS);
     EXPECT_EQ(stream, nullptr);
     EXPECT_EQ(session_.files().open_count(), 0);
+    EXPECT_EQ(session_.files().opened_total(), 0);
     struct stat after {};
     ASSERT_EQ(::lstat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -368,21 +373,47 @@ TEST_P(PlatformSimCreateExisting, GivesCreateExistsAndLeavesTheNameAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, PlatformSimCreateExisting,
-    ::testing::Values(ExistingCase{"File", [] { return write_file("OLD.BIN", pattern(100)); }},
-                      ExistingCase{"EmptyFile", [] { return write_file("EMPTY.BIN", {}); }},
-                      ExistingCase{"Folder", [] { return folder(); }},
-                      ExistingCase{"Fifo",
+    ::testing::Values(
+        ExistingCase{"File", [] { return write_file("OLD.BIN", pattern(100)); }},
+        ExistingCase{"EmptyFile", [] { return write_file("EMPTY.BIN", {}); }},
+        ExistingCase{"Folder", [] { return folder(); }},
+        ExistingCase{"DanglingLink",
+                     [] {
+                         const std::string path = folder() + "/LINK.BIN";
+                         EXPECT_EQ(::symlink((folder() + "/NOWHERE.BIN").c_str(), path.c_str()), 0);
+                         return path;
+                     }},
+        ExistingCase{"LinkToAFile",
+                     [] {
+                         const std::string path = folder() + "/LINK.BIN";
+                         EXPECT_EQ(
+                             ::symlink(write_file("OLD.BIN", pattern(9)).c_str(), path.c_str()), 0);
+                         return path;
+                     }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class PlatformSimCreateDevice : public PlatformSimFiles,
+                                public ::testing::WithParamInterface<ExistingCase> {};
+
+// Handed over open, as DOS opens NUL or CON, for the caller to refuse; nothing waits for it.
+TEST_P(PlatformSimCreateDevice, GivesTheDeviceOpenAndNoDiskFile) {
+    const std::string path = GetParam().make_path();
+    Stream stream = nullptr;
+    ASSERT_EQ(file_create_new(path.c_str(), &stream), CREATE_OK);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(file_is_disk_file(stream));
+    EXPECT_EQ(session_.files().open_count(), 1);
+    EXPECT_DEATH(file_write_buffer(stream, buffer_, 1), "write to a file opened for reading");
+    file_close(stream);
+    EXPECT_EQ(session_.files().open_count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PlatformSimCreateDevice,
+    ::testing::Values(ExistingCase{"Fifo",
                                    [] {
                                        const std::string path = folder() + "/FIFO.BIN";
                                        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
-                                       return path;
-                                   }},
-                      ExistingCase{"DanglingLink",
-                                   [] {
-                                       const std::string path = folder() + "/LINK.BIN";
-                                       EXPECT_EQ(::symlink((folder() + "/NOWHERE.BIN").c_str(),
-                                                           path.c_str()),
-                                                 0);
                                        return path;
                                    }},
                       ExistingCase{"DevNull", [] { return std::string("/dev/null"); }},
@@ -393,6 +424,10 @@ struct UncreatableCase {
     const char *name;
     std::function<std::string()> make_path;
 };
+
+void PrintTo(const UncreatableCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class PlatformSimCreateFails : public PlatformSimFiles,
                                public ::testing::WithParamInterface<UncreatableCase> {};
@@ -467,6 +502,10 @@ struct WriteErrorCase {
     std::vector<bool> results;
     size_t file_size;
 };
+
+void PrintTo(const WriteErrorCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class PlatformSimWriteError : public PlatformSimFiles,
                               public ::testing::WithParamInterface<WriteErrorCase> {

@@ -1,6 +1,7 @@
 // PROBE.EXE: the DOS platform operations, start-up code included, with this file in place of
 // the core. "PROBE.EXE ARGS ...", "MEMORY", "FILE NAME", "DISK NAME", "REWIND NAME",
-// "KEYBOARD", "CONSOLE", "SCREENSIZE" and "CLOCK" each print what the DOSBox tests compare.
+// "CREATE NAME", "DELETE NAME", "THREE IMAGE NEW", "WRITEIMAGE NAME", "KEYBOARD", "CONSOLE",
+// "SCREENSIZE" and "CLOCK" each print what the DOSBox tests compare.
 #include "driver/morvi_main.h"
 #include "platform/dos/bios_video.h"
 #include "platform/dos/dos_calls.h"
@@ -204,6 +205,113 @@ int probe_rewind(const char *name) {
     return PROBE_OK;
 }
 
+const char *create_result(CreateResult result) {
+    return result == CREATE_OK ? "ok" : result == CREATE_EXISTS ? "exists" : "failed";
+}
+
+// Byte i of a written file is i % 253 (a period that no half or block length shares).
+void fill_written(Buffer buffer, uint32_t from) {
+    const uint16_t PERIOD = 253;
+    for (uint16_t offset = 0; offset < HALF; ++offset) {
+        buffer_write_byte(buffer, offset, static_cast<uint8_t>((from + offset) % PERIOD));
+    }
+}
+
+void print_size_and_bytes(const char *name, Buffer buffer) {
+    Stream stream = file_open_read(name);
+    if (stream == nullptr) {
+        stdout_print("open none\n");
+        return;
+    }
+    if (!file_is_disk_file(stream)) {
+        stdout_print("a device\n");
+        file_close(stream);
+        return;
+    }
+    stdout_print("size %lu\n", static_cast<unsigned long>(file_size(stream)));
+    print_first_bytes(buffer, stream);
+    print_first_bytes(buffer, stream);
+    file_close(stream);
+}
+
+// Writes 10 bytes, none, then a half: the file holds the first 10 bytes of one buffer and all
+// of the next. A device is closed as the core refuses it, unwritten.
+void write_new_file(const char *name, Stream stream, Buffer buffer) {
+    bool disk_file = file_is_disk_file(stream);
+    stdout_print("disk file %s\n", yes_no(disk_file));
+    if (!disk_file) {
+        file_close(stream);
+        return;
+    }
+    fill_written(buffer, 0);
+    bool first = file_write_buffer(stream, buffer, 10);
+    bool empty = file_write_buffer(stream, buffer, 0);
+    fill_written(buffer, 10);
+    bool half = file_write_buffer(stream, buffer, HALF);
+    stdout_print("writes %s %s %s\n", yes_no(first), yes_no(empty), yes_no(half));
+    file_close(stream);
+    print_size_and_bytes(name, buffer);
+    stdout_print("delete %s\n", yes_no(file_delete(name)));
+    print_size_and_bytes(name, buffer);
+}
+
+int probe_create(const char *name) {
+    Buffer buffer = mem_alloc(HALF);
+    Stream stream = nullptr;
+    CreateResult result = file_create_new(name, &stream);
+    stdout_print("create %s\n", create_result(result));
+    if (result == CREATE_OK) {
+        write_new_file(name, stream, buffer);
+    } else {
+        print_size_and_bytes(name, buffer);
+    }
+    mem_free(buffer);
+    return PROBE_OK;
+}
+
+int probe_delete(const char *name) {
+    stdout_print("delete %s\n", yes_no(file_delete(name)));
+    return PROBE_OK;
+}
+
+// The image, a backup being written and the backup read back, open at once: a half of the
+// image is copied, then read back while the other two stay open.
+int probe_three_files(const char *image_name, const char *new_name) {
+    Buffer buffer = mem_alloc(HALF);
+    Stream image = file_open_read(image_name);
+    Stream backup = nullptr;
+    stdout_print("image %s\n", yes_no(image != nullptr));
+    stdout_print("create %s\n", create_result(file_create_new(new_name, &backup)));
+    print_first_bytes(buffer, image);
+    stdout_print("write %s\n", yes_no(file_write_buffer(backup, buffer, HALF)));
+    Stream read_back = file_open_read(new_name);
+    stdout_print("read back %s\n", yes_no(read_back != nullptr));
+    print_first_bytes(buffer, read_back);
+    print_first_bytes(buffer, image);
+    file_close(read_back);
+    file_close(backup);
+    file_close(image);
+    stdout_print("delete %s\n", yes_no(file_delete(new_name)));
+    mem_free(buffer);
+    return PROBE_OK;
+}
+
+// DOS refuses a write through a handle opened read-only, with carry set.
+int probe_write_image(const char *name) {
+    Buffer buffer = mem_alloc(HALF);
+    Stream stream = file_open_read(name);
+    if (stream == nullptr) {
+        stdout_print("open none\n");
+        return PROBE_OK;
+    }
+    fill_written(buffer, 0);
+    stdout_print("write %s\n", yes_no(file_write_buffer(stream, buffer, 10)));
+    file_close(stream);
+    print_size_and_bytes(name, buffer);
+    mem_free(buffer);
+    return PROBE_OK;
+}
+
 // As the keyboard interrupt does: the key goes in at the tail, which wraps at the buffer's end.
 void type_key(uint16_t key) {
     uint16_t flags = interrupts_off();
@@ -331,6 +439,18 @@ int morvi_main(int argc, char **argv) {
     }
     if (argc == 3 && same(argv[1], "REWIND")) {
         return probe_rewind(argv[2]);
+    }
+    if (argc == 3 && same(argv[1], "CREATE")) {
+        return probe_create(argv[2]);
+    }
+    if (argc == 3 && same(argv[1], "DELETE")) {
+        return probe_delete(argv[2]);
+    }
+    if (argc == 4 && same(argv[1], "THREE")) {
+        return probe_three_files(argv[2], argv[3]);
+    }
+    if (argc == 3 && same(argv[1], "WRITEIMAGE")) {
+        return probe_write_image(argv[2]);
     }
     if (argc == 2 && same(argv[1], "KEYBOARD")) {
         return probe_keyboard();

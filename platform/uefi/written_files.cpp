@@ -1,0 +1,201 @@
+// Files the tool creates, kept whole in pool memory in blocks of 64 KiB. While the task
+// priority is raised a write only keeps its bytes, and a write error can show only once the
+// priority drops, after the EC has left flash-update mode: a backup's bytes are then safe in
+// memory for a restore, but the file may still fail. The caller sees it when it can: a later
+// write or the write at TPL_APPLICATION returns false; otherwise (the tool closed the file at
+// the raised priority, as its teardown does) the file is deleted at program end, the tool's
+// write-error line is printed, and a run that would end with 0 ends with 3.
+// References: UEFI Shell Specification, EFI_SHELL_PROTOCOL (WriteFile, CloseFile, DeleteFile);
+// UEFI Specification, AllocatePool and the table of TPL restrictions.
+#include "platform/uefi/written_files.h"
+
+#include "driver/morvi_main.h"
+#include "platform/platform.h"
+
+namespace {
+
+const UINTN LONGEST_NAME = 512;
+const uint32_t PIECE_SHIFT = 16;
+const uint32_t PIECE_BYTES = 1u << PIECE_SHIFT;
+const uint32_t PIECE_MASK = PIECE_BYTES - 1;
+const uint32_t MOST_PIECES = 256; // 16 MiB, the most of a flash the tool reads
+const uint8_t MOST_WRITTEN_FILES = 2;
+const char WRITE_ERROR[] = "ERROR!! File %s write error.\n";
+
+} // namespace
+
+struct WrittenFile {
+    bool used;
+    bool handle_open;
+    bool closed;  // by the tool
+    bool deleted; // by the tool
+    bool failed;  // memory ran out, or a write to the file failed or came short
+    bool told;    // a write returned false for it
+    SHELL_FILE_HANDLE handle;
+    uint64_t length;  // bytes the tool wrote
+    uint64_t on_disk; // of them, written to the file
+    uint8_t *pieces[MOST_PIECES];
+    char name[LONGEST_NAME + 1];
+};
+
+namespace {
+
+WrittenFile written_files[MOST_WRITTEN_FILES];
+
+bool same_name(const char *a, const char *b) {
+    while (*a != 0 && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+bool keep_name(WrittenFile *file, const char *name) {
+    UINTN length = 0;
+    for (; name[length] != 0; ++length) {
+        if (length == LONGEST_NAME) {
+            return false;
+        }
+        file->name[length] = name[length];
+    }
+    file->name[length] = 0;
+    return true;
+}
+
+uint8_t *piece_for(WrittenFile *file, uint64_t offset) {
+    uint64_t piece = offset >> PIECE_SHIFT;
+    if (piece >= MOST_PIECES) {
+        return nullptr;
+    }
+    if (file->pieces[piece] == nullptr) {
+        void *memory = nullptr;
+        if (EFI_ERROR(uefi_boot->AllocatePool(EfiLoaderData, PIECE_BYTES, &memory))) {
+            return nullptr;
+        }
+        file->pieces[piece] = static_cast<uint8_t *>(memory);
+    }
+    return file->pieces[piece];
+}
+
+void write_out(WrittenFile *file) {
+    while (!file->failed && !file->deleted && file->handle_open && file->on_disk < file->length) {
+        uint64_t left = file->length - file->on_disk;
+        uint32_t within = static_cast<uint32_t>(file->on_disk & PIECE_MASK);
+        UINTN asked = PIECE_BYTES - within < left ? PIECE_BYTES - within : static_cast<UINTN>(left);
+        UINTN count = asked;
+        uint8_t *from = file->pieces[file->on_disk >> PIECE_SHIFT] + within;
+        if (EFI_ERROR(uefi_shell->WriteFile(file->handle, &count, from)) || count != asked) {
+            file->failed = true;
+        }
+        file->on_disk += count;
+    }
+}
+
+// Writes out what is held; once the tool is done with the file (or the program ends) the handle
+// is closed, or the file deleted when the tool deleted it or it could not be completed.
+void settle(WrittenFile *file, bool ending) {
+    if (!file->used || task_priority_raised()) {
+        return;
+    }
+    write_out(file);
+    if (!file->handle_open || !(file->closed || file->deleted || ending)) {
+        return;
+    }
+    if (file->deleted || file->failed) {
+        uefi_shell->DeleteFile(file->handle);
+    } else {
+        uefi_shell->CloseFile(file->handle);
+    }
+    file->handle_open = false;
+}
+
+void release(WrittenFile *file) {
+    for (uint8_t *&piece : file->pieces) {
+        if (piece != nullptr) {
+            uefi_boot->FreePool(piece);
+            piece = nullptr;
+        }
+    }
+    *file = WrittenFile{};
+}
+
+} // namespace
+
+WrittenFile *written_file_add(const char *name, SHELL_FILE_HANDLE handle) {
+    for (WrittenFile &file : written_files) {
+        if (!file.used && keep_name(&file, name)) {
+            file.used = true;
+            file.handle = handle;
+            file.handle_open = true;
+            return &file;
+        }
+    }
+    return nullptr;
+}
+
+WrittenFile *written_file_named(const char *name) {
+    for (WrittenFile &file : written_files) {
+        if (file.used && !file.deleted && same_name(file.name, name)) {
+            return &file;
+        }
+    }
+    return nullptr;
+}
+
+bool written_file_append(WrittenFile *file, const uint8_t *bytes, uint32_t count) {
+    for (uint32_t done = 0; done < count && !file->failed;) {
+        uint8_t *piece = piece_for(file, file->length);
+        if (piece == nullptr) {
+            file->failed = true;
+            break;
+        }
+        uint32_t within = static_cast<uint32_t>(file->length & PIECE_MASK);
+        uint32_t part = PIECE_BYTES - within < count - done ? PIECE_BYTES - within : count - done;
+        for (uint32_t i = 0; i < part; ++i) {
+            piece[within + i] = bytes[done + i];
+        }
+        done += part;
+        file->length += part;
+    }
+    settle(file, false);
+    file->told = file->failed;
+    return !file->failed;
+}
+
+uint64_t written_file_length(const WrittenFile *file) {
+    return file->length;
+}
+
+void written_file_copy(const WrittenFile *file, uint64_t offset, uint8_t *to, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i, ++offset) {
+        to[i] = file->pieces[offset >> PIECE_SHIFT][offset & PIECE_MASK];
+    }
+}
+
+void written_file_close(WrittenFile *file) {
+    file->closed = true;
+    settle(file, false);
+}
+
+void written_file_delete(WrittenFile *file) {
+    file->deleted = true;
+    settle(file, false);
+}
+
+void written_files_settle(void) {
+    for (WrittenFile &file : written_files) {
+        settle(&file, false);
+    }
+}
+
+int written_files_finish(int status) {
+    for (WrittenFile &file : written_files) {
+        settle(&file, true);
+        if (file.used && file.failed && !file.told && !file.deleted) {
+            stdout_print(WRITE_ERROR, file.name);
+            status = status == EXIT_FLASHED ? EXIT_FLASH_FAILED : status;
+        }
+        release(&file);
+    }
+    return status;
+}
