@@ -55,12 +55,7 @@ void fill_buffers(void) {
 }
 
 bool half_has_data(Buffer half) {
-    for (uint16_t offset = 0; offset < HALF_SIZE; ++offset) {
-        if (buffer_read_byte(half, offset) != ERASED_BYTE) {
-            return true;
-        }
-    }
-    return false;
+    return !buffer_holds_only(half, ERASED_BYTE, HALF_SIZE);
 }
 
 uint8_t current_block_number(void) {
