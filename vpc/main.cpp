@@ -36,7 +36,7 @@ int main(int argc, char **argv) {
     settings.typeahead = options.vpc.typeahead;
     settings.at_keyboard_bios = options.vpc.at_keyboard_bios;
     vpc::Rig rig(options.config, settings);
-    rig.machine().bus().set_tracing(!options.trace_path.empty());
+    sim::start_trace(options, rig.machine());
     const std::vector<std::string> arguments(options.tool_arguments.begin() + 1,
                                              options.tool_arguments.end());
     int status = rig.run(exe, arguments);
