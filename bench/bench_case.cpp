@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "sim/host_file.h"
 #include "sim/options.h"
 
 namespace bench {
@@ -49,6 +50,14 @@ sim::MachineConfig machine_config(const std::vector<std::string> &options) {
         throw std::invalid_argument("bad simulator options: " + err.str());
     }
     return parsed.config;
+}
+
+bool write_case_image(const std::string &folder) {
+    return sim::write_host_file(folder + "/" + CASE_FILE, case_image());
+}
+
+FlashJob case_job(const Setting &setting, const std::string &folder) {
+    return FlashJob{machine_config(case_options(setting)), folder, {CASE_FILE}, case_image()};
 }
 
 std::string joined(const std::vector<std::string> &options) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/traffic.h"
 #include "sim/machine_config.h"
 
 namespace bench {
@@ -35,6 +36,11 @@ struct Setting {
 std::vector<std::string> case_options(const Setting &setting);
 // The options as morvi-sim parses them; throws std::invalid_argument on a bad one.
 sim::MachineConfig machine_config(const std::vector<std::string> &options);
+// The case's image as CASE_FILE in the folder; false when it cannot be written.
+constexpr const char *CASE_FILE = "CASE.BIN";
+bool write_case_image(const std::string &folder);
+// The case flashed in the folder (which holds the image) in one setting.
+FlashJob case_job(const Setting &setting, const std::string &folder);
 // "--ec-latency 0 --fault corrupt:2:4660:1", for the report.
 std::string joined(const std::vector<std::string> &options);
 

@@ -9,8 +9,10 @@
 
 #include "bench/bench_case.h"
 #include "bench/cpu_report.h"
+#include "bench/forms_report.h"
 #include "bench/host_speed.h"
 #include "bench/report_format.h"
+#include "bench/sim_memory.h"
 #include "bench/traffic_report.h"
 #include "bench/wall_estimate.h"
 #include "controller/ec_host_interface.h"
@@ -23,6 +25,7 @@ struct Paths {
     std::string map = MORVI_BENCH_MAP;
     std::string elf = MORVI_BENCH_ELF;
     std::string objdump = MORVI_BENCH_OBJDUMP;
+    std::string morvi_sim = MORVI_BENCH_SIM;
     std::string work = MORVI_BENCH_WORK;
     std::string out;
     std::string revision = "unknown";
@@ -54,16 +57,36 @@ struct Measured {
     std::vector<bench::NamedLoop> loops;
     bench::CpuSplit split;
     bench::SpeedResult speed;
+    std::vector<bench::MemoryRow> memory;
+    std::vector<bench::FormRow> forms;
 };
 
 bench::TrafficRow flash_both(const bench::Setting &setting, const Paths &paths,
-                             const std::vector<uint8_t> &exe, const std::vector<uint8_t> &image,
-                             bench::CpuProfile *profile) {
-    const sim::MachineConfig config = bench::machine_config(bench::case_options(setting));
-    const std::string image_path = paths.work + "/CASE.BIN";
+                             const std::vector<uint8_t> &exe, bench::CpuProfile *profile) {
+    const bench::FlashJob job = bench::case_job(setting, paths.work);
     std::cerr << "morvi-bench: " << setting.name << "\n";
-    return bench::TrafficRow{setting, bench::run_sim(config, image_path, image),
-                             bench::run_vpc(config, exe, image_path, image, profile)};
+    return bench::TrafficRow{setting, bench::run_sim(job), bench::run_vpc(job, exe, profile)};
+}
+
+// Each form on the simulated PC, then as MORVI.EXE on vpc with its instructions counted.
+std::vector<bench::FormRow> measure_forms(const Paths &paths, const std::vector<uint8_t> &exe,
+                                          const bench::CodeSources &sources) {
+    const std::string parent = paths.work + "/forms";
+    std::vector<bench::FormRow> rows;
+    for (const bench::Form &form : bench::forms()) {
+        std::cerr << "morvi-bench: " << form.name << "\n";
+        bench::FormRow row{&form, {}, {}, {}};
+        row.sim = bench::run_form(form, parent + "/sim", bench::run_sim);
+        row.vpc = bench::run_form(form, parent + "/vpc", [&](const bench::FlashJob &job) {
+            bench::CpuProfile profile;
+            const bench::TrafficRun run = bench::run_vpc(job, exe, &profile);
+            row.split = bench::measure_cpu(profile, run, sources).split;
+            return run;
+        });
+        rows.push_back(row);
+    }
+    bench::check_form_rows(rows);
+    return rows;
 }
 
 // Every figure is taken from a flash that worked.
@@ -159,12 +182,20 @@ void write_cpu_text(std::ostream &out, const Measured &measured) {
 }
 
 void write_speed_text(std::ostream &out, const Measured &measured) {
-    out << "## 3. Host speed of morvi-sim\n\n"
-           "A 16 MiB image of pseudo-random bytes (256 blocks, none blank) flashed on the "
-           "simulated PC with the default options, in-process through the core as `morvi-sim` "
-           "runs it without `--trace`; each repetition builds a fresh simulated PC. Wall time "
-           "on "
-        << host_cpu() << ", median of the repetitions.\n\n";
+    out << "## 3. Memory and host speed of morvi-sim\n\n"
+           "`morvi-sim --trace trace.txt --screen screen.txt -- IMAGE.BIN` as a user runs it, "
+           "a child process with the default options, on the first 1 MiB and on all 16 MiB of "
+           "an image of pseudo-random bytes (no block blank). The peak resident memory is the "
+           "child's, as the kernel reports it when the child ends (`wait4`). The kernel "
+           "counts in it the bench's own resident memory at the fork, until the child starts "
+           "morvi-sim, so these runs come first, while the bench is small; a peak that is not "
+           "above the bench's own is shown as \"at most\". The trace goes to its file as the "
+           "run goes, folded into ` xN` runs, and is deleted once measured. Wall time on "
+        << host_cpu() << ".\n\n";
+    bench::write_memory_section(out, measured.memory);
+    out << "The same 16 MiB image flashed in-process through the core as `morvi-sim` runs it "
+           "without `--trace`; each repetition builds a fresh simulated PC; median of the "
+           "repetitions.\n\n";
     bench::write_speed_section(out, measured.speed);
 }
 
@@ -191,23 +222,77 @@ void write_estimate_text(std::ostream &out, const bench::HostCosts &costs) {
     bench::write_estimate_section(out, costs, pc);
 }
 
+void write_forms_text(std::ostream &out, const Measured &measured, const bench::HostCosts &costs) {
+    out << "## 5. Every form of the command line\n\n"
+           "One image of "
+        << bench::FORMS_IMAGE_BLOCKS
+        << " blocks of pseudo-random bytes, none blank (a blank block costs the plain flash "
+           "only its erase request, but every form that reads it a whole block), run with the "
+           "EC always ready (`--ec-latency 0`) in each form, once on the simulated PC and once "
+           "as `MORVI.EXE` on vpc; both count the same traffic, or the bench stops. Before the "
+           "run the EC's flash is erased for the plain flash, holds the image for /C on an "
+           "unchanged image, /V and /R, and holds the image with one byte changed in every "
+           "block for /C on a changed image and /B. A form counts only when the run shows its "
+           "switch at work (a read before the first erase for /C, no erase or program for /V, "
+           "the file for /R and /B, holding what the flash held); a run that shows the usage "
+           "text or a switch error, or does the plain flash instead, is not measured. The wall "
+           "time is the model of section 4 applied to the whole run (the data bytes written "
+           "and read, the request bytes, every other instruction of the run, the fixed 300 ms); "
+           "add the EC's erase time for each erase request.\n\n";
+    bench::write_forms_section(out, measured.forms, costs, bench::PcModel{});
+}
+
+void write_goals(std::ostream &out, const Measured &measured) {
+    const bench::TrafficRow &ready = measured.traffic.front();
+    const bool traffic_met = bench::floor_ratio(ready.sim) <= bench::TRAFFIC_GOAL_RATIO &&
+                             bench::floor_ratio(ready.vpc) <= bench::TRAFFIC_GOAL_RATIO;
+    const double per_byte = measured.split.ready_path_per_byte();
+    const bench::CompareGoal compare = bench::compare_goal(measured.forms);
+    const double peak_mb =
+        measured.memory.empty() ? 0.0 : measured.memory.back().run.peak_resident_bytes / 1e6;
+    out << "## Goals\n\n"
+        << "- Port traffic with an EC that is always ready at most "
+        << bench::fixed(bench::TRAFFIC_GOAL_RATIO, 3)
+        << " times the floor: " << bench::fixed(bench::floor_ratio(ready.vpc), 6)
+        << " (section 1); " << bench::verdict(traffic_met) << ".\n"
+        << "- `MORVI.EXE` at most " << bench::fixed(bench::CPU_GOAL_PER_BYTE, 0)
+        << " instructions per data byte moved besides the port instructions: "
+        << bench::fixed(per_byte, 2) << " (section 2); "
+        << bench::verdict(per_byte <= bench::CPU_GOAL_PER_BYTE) << ".\n"
+        << "- `morvi-sim` on a 16 MiB flash with `--trace` and `--screen` under "
+        << bench::fixed(bench::SIM_MEMORY_GOAL_BYTES / 1e6, 0)
+        << " MB of resident memory: " << bench::fixed(peak_mb, 1) << " MB (section 3); "
+        << bench::verdict(bench::memory_goal_met(measured.memory)) << ".\n"
+        << "- /C on an unchanged image at most "
+        << bench::fixed(bench::UNCHANGED_COMPARE_GOAL_RATIO, 2)
+        << " times the port traffic of the plain flash: "
+        << (compare.measured
+                ? bench::fixed(compare.ratio, 3) + " (section 5); " + bench::verdict(compare.met())
+                : "not measured yet, " + compare.why + " (section 5); **not met**")
+        << ".\n\n";
+}
+
 int run(const Paths &paths) {
+    // First, while our own memory is small: the kernel counts it in a child's peak.
+    std::cerr << "morvi-bench: morvi-sim's memory\n";
+    const std::vector<bench::MemoryRow> memory =
+        bench::measure_sim_memory(paths.morvi_sim, paths.work);
     std::vector<uint8_t> exe;
     if (!sim::read_host_file(paths.exe, exe)) {
         std::cerr << "morvi-bench: cannot read " << paths.exe << "\n";
         return 1;
     }
-    const std::vector<uint8_t> image = bench::case_image();
-    const std::string speed_path = paths.work + "/SPEED.BIN";
-    if (!sim::write_host_file(paths.work + "/CASE.BIN", image) ||
-        !sim::write_host_file(speed_path, bench::speed_image())) {
+    const std::string speed_file = "SPEED.BIN";
+    if (!bench::write_case_image(paths.work) ||
+        !sim::write_host_file(paths.work + "/" + speed_file, bench::speed_image())) {
         std::cerr << "morvi-bench: cannot write the images into " << paths.work << "\n";
         return 1;
     }
     Measured measured;
-    measured.traffic.push_back(flash_both(READY, paths, exe, image, &measured.ready_profile));
-    measured.traffic.push_back(flash_both(DEFAULTS, paths, exe, image, &measured.busy_profile));
-    measured.traffic.push_back(flash_both(SLOW_ERASE, paths, exe, image, nullptr));
+    measured.memory = memory;
+    measured.traffic.push_back(flash_both(READY, paths, exe, &measured.ready_profile));
+    measured.traffic.push_back(flash_both(DEFAULTS, paths, exe, &measured.busy_profile));
+    measured.traffic.push_back(flash_both(SLOW_ERASE, paths, exe, nullptr));
     for (const bench::TrafficRow &row : measured.traffic) {
         if (!flashed(row.sim, "the simulated PC") || !flashed(row.vpc, "vpc")) {
             return 1;
@@ -220,19 +305,24 @@ int run(const Paths &paths) {
         return 1;
     }
     const bench::CodeSources sources{paths.elf, paths.objdump, bench::LinkerMap::read(paths.map)};
-    measured.loops = bench::name_loops(bench::find_loops(measured.ready_profile), sources);
-    measured.split =
-        bench::split_cpu(measured.ready_profile, measured.loops, measured.traffic.front().vpc);
+    const bench::CpuMeasure cpu =
+        bench::measure_cpu(measured.ready_profile, measured.traffic.front().vpc, sources);
+    measured.loops = cpu.loops;
+    measured.split = cpu.split;
+    measured.forms = measure_forms(paths, exe, sources);
     std::cerr << "morvi-bench: host speed, " << paths.repetitions << " repetitions\n";
-    measured.speed = bench::measure_host_speed(speed_path, paths.repetitions);
+    measured.speed = bench::measure_host_speed(paths.work, speed_file, paths.repetitions);
+    const bench::HostCosts costs = bench::host_costs(measured.split, measured.ready_profile,
+                                                     measured.busy_profile, bench::CASE_ATTEMPTS);
 
     std::ostringstream report;
     write_intro(report, paths);
+    write_goals(report, measured);
     write_traffic_text(report, measured);
     write_cpu_text(report, measured);
     write_speed_text(report, measured);
-    write_estimate_text(report, bench::host_costs(measured.split, measured.ready_profile,
-                                                  measured.busy_profile, bench::CASE_ATTEMPTS));
+    write_estimate_text(report, costs);
+    write_forms_text(report, measured, costs);
     if (paths.out.empty()) {
         std::cout << report.str();
         return 0;
@@ -251,11 +341,17 @@ int main(int argc, char **argv) {
     app.add_option("--map", paths.map, "its linker map");
     app.add_option("--elf", paths.elf, "its ELF before the MZ conversion");
     app.add_option("--objdump", paths.objdump, "llvm-objdump");
+    app.add_option("--morvi-sim", paths.morvi_sim, "morvi-sim, for its memory and speed");
     app.add_option("--work", paths.work, "folder for the images");
     app.add_option("--out", paths.out, "the report (default: standard output)");
     app.add_option("--revision", paths.revision, "the tree's revision, for the report");
     app.add_option("--repetitions", paths.repetitions, "runs of the host speed measurement")
         ->check(CLI::PositiveNumber);
     CLI11_PARSE(app, argc, argv);
-    return run(paths);
+    try {
+        return run(paths);
+    } catch (const std::exception &error) {
+        std::cerr << "morvi-bench: " << error.what() << "\n";
+        return 1;
+    }
 }

@@ -106,7 +106,8 @@ void write_loop(std::ostream &out, const CpuProfile &profile, const NamedLoop &n
     const Loop &loop = named.loop;
     out << "#### " << source_loop(named.kind) << ": " << hex(loop.begin) << "–" << hex(loop.end)
         << " (" << named.where << ")\n\n"
-        << phases(loop) << "; " << grouped(loop.iterations) << " iterations, "
+        << phases(loop) << "; " << grouped(loop.iterations) << " iterations of "
+        << fixed(double(bytes_handled(named)) / double(loop.iterations), 2) << " bytes, "
         << fixed(loop.per_iteration(), 2)
         << " instructions per iteration besides the port instructions ("
         << fixed(double(loop.port_accesses) / double(loop.iterations), 2)
@@ -124,13 +125,13 @@ void write_loop(std::ostream &out, const CpuProfile &profile, const NamedLoop &n
 const char *source_loop(LoopKind kind) {
     switch (kind) {
     case LoopKind::Program:
-        return "write_half in ec_flash_program_block";
+        return "write_run in ec_write_data_run (ec_flash_program_block)";
     case LoopKind::ReadBack:
-        return "read_half in ec_flash_read_block";
+        return "read_run in ec_read_data_run (ec_flash_read_block)";
     case LoopKind::Compare:
         return "buffers_equal (repe cmpsb) in program_and_verify";
     case LoopKind::BlankCheck:
-        return "half_has_data in block_has_data";
+        return "buffer_holds_only (repe scasb) in block_has_data";
     case LoopKind::Fill:
         return "buffer_fill (rep stosb) in fill_buffers";
     case LoopKind::Delay:
@@ -156,6 +157,20 @@ std::vector<NamedLoop> name_loops(const std::vector<Loop> &loops, const CodeSour
     return named;
 }
 
+uint64_t bytes_handled(const NamedLoop &named) {
+    constexpr uint64_t ACCESSES_PER_BYTE_MOVED = 2;
+    const bool transfer = named.kind == LoopKind::Program || named.kind == LoopKind::ReadBack;
+    return transfer ? named.loop.port_accesses / ACCESSES_PER_BYTE_MOVED : named.loop.iterations;
+}
+
+CpuMeasure measure_cpu(const CpuProfile &profile, const TrafficRun &run,
+                       const CodeSources &sources) {
+    CpuMeasure measure;
+    measure.loops = name_loops(find_loops(profile), sources);
+    measure.split = split_cpu(profile, measure.loops, run);
+    return measure;
+}
+
 double CpuSplit::ready_path_per_byte() const {
     return double(program.instructions + read_back.instructions + compare.instructions) /
            double(data_bytes);
@@ -171,7 +186,7 @@ CpuSplit split_cpu(const CpuProfile &profile, const std::vector<NamedLoop> &loop
     for (const NamedLoop &named : loops) {
         LoopCost &cost = cost_of(split, named.kind);
         cost.instructions += named.loop.instructions - named.loop.port_accesses;
-        cost.bytes += named.loop.iterations;
+        cost.bytes += bytes_handled(named);
     }
     split.data_bytes = run.data_bytes;
     for (int phase = 0; phase < PHASE_COUNT; ++phase) {

@@ -16,7 +16,7 @@
 namespace bench {
 
 // The goal: the tool's own work per data byte moved, on the ready path.
-constexpr double CPU_GOAL_PER_BYTE = 20.0;
+constexpr double CPU_GOAL_PER_BYTE = 8.0;
 
 enum class LoopKind { Program, ReadBack, Compare, BlankCheck, Fill, Delay, Other };
 
@@ -56,6 +56,17 @@ struct CpuSplit {
 
 CpuSplit split_cpu(const CpuProfile &profile, const std::vector<NamedLoop> &loops,
                    const TrafficRun &run);
+
+// The loops of a profiled run, named and shown, and the run's instructions split by them.
+struct CpuMeasure {
+    std::vector<NamedLoop> loops;
+    CpuSplit split;
+};
+CpuMeasure measure_cpu(const CpuProfile &profile, const TrafficRun &run,
+                       const CodeSources &sources);
+// Bytes a loop handles: one a trip, but the transfer loops move several bytes a trip, each with
+// a status read and a data access.
+uint64_t bytes_handled(const NamedLoop &named);
 
 void write_cpu_section(std::ostream &out, const CpuProfile &profile, const CpuSplit &split,
                        const std::vector<NamedLoop> &loops);

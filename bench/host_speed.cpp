@@ -6,6 +6,7 @@
 #include <random>
 
 #include "bench/report_format.h"
+#include "bench/traffic.h"
 #include "platform/sim/sim_run.h"
 #include "sim/machine.h"
 
@@ -37,16 +38,15 @@ std::vector<uint8_t> speed_image() {
     return image;
 }
 
-SpeedResult measure_host_speed(const std::string &image_path, int repetitions) {
+SpeedResult measure_host_speed(const std::string &folder, const std::string &image_file,
+                               int repetitions) {
+    const InFolder in(folder);
     SpeedResult result;
     for (int i = 0; i < repetitions; ++i) {
         const auto start = std::chrono::steady_clock::now();
         sim::Machine machine{sim::MachineConfig{}};
         machine.bus().set_tracing(false);
-        result.exit_status =
-            sim::run_morvi(machine, {"MORVI.EXE", std::filesystem::relative(image_path).string()},
-                           false)
-                .exit_status;
+        result.exit_status = sim::run_morvi(machine, {"MORVI.EXE", image_file}, false).exit_status;
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         result.seconds.push_back(took.count());
         result.port_accesses = machine.bus().access_count();

@@ -22,8 +22,9 @@ struct SpeedResult {
 // Pseudo-random, no blank block.
 std::vector<uint8_t> speed_image();
 // Each repetition builds a fresh simulated PC with the default options and flashes the image
-// through the core in-process, as morvi-sim does without --trace.
-SpeedResult measure_host_speed(const std::string &image_path, int repetitions);
+// (image_file in folder) through the core in-process, as morvi-sim does without --trace.
+SpeedResult measure_host_speed(const std::string &folder, const std::string &image_file,
+                               int repetitions);
 
 void write_speed_section(std::ostream &out, const SpeedResult &result);
 

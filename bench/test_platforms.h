@@ -13,8 +13,10 @@ namespace benchtest {
 
 struct Platform {
     const char *name;
-    bench::TrafficRun (*flash)(const sim::MachineConfig &config, const std::string &image_path,
-                               const std::vector<uint8_t> &image);
+    bench::TrafficRun (*flash)(const bench::FlashJob &job);
+    // The same run with the instructions per data byte moved on the ready path counted from the
+    // rig (besides the port instructions); null where nothing counts instructions.
+    bench::TrafficRun (*flash_counting_instructions)(const bench::FlashJob &job, double *per_byte);
 };
 
 std::vector<Platform> test_platforms();

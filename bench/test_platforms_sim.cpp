@@ -4,7 +4,7 @@
 namespace benchtest {
 
 std::vector<Platform> test_platforms() {
-    return {Platform{"sim", bench::run_sim}};
+    return {Platform{"sim", bench::run_sim, nullptr}};
 }
 
 } // namespace benchtest

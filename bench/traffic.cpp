@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <stdexcept>
+#include <unistd.h>
 
 #include "driver/flash_sequence.h"
 #include "platform/sim/sim_run.h"
@@ -24,6 +26,14 @@ uint64_t sim_clock_reads(const sim::Machine &machine) {
     return (machine.clock().now_us() - accesses_us - delays_us) / sim::CLOCK_READ_US;
 }
 
+std::string current_folder() {
+    std::vector<char> path(4096);
+    if (::getcwd(path.data(), path.size()) == nullptr) {
+        throw std::runtime_error("cannot tell the current folder");
+    }
+    return path.data();
+}
+
 } // namespace
 
 uint64_t transferred_bytes(const sim::EcModel &ec) {
@@ -36,24 +46,58 @@ uint64_t transferred_bytes(const sim::EcModel &ec) {
     return bytes;
 }
 
+EcRequestCounts count_requests(const sim::EcModel &ec) {
+    EcRequestCounts counts;
+    for (const sim::EcRequest &request : ec.requests()) {
+        counts.request_bytes += 1 + uint64_t(request.parameter_count);
+        const bool block_request = request.code == sim::FLASH_ERASE ||
+                                   request.code == sim::FLASH_PROGRAM ||
+                                   request.code == sim::FLASH_READ;
+        if (block_request && counts.first_block_request == 0) {
+            counts.first_block_request = request.code;
+        }
+        counts.erases += request.code == sim::FLASH_ERASE ? 1 : 0;
+        counts.programs += request.code == sim::FLASH_PROGRAM ? 1 : 0;
+        counts.reads += request.code == sim::FLASH_READ ? 1 : 0;
+        counts.program_bytes += request.code == sim::FLASH_PROGRAM ? request.data_bytes : 0;
+        counts.read_bytes += request.code == sim::FLASH_READ ? request.data_bytes : 0;
+    }
+    return counts;
+}
+
 bool holds(const std::vector<uint8_t> &flash, const std::vector<uint8_t> &image) {
     return flash.size() >= image.size() && std::equal(image.begin(), image.end(), flash.begin());
 }
 
-TrafficRun run_sim(const sim::MachineConfig &config, const std::string &image_path,
-                   const std::vector<uint8_t> &image) {
-    sim::Machine machine(config);
+InFolder::InFolder(const std::string &folder) : previous_(current_folder()) {
+    if (::chdir(folder.c_str()) != 0) {
+        throw std::runtime_error("cannot work in " + folder);
+    }
+}
+
+InFolder::~InFolder() {
+    if (::chdir(previous_.c_str()) != 0) {
+        std::terminate(); // every later relative path would be wrong
+    }
+}
+
+TrafficRun run_sim(const FlashJob &job) {
+    sim::Machine machine(job.config);
     machine.bus().set_tracing(false);
     PortTally tally(machine);
+    std::vector<std::string> arguments{"MORVI.EXE"};
+    arguments.insert(arguments.end(), job.arguments.begin(), job.arguments.end());
     TrafficRun run;
-    run.exit_status =
-        sim::run_morvi(machine, {"MORVI.EXE", std::filesystem::relative(image_path).string()},
-                       false)
-            .exit_status;
+    {
+        InFolder in(job.folder);
+        run.exit_status = sim::run_morvi(machine, arguments, false).exit_status;
+    }
     run.ports = tally.counts();
     run.data_bytes = transferred_bytes(machine.ec());
+    run.requests = count_requests(machine.ec());
     run.clock_reads = sim_clock_reads(machine);
-    run.flash_holds_image = holds(machine.ec().flash(), image);
+    run.flash_holds_image = holds(machine.ec().flash(), job.expected_flash);
+    run.screen = machine.screen().render();
     return run;
 }
 

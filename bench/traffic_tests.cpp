@@ -1,11 +1,13 @@
-// The port traffic of a whole flash, counted on the simulated PC and on vpc, stays within its
-// goal; and the counts it rests on are right.
-#include "sim/host_file.h"
+// The port traffic and the CPU work of a whole flash, counted on the simulated PC and on vpc,
+// stay within their goals; and the counts they rest on are right.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "bench/bench_case.h"
+#include "bench/cpu_report.h"
+#include "bench/forms.h"
 #include "bench/test_platforms.h"
 #include "bench/traffic.h"
 #include "controller/ec_host_interface.h"
@@ -13,40 +15,66 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr uint32_t SLOW_ERASE_READS = 2560;              // ten clock reads per erase
 constexpr uint32_t CASE_ERASES = bench::CASE_BLOCKS + 1; // one retry
 
-std::string case_image_path() {
-    const std::string file =
-        testsupport::fresh_short_test_folder(MORVI_BENCH_TEST_TMP) + "/CASE.BIN";
-    sim::write_host_file(file, bench::case_image());
-    return file;
-}
+class FlashTraffic : public testing::TestWithParam<benchtest::Platform> {
+  protected:
+    // A fresh folder per test, holding the case's image.
+    std::string folder() {
+        const std::string path = testsupport::fresh_short_test_folder(MORVI_BENCH_TEST_TMP);
+        EXPECT_TRUE(bench::write_case_image(path));
+        return path;
+    }
+};
 
-bench::TrafficRun flash(const benchtest::Platform &platform, const bench::Setting &setting) {
-    const sim::MachineConfig config = bench::machine_config(bench::case_options(setting));
-    return platform.flash(config, case_image_path(), bench::case_image());
-}
-
-class FlashTraffic : public testing::TestWithParam<benchtest::Platform> {};
-
-TEST_P(FlashTraffic, ReadyEcStaysWithinTheGoalOverTheFloor) {
-    const bench::TrafficRun run = flash(GetParam(), {"ready", {"--ec-latency", "0"}});
+TEST_P(FlashTraffic, ReadyEcStaysWithinTheTrafficAndInstructionGoals) {
+    const bench::FlashJob job = bench::case_job({"ready", {"--ec-latency", "0"}}, folder());
+    double per_byte = 0;
+    const benchtest::Platform &platform = GetParam();
+    const bench::TrafficRun run = platform.flash_counting_instructions != nullptr
+                                      ? platform.flash_counting_instructions(job, &per_byte)
+                                      : platform.flash(job);
     EXPECT_EQ(run.exit_status, 0) << run.failure;
     EXPECT_TRUE(run.flash_holds_image);
     EXPECT_EQ(run.data_bytes, bench::CASE_DATA_BYTES);
     EXPECT_EQ(run.clock_reads, 0u);
     EXPECT_LE(bench::floor_ratio(run), bench::TRAFFIC_GOAL_RATIO);
+    if (platform.flash_counting_instructions != nullptr) {
+        EXPECT_GT(per_byte, 0.0);
+        EXPECT_LE(per_byte, bench::CPU_GOAL_PER_BYTE);
+    }
 }
 
 // Both ways of counting the waits' clock reads must see the same reads: one per
 // CLOCK_POLL_INTERVAL busy status reads of one wait.
 TEST_P(FlashTraffic, SlowEraseReadsTheClockOncePerIntervalOfBusyReads) {
-    const bench::TrafficRun run = flash(
-        GetParam(),
-        {"slow erase", {"--ec-latency", "0", "--erase-latency", std::to_string(SLOW_ERASE_READS)}});
+    const bench::FlashJob job = bench::case_job(
+        {"slow erase", {"--ec-latency", "0", "--erase-latency", std::to_string(SLOW_ERASE_READS)}},
+        folder());
+    const bench::TrafficRun run = GetParam().flash(job);
     EXPECT_EQ(run.exit_status, 0) << run.failure;
     EXPECT_EQ(run.clock_reads, CASE_ERASES * (SLOW_ERASE_READS / CLOCK_POLL_INTERVAL));
+}
+
+// Skipped until the tool takes /C: today it reads "/C" as the interface option and flashes.
+TEST_P(FlashTraffic, UnchangedImageUnderCMovesAtMostHalfThePlainFlashTraffic) {
+    const std::string parent = folder();
+    const bench::FormRun plain =
+        bench::run_form(bench::plain_flash_form(), parent, GetParam().flash);
+    const bench::FormRun compare =
+        bench::run_form(bench::unchanged_compare_form(), parent, GetParam().flash);
+    ASSERT_TRUE(plain.taken);
+    EXPECT_EQ(plain.run.requests.erases, bench::FORMS_IMAGE_BLOCKS);
+    if (!compare.taken) {
+        GTEST_SKIP() << "/C: " << compare.why;
+    }
+    EXPECT_EQ(compare.run.requests.erases, 0u);
+    EXPECT_EQ(compare.run.requests.programs, 0u);
+    EXPECT_LE(double(compare.run.ports.traced) / double(plain.run.ports.traced),
+              bench::UNCHANGED_COMPARE_GOAL_RATIO);
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, FlashTraffic, testing::ValuesIn(benchtest::test_platforms()),

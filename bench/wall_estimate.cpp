@@ -76,6 +76,29 @@ double attempt_us(double answer_us, const HostCosts &costs, const PcModel &pc) {
            costs.attempt_other / pc.instructions_per_us;
 }
 
+RunWork run_work(const CpuSplit &split, const TrafficRun &run) {
+    RunWork work;
+    work.written = run.requests.program_bytes;
+    work.read = run.requests.read_bytes;
+    work.request_bytes = run.requests.request_bytes;
+    const uint64_t loops =
+        split.program.instructions + split.read_back.instructions + split.delay.instructions;
+    work.other_instructions = split.instructions - split.port_instructions - loops;
+    return work;
+}
+
+double run_us(double answer_us, const HostCosts &costs, const RunWork &work, const PcModel &pc) {
+    return double(work.written) * byte_us(answer_us, costs.program_per_byte, costs.write_poll, pc) +
+           double(work.read) * byte_us(answer_us, costs.read_per_byte, costs.read_poll, pc) +
+           double(work.request_bytes) * byte_us(answer_us, 0, costs.write_poll, pc) +
+           double(work.other_instructions) / pc.instructions_per_us + FIXED_WAITS_US;
+}
+
+const std::vector<double> &answer_times_us() {
+    static const std::vector<double> times(std::begin(EC_ANSWER_US), std::end(EC_ANSWER_US));
+    return times;
+}
+
 void write_estimate_section(std::ostream &out, const HostCosts &costs, const PcModel &pc) {
     out << "Inputs, measured on vpc (instructions besides the port instructions): "
         << fixed(costs.program_per_byte, 2) << " around each byte written, "

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
 #include "bench/cpu_profile.h"
 #include "bench/cpu_report.h"
@@ -36,6 +37,22 @@ double byte_us(double answer_us, double loop_instructions, double poll_instructi
                const PcModel &pc);
 // One attempt at a block with data: 65,536 bytes out, 65,536 back, the compare, the rest.
 double attempt_us(double answer_us, const HostCosts &costs, const PcModel &pc);
+
+// What one whole run does, for a form of the command line: the data bytes it writes and reads,
+// its request bytes, and the instructions besides its transfer loops, its delays and its port
+// instructions.
+struct RunWork {
+    uint64_t written = 0;
+    uint64_t read = 0;
+    uint64_t request_bytes = 0;
+    uint64_t other_instructions = 0;
+};
+
+RunWork run_work(const CpuSplit &split, const TrafficRun &run);
+// The whole run with the fixed waits; the EC's erase time is not in it.
+double run_us(double answer_us, const HostCosts &costs, const RunWork &work, const PcModel &pc);
+// The EC answer times of the estimates, in µs.
+const std::vector<double> &answer_times_us();
 
 void write_estimate_section(std::ostream &out, const HostCosts &costs, const PcModel &pc);
 

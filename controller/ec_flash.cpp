@@ -16,18 +16,6 @@ void write_block_request(uint8_t request, uint8_t opcode, uint8_t block) {
     ec_write_command(BLOCK_ADDRESS_LOW);
 }
 
-void write_half(Buffer half) {
-    for (uint16_t offset = 0; offset < HALF_SIZE; ++offset) {
-        ec_write_data(buffer_read_byte(half, offset));
-    }
-}
-
-void read_half(Buffer half) {
-    for (uint16_t offset = 0; offset < HALF_SIZE; ++offset) {
-        buffer_write_byte(half, offset, ec_read_data());
-    }
-}
-
 } // namespace
 
 void ec_flash_enter(void) {
@@ -49,15 +37,15 @@ void ec_flash_erase_block(uint8_t block) {
 void ec_flash_program_block(uint8_t block, Buffer half_a, Buffer half_b) {
     uint8_t opcode = flash_id == FLASH_ID_SST ? SPI_AAI_WORD_PROGRAM : SPI_PAGE_PROGRAM;
     write_block_request(FLASH_PROGRAM, opcode, block);
-    write_half(half_a);
-    write_half(half_b);
+    ec_write_data_run(half_a, HALF_SIZE);
+    ec_write_data_run(half_b, HALF_SIZE);
 }
 
 void ec_flash_read_block(uint8_t block, Buffer half_a, Buffer half_b) {
     ec_write_command(FLASH_READ);
     ec_write_command(block);
-    read_half(half_a);
-    read_half(half_b);
+    ec_read_data_run(half_a, HALF_SIZE);
+    ec_read_data_run(half_b, HALF_SIZE);
 }
 
 void ec_flash_leave(void) {

@@ -10,7 +10,11 @@ PortPair port_pair;
 namespace {
 
 bool ec_silent;
+// Read waits in a row that ran out, up to the last read wait made.
 uint16_t silent_read_waits;
+// In a run of reads: the offset just past the last read whose wait ran out; 0 while none did,
+// so that one running out at offset 0 carries on the count from before the run.
+uint16_t silent_run_end;
 bool kbc_lost;
 
 // The rest of a write wait after a first status read showed IBF set. The clock is read only on
@@ -54,23 +58,116 @@ void read_pause(void) {
 
 // The rest of a read wait after its first status read showed no OBF: a pause before each further
 // poll, and after the last of EC_READ_MAX_POLLS a last pause before the wait gives up.
-__attribute__((noinline)) bool wait_output_buffer_full_slow(void) {
+__attribute__((noinline)) bool wait_output_buffer_full_slow(uint16_t status_port) {
     for (uint32_t polls = 1;; ++polls) {
         read_pause();
         if (polls == EC_READ_MAX_POLLS) {
             return false;
         }
-        if ((port_read_byte(port_pair.command_port) & STATUS_OBF) != 0) {
+        if ((port_read_byte(status_port) & STATUS_OBF) != 0) {
             return true;
         }
     }
 }
 
-inline bool wait_output_buffer_full(void) {
-    if ((port_read_byte(port_pair.command_port) & STATUS_OBF) != 0) {
+inline bool wait_output_buffer_full(uint16_t status_port) {
+    if ((port_read_byte(status_port) & STATUS_OBF) != 0) {
         return true;
     }
-    return wait_output_buffer_full_slow();
+    return wait_output_buffer_full_slow(status_port);
+}
+
+// A read wait that ran out; true once it makes EC_SILENT_READS in a row.
+bool count_silent_read(void) {
+    if (++silent_read_waits == EC_SILENT_READS) {
+        ec_silent = true;
+    }
+    return ec_silent;
+}
+
+// The rest of a read wait in a run of reads, at offset: true when it ran out and made
+// EC_SILENT_READS in a row. A gap since the last one that ran out means that a read between was
+// answered.
+__attribute__((noinline)) bool read_wait_silences_ec(uint16_t status_port, uint16_t offset) {
+    if (wait_output_buffer_full_slow(status_port)) {
+        return false;
+    }
+    if (offset != silent_run_end) {
+        silent_read_waits = 0;
+    }
+    silent_run_end = offset + 1;
+    return count_silent_read();
+}
+
+// Bytes per trip of the loops that move a run: the loop's own count is paid once per trip.
+const uint16_t RUN_STRIDE = 4;
+
+inline bool write_run_byte(Buffer buffer, uint16_t offset, uint16_t status_port,
+                           uint16_t data_port) {
+    if (!wait_input_buffer_empty(status_port, EC_WRITE_TIMEOUT_MS)) {
+        return false;
+    }
+    port_write_byte(data_port, buffer_read_byte(buffer, offset));
+    return true;
+}
+
+// False when a write wait ran out; the bytes after it are not written.
+bool write_run(Buffer buffer, uint16_t count) {
+    const uint16_t status_port = port_pair.command_port;
+    const uint16_t data_port = port_pair.data_port;
+    uint32_t offset = 0;
+    for (; offset + RUN_STRIDE <= count; offset += RUN_STRIDE) {
+#pragma GCC unroll 4
+        for (uint32_t step = 0; step < RUN_STRIDE; ++step) {
+            if (!write_run_byte(buffer, uint16_t(offset + step), status_port, data_port)) {
+                return false;
+            }
+        }
+    }
+    for (; offset < count; ++offset) {
+        if (!write_run_byte(buffer, uint16_t(offset), status_port, data_port)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The byte is read and stored whether or not it came; false when its wait ran out and made the
+// EC not responding.
+inline bool read_run_byte(Buffer buffer, uint16_t offset, uint16_t status_port,
+                          uint16_t data_port) {
+    if ((port_read_byte(status_port) & STATUS_OBF) == 0 &&
+        read_wait_silences_ec(status_port, offset)) {
+        buffer_write_byte(buffer, offset, port_read_byte(data_port));
+        return false;
+    }
+    buffer_write_byte(buffer, offset, port_read_byte(data_port));
+    return true;
+}
+
+// Reads until count bytes came or the EC is taken as not responding; returns the bytes read.
+uint16_t read_run(Buffer buffer, uint16_t count) {
+    const uint16_t status_port = port_pair.command_port;
+    const uint16_t data_port = port_pair.data_port;
+    silent_run_end = 0;
+    uint32_t offset = 0;
+    for (; offset + RUN_STRIDE <= count; offset += RUN_STRIDE) {
+#pragma GCC unroll 4
+        for (uint32_t step = 0; step < RUN_STRIDE; ++step) {
+            if (!read_run_byte(buffer, uint16_t(offset + step), status_port, data_port)) {
+                return uint16_t(offset + step + 1);
+            }
+        }
+    }
+    for (; offset < count; ++offset) {
+        if (!read_run_byte(buffer, uint16_t(offset), status_port, data_port)) {
+            return uint16_t(offset + 1);
+        }
+    }
+    if (silent_run_end != count) {
+        silent_read_waits = 0; // the run's last wait was answered
+    }
+    return count;
 }
 
 void ec_write(uint16_t port, uint8_t value) {
@@ -107,10 +204,10 @@ uint8_t ec_read_data(void) {
     if (ec_silent) {
         return EC_NO_ANSWER;
     }
-    if (wait_output_buffer_full()) {
+    if (wait_output_buffer_full(port_pair.command_port)) {
         silent_read_waits = 0;
-    } else if (++silent_read_waits == EC_SILENT_READS) {
-        ec_silent = true;
+    } else {
+        count_silent_read();
     }
     return port_read_byte(port_pair.data_port);
 }
@@ -121,6 +218,19 @@ uint8_t ec_read_answer(void) {
         ec_silent = true;
     }
     return value;
+}
+
+void ec_write_data_run(Buffer buffer, uint16_t count) {
+    if (!ec_silent && !write_run(buffer, count)) {
+        ec_silent = true;
+    }
+}
+
+void ec_read_data_run(Buffer buffer, uint16_t count) {
+    uint16_t offset = ec_silent ? 0 : read_run(buffer, count);
+    for (; offset < count; ++offset) {
+        buffer_write_byte(buffer, offset, EC_NO_ANSWER);
+    }
 }
 
 bool ec_not_responding(void) {
@@ -136,5 +246,6 @@ void reset_controller_state(void) {
     port_pair.command_port = 0;
     ec_silent = false;
     silent_read_waits = 0;
+    silent_run_end = 0;
     kbc_lost = false;
 }

@@ -3,6 +3,7 @@
 #define MORVI_CONTROLLER_HANDSHAKE_H
 
 #include "controller/ec_host_interface.h"
+#include "platform/platform.h"
 
 #include <stdint.h>
 
@@ -16,6 +17,12 @@ uint8_t ec_read_data(void);
 // ec_read_data for a byte the run cannot do without: a wait that runs out marks the EC as not
 // responding at once.
 uint8_t ec_read_answer(void);
+
+// The first count bytes of the buffer from offset 0, each through ec_write_data's handshake, or
+// into it, each through ec_read_data's, with the same accesses at the ports; the ports and the
+// not-responding flag are read once per run instead of once per byte.
+void ec_write_data_run(Buffer buffer, uint16_t count);
+void ec_read_data_run(Buffer buffer, uint16_t count);
 
 // Set once a write wait ran out or too many read waits in a row did; from then on every EC
 // operation returns at once without touching a port.

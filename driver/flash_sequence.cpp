@@ -21,12 +21,7 @@ FlashChoices chosen;
 uint16_t backed_up_blocks;
 
 bool half_has_data(Buffer half) {
-    for (uint16_t offset = 0; offset < HALF_SIZE; ++offset) {
-        if (buffer_read_byte(half, offset) != ERASED_BYTE) {
-            return true;
-        }
-    }
-    return false;
+    return !buffer_holds_only(half, ERASED_BYTE, HALF_SIZE);
 }
 
 // Attempts until the block verifies, at most MAX_BLOCK_ATTEMPTS; each retry is erased first.

@@ -77,5 +77,8 @@ uint8_t buffer_read_byte(Buffer buffer, uint16_t offset);
 void buffer_write_byte(Buffer buffer, uint16_t offset, uint8_t value);
 // Compares the first count bytes of two buffers from offset 0, stopping at the first difference.
 bool buffers_equal(Buffer first, Buffer second, uint16_t count);
+// True when each of the first count bytes of the buffer is value, stopping at the first that is
+// not.
+bool buffer_holds_only(Buffer buffer, uint8_t value, uint16_t count);
 
 #endif

@@ -46,3 +46,7 @@ void buffer_write_byte(Buffer buffer, uint16_t offset, uint8_t value) {
 bool buffers_equal(Buffer first, Buffer second, uint16_t count) {
     return far_equal_bytes(first, second, count);
 }
+
+bool buffer_holds_only(Buffer buffer, uint8_t value, uint16_t count) {
+    return far_holds_only(buffer, value, count);
+}

@@ -1,4 +1,5 @@
 // Buffer operations, bounds-checked on every byte.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -31,4 +32,9 @@ bool buffers_equal(Buffer first, Buffer second, uint16_t count) {
     sim::BufferPool &pool = sim::Session::current().buffers();
     return count == 0 ||
            std::memcmp(pool.bytes(first, 0, count), pool.bytes(second, 0, count), count) == 0;
+}
+
+bool buffer_holds_only(Buffer buffer, uint8_t value, uint16_t count) {
+    const uint8_t *bytes = sim::Session::current().buffers().bytes(buffer, 0, count);
+    return std::all_of(bytes, bytes + count, [value](uint8_t byte) { return byte == value; });
 }

@@ -31,7 +31,7 @@ int main(int argc, char **argv) {
         return parsed.exit_status;
     }
     sim::Machine machine(options.config);
-    machine.bus().set_tracing(!options.trace_path.empty());
+    sim::start_trace(options, machine);
 
     std::vector<std::string> arguments{"MORVI.EXE"};
     arguments.insert(arguments.end(), options.tool_arguments.begin(), options.tool_arguments.end());

@@ -64,3 +64,13 @@ bool buffers_equal(Buffer first, Buffer second, uint16_t count) {
     }
     return true;
 }
+
+bool buffer_holds_only(Buffer buffer, uint8_t value, uint16_t count) {
+    const uint8_t *bytes = buffer_bytes(buffer);
+    for (uint16_t offset = 0; offset < count; ++offset) {
+        if (bytes[offset] != value) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -207,5 +210,164 @@ TEST_F(Handshake, KeyboardControllerWaitIsBoundedAtOneSecond) {
     EXPECT_FALSE(entries().back().write);
     EXPECT_FALSE(ec_not_responding()); // the EC is not to blame
 }
+
+// A device for runs of bytes: data read i gives (i XOR 0xA5) and its wait runs out when i is
+// listed; the writes from stuck_from on are never taken.
+class RunDevice : public sim::PortDevice {
+  public:
+    explicit RunDevice(std::set<uint32_t> unanswered, uint32_t stuck_from)
+        : unanswered_(std::move(unanswered)), stuck_from_(stuck_from) {}
+    uint8_t read(uint16_t port) override {
+        if (port == DATA_PORT) {
+            return static_cast<uint8_t>(0xA5 ^ data_reads_++);
+        }
+        const uint8_t ibf = writes_ >= stuck_from_ ? STATUS_IBF : 0;
+        const uint8_t obf = unanswered_.count(data_reads_) == 0 ? STATUS_OBF : 0;
+        return static_cast<uint8_t>(ibf | obf);
+    }
+    void write(uint16_t port, uint8_t) override { writes_ += port == DATA_PORT ? 1 : 0; }
+
+  private:
+    std::set<uint32_t> unanswered_;
+    uint32_t stuck_from_;
+    uint32_t data_reads_ = 0;
+    uint32_t writes_ = 0;
+};
+
+const uint32_t NEVER_STUCK = UINT32_MAX;
+
+// What one way of moving the bytes left behind.
+struct Moved {
+    std::string trace;
+    std::vector<uint8_t> bytes; // read, or written as the buffer held them
+    bool silent;
+    bool operator==(const Moved &other) const {
+        return trace == other.trace && bytes == other.bytes && silent == other.silent;
+    }
+};
+
+struct RunCase {
+    const char *name;
+    uint16_t singles_before;    // single reads before the runs
+    std::vector<uint16_t> runs; // bytes of each run, one after the other
+    std::set<uint32_t> unanswered;
+    uint32_t stuck_from;
+    bool silent;
+};
+
+void PrintTo(const RunCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+// The runs, moved either one byte at a time through the single-byte operations or with the
+// run operations; the same device behind both.
+Moved move_bytes(const RunCase &c, bool write, bool as_runs) {
+    RunDevice device(c.unanswered, c.stuck_from);
+    sim::MachineConfig config = Rig::config();
+    sim::Machine machine(config);
+    sim::Session session(machine, false);
+    reset_program_state();
+    machine.bus().attach(DATA_PORT, &device);
+    machine.bus().attach(COMMAND_PORT, &device);
+    port_pair = PortPair{DATA_PORT, COMMAND_PORT};
+    for (uint16_t i = 0; i < c.singles_before; ++i) {
+        ec_read_data();
+    }
+    Moved moved;
+    for (uint16_t count : c.runs) {
+        const Buffer buffer = mem_alloc(count);
+        for (uint16_t i = 0; i < count; ++i) {
+            buffer_write_byte(buffer, i, static_cast<uint8_t>(0x3C + i));
+        }
+        if (as_runs && write) {
+            ec_write_data_run(buffer, count);
+        } else if (as_runs) {
+            ec_read_data_run(buffer, count);
+        }
+        for (uint16_t i = 0; i < count; ++i) {
+            if (!as_runs && write) {
+                ec_write_data(buffer_read_byte(buffer, i));
+            } else if (!as_runs) {
+                buffer_write_byte(buffer, i, ec_read_data());
+            }
+            moved.bytes.push_back(buffer_read_byte(buffer, i));
+        }
+        mem_free(buffer);
+    }
+    moved.trace = machine.bus().trace_text();
+    moved.silent = ec_not_responding();
+    return moved;
+}
+
+class HandshakeRun : public ::testing::TestWithParam<RunCase> {};
+
+std::set<uint32_t> span(uint32_t first, uint32_t count) {
+    std::set<uint32_t> reads;
+    for (uint32_t i = 0; i < count; ++i) {
+        reads.insert(first + i);
+    }
+    return reads;
+}
+
+TEST_P(HandshakeRun, ReadsAsEachByteAloneWouldAtThePortsAndInTheBuffer) {
+    const RunCase &c = GetParam();
+    const Moved alone = move_bytes(c, false, false);
+    const Moved run = move_bytes(c, false, true);
+    EXPECT_EQ(run.trace, alone.trace);
+    EXPECT_EQ(run.bytes, alone.bytes);
+    EXPECT_EQ(run.silent, c.silent);
+    EXPECT_EQ(alone.silent, c.silent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, HandshakeRun,
+    ::testing::Values(
+        RunCase{"AllAnsweredWithATailShorterThanAStride", 0, {7}, {}, NEVER_STUCK, false},
+        // 15 in a row, one answered, 15 more: never 16 in a row
+        RunCase{"AnAnsweredByteRestartsTheCount",
+                0,
+                {34},
+                [] {
+                    std::set<uint32_t> reads = span(1, 15);
+                    std::set<uint32_t> more = span(17, 15);
+                    reads.insert(more.begin(), more.end());
+                    return reads;
+                }(),
+                NEVER_STUCK,
+                false},
+        // silent at offset 20: its byte is read, the rest of the run stays untouched ports
+        RunCase{"SixteenInARowStopTheRun", 0, {24}, span(5, 16), NEVER_STUCK, true},
+        RunCase{"TheCountCarriesIntoARun", 10, {8}, span(0, 16), NEVER_STUCK, true},
+        RunCase{"TheCountCarriesFromRunToRun", 0, {12, 8}, span(4, 16), NEVER_STUCK, true},
+        RunCase{"AnAnsweredLastByteEndsTheCount",
+                0,
+                {12, 8},
+                [] {
+                    std::set<uint32_t> reads = span(0, 11);
+                    std::set<uint32_t> more = span(12, 8);
+                    reads.insert(more.begin(), more.end());
+                    return reads;
+                }(),
+                NEVER_STUCK,
+                false}),
+    [](const ::testing::TestParamInfo<RunCase> &info) { return std::string(info.param.name); });
+
+class HandshakeWriteRun : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(HandshakeWriteRun, WritesAsEachByteAloneWouldAtThePorts) {
+    const RunCase &c = GetParam();
+    const Moved alone = move_bytes(c, true, false);
+    const Moved run = move_bytes(c, true, true);
+    EXPECT_EQ(run, alone);
+    EXPECT_EQ(run.silent, c.silent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, HandshakeWriteRun,
+    ::testing::Values(
+        RunCase{"AllTakenWithATailShorterThanAStride", 0, {9}, {}, NEVER_STUCK, false},
+        // the wait for the sixth byte runs out: nothing more reaches a port
+        RunCase{"AWaitThatRunsOutStopsEveryRunAfterIt", 0, {8, 4}, {}, 5, true}),
+    [](const ::testing::TestParamInfo<RunCase> &info) { return std::string(info.param.name); });
 
 } // namespace

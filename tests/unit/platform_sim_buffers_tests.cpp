@@ -53,6 +53,21 @@ TEST(PlatformSimBuffers, EqualComparesTheGivenCountFromTheStart) {
     EXPECT_TRUE(buffers_equal(first, second, 0));
 }
 
+TEST(PlatformSimBuffers, HoldsOnlyLooksAtTheGivenCountFromTheStart) {
+    sim::Machine machine(config());
+    sim::Session session(machine, false);
+    Buffer buffer = mem_alloc(HALF);
+    buffer_fill(buffer, 0xFF, HALF);
+    EXPECT_TRUE(buffer_holds_only(buffer, 0xFF, HALF));
+    EXPECT_FALSE(buffer_holds_only(buffer, 0x00, HALF));
+    buffer_write_byte(buffer, HALF - 1, 0xFE);
+    EXPECT_FALSE(buffer_holds_only(buffer, 0xFF, HALF));
+    EXPECT_TRUE(buffer_holds_only(buffer, 0xFF, HALF - 1)); // the other byte lies past the count
+    buffer_write_byte(buffer, 0, 0xFE);
+    EXPECT_FALSE(buffer_holds_only(buffer, 0xFF, 1));
+    EXPECT_TRUE(buffer_holds_only(buffer, 0xFF, 0));
+}
+
 class PlatformSimNoMemory : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(PlatformSimNoMemory, RefusesOnlyTheNthAllocation) {

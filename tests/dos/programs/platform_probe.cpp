@@ -117,6 +117,11 @@ int probe_memory(void) {
     buffer_write_byte(buffers[1], HALF - 1, LAST_BYTE_BASE);
     stdout_print("compare after the last byte %s\n",
                  yes_no(buffers_equal(buffers[0], buffers[1], HALF)));
+    stdout_print("only %s", yes_no(buffer_holds_only(buffers[0], FILL_BASE, HALF)));
+    stdout_print(" %s", yes_no(buffer_holds_only(buffers[0], FILL_BASE, HALF - 1)));
+    stdout_print(" %s", yes_no(buffer_holds_only(buffers[0], LAST_BYTE_BASE, 0)));
+    buffer_write_byte(buffers[0], 0, LAST_BYTE_BASE);
+    stdout_print(" %s\n", yes_no(buffer_holds_only(buffers[0], FILL_BASE, HALF - 1)));
     Buffer first = buffers[0];
     for (uint16_t i = 0; i < BUFFER_COUNT; ++i) {
         mem_free(buffers[i]);
