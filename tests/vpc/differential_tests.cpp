@@ -1,6 +1,7 @@
 // The shipped MORVI.EXE on vpc against its host twin morvi-sim: for every scenario both run with
 // the same options and tool arguments, and their traces, screens, flash contents, redirected
-// output and exit statuses must be equal (a timed-out write wait's run length aside).
+// output, the files they write and exit statuses must be equal (a timed-out write wait's run
+// length aside).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,10 +27,15 @@ constexpr uint32_t BLOCK = 65536;
 constexpr uint32_t NONE = UINT32_MAX;
 const char IMAGE_NAME[] = "IMAGE.BIN";
 
+const char OLD_FLASH_NAME[] = "OLD.ROM";
+// The file a run writes (/B, /R); each of the two runs works in a folder of its own.
+const char WRITTEN_NAME[] = "SAVED.BIN";
+
 struct Image {
     uint32_t size;
     uint32_t blank_block = NONE; // this block holds only 0xFF
     uint32_t blank_from = NONE;  // every byte from here on is 0xFF
+    uint8_t salt = 0;            // another salt, another byte at every offset
 };
 
 struct Scenario {
@@ -37,6 +43,7 @@ struct Scenario {
     Image image;
     std::vector<std::string> options;
     std::vector<std::string> tool_arguments; // after the program's name
+    Image old_flash{0};                      // the flash before the run, when not empty
 };
 
 std::vector<std::string> image_only() {
@@ -101,6 +108,57 @@ const Scenario SCENARIOS[] = {
     {"option_2x", {4}, {}, {IMAGE_NAME, "2x"}},
     {"option_65537", {4}, {}, {IMAGE_NAME, "65537"}},
     {"option_minus_65534", {4}, {}, {IMAGE_NAME, "-65534"}},
+    // The forms beyond a plain flash.
+    {"help", {0}, {}, {"/?"}},
+    {"identify", {0}, {"--flash-id", "0xEF"}, {"/I"}},
+    {"identify_pair_2", {0}, {"--ec-pair", "2"}, {"/i", "2"}},
+    {"identify_silent", {0}, {"--fault", "silent:id"}, {"/I"}},
+    {"switch_not_valid", {65536}, {}, {IMAGE_NAME, "/X"}},
+    {"switch_repeated", {65536}, {}, {IMAGE_NAME, "/C", "/c"}},
+    {"read_without_size", {0}, {}, {"/R:SAVED.BIN"}},
+    {"size_not_valid", {0}, {}, {"/R:SAVED.BIN", "/S:1000"}},
+    {"verify_equal", {131072}, {}, {IMAGE_NAME, "/V"}, {131072}},
+    {"verify_differs", {196608}, {}, {IMAGE_NAME, "/V"}, {65536}},
+    {"read_128k", {0}, {}, {"/R:SAVED.BIN", "/S:128K"}, {196608, NONE, NONE, 5}},
+    {"read_flaky",
+     {0},
+     {"--fault", "flaky-read:1:1"},
+     {"/R:SAVED.BIN", "/S:128K"},
+     {131072, NONE, NONE, 5}},
+    {"read_write_error",
+     {0},
+     {"--fault", "write-error:1"},
+     {"/R:SAVED.BIN", "/S:192K"},
+     {196608, NONE, NONE, 5}},
+    {"read_into_existing_file", {0}, {}, {"/R:IMAGE.BIN", "/S:64K"}},
+    {"backup_then_flash", {131072}, {}, {IMAGE_NAME, "/B:SAVED.BIN"}, {131072, NONE, NONE, 5}},
+    {"backup_restores_a_failed_flash",
+     {196608},
+     {"--fault", "corrupt:1:100:10"},
+     {IMAGE_NAME, "/B:SAVED.BIN"},
+     {196608, NONE, NONE, 5}},
+    {"backup_restores_after_a_read_error",
+     {196608},
+     {"--fault", "read-error:2:2"},
+     {IMAGE_NAME, "/B:SAVED.BIN"},
+     {196608, NONE, NONE, 5}},
+    {"backup_write_error",
+     {196608},
+     {"--fault", "write-error:1"},
+     {IMAGE_NAME, "/B:SAVED.BIN"},
+     {196608, NONE, NONE, 5}},
+    {"backup_silent_ec",
+     {131072},
+     {"--fault", "silent:1"},
+     {IMAGE_NAME, "/B:SAVED.BIN"},
+     {131072, NONE, NONE, 5}},
+    {"changed_only_unchanged", {196608}, {}, {IMAGE_NAME, "/C"}, {196608}},
+    {"changed_only_one_equal", {196608}, {}, {IMAGE_NAME, "/C"}, {65536}},
+    {"changed_only_with_backup",
+     {196608},
+     {"--fault", "corrupt:2:7:10"},
+     {IMAGE_NAME, "/C", "/B:SAVED.BIN"},
+     {65536}},
 };
 
 // A pattern with no blank block and a different byte at every offset of a block.
@@ -108,7 +166,8 @@ std::string image_bytes(const Image &image) {
     std::string bytes(image.size, '\0');
     for (uint32_t i = 0; i < image.size; ++i) {
         const bool blank = i / BLOCK == image.blank_block || i >= image.blank_from;
-        bytes[i] = char(blank ? 0xFF : (i * 7 + (i >> 8) * 3 + (i >> 16) * 13 + 1) & 0xFF);
+        bytes[i] =
+            char(blank ? 0xFF : (i * 7 + (i >> 8) * 3 + (i >> 16) * 13 + 1 + image.salt) & 0xFF);
     }
     return bytes;
 }
@@ -124,6 +183,8 @@ struct Outputs {
     std::string screen;
     std::string flash;
     std::string stdout_file;
+    bool wrote_file;
+    std::string written_file;
 };
 
 // prefix: "sim" or "vpc"; program: the command up to the tool's own arguments.
@@ -140,9 +201,14 @@ Outputs run_one(const fs::path &directory, const Scenario &scenario, const std::
     argv.push_back("--");
     argv.insert(argv.end(), program.begin() + 1, program.end());
     argv.insert(argv.end(), scenario.tool_arguments.begin(), scenario.tool_arguments.end());
+    const fs::path written = directory / WRITTEN_NAME;
     Outputs outputs{vpctest::run_process(directory.string(), argv),
-                    slurp(directory / (prefix + ".trace")), slurp(directory / (prefix + ".screen")),
-                    slurp(directory / (prefix + ".flash")), slurp(directory / (prefix + ".out"))};
+                    slurp(directory / (prefix + ".trace")),
+                    slurp(directory / (prefix + ".screen")),
+                    slurp(directory / (prefix + ".flash")),
+                    slurp(directory / (prefix + ".out")),
+                    fs::exists(written),
+                    slurp(written)};
     return outputs;
 }
 
@@ -237,12 +303,24 @@ std::string irq_mask_problem(const Scenario &scenario, const std::string &trace)
 
 void compare_with_morvi_sim(const Scenario &scenario, const std::vector<std::string> &vpc_options) {
     const fs::path directory = testsupport::fresh_test_folder(MORVI_TEST_TMP);
-    std::ofstream(directory / IMAGE_NAME, std::ios::binary) << image_bytes(scenario.image);
+    Scenario with_flash = scenario;
+    if (scenario.old_flash.size != 0) {
+        with_flash.options.insert(with_flash.options.end(), {"--flash-in", OLD_FLASH_NAME});
+    }
+    for (const char *folder : {"sim", "vpc"}) {
+        fs::create_directory(directory / folder);
+        std::ofstream(directory / folder / IMAGE_NAME, std::ios::binary)
+            << image_bytes(scenario.image);
+        if (scenario.old_flash.size != 0) {
+            std::ofstream(directory / folder / OLD_FLASH_NAME, std::ios::binary)
+                << image_bytes(scenario.old_flash);
+        }
+    }
 
-    Scenario on_vpc = scenario;
+    Scenario on_vpc = with_flash;
     on_vpc.options.insert(on_vpc.options.end(), vpc_options.begin(), vpc_options.end());
-    const Outputs sim = run_one(directory, scenario, "sim", {MORVI_SIM_PATH});
-    const Outputs vpc = run_one(directory, on_vpc, "vpc", {VPC_PATH, MORVI_EXE_PATH});
+    const Outputs sim = run_one(directory / "sim", with_flash, "sim", {MORVI_SIM_PATH});
+    const Outputs vpc = run_one(directory / "vpc", on_vpc, "vpc", {VPC_PATH, MORVI_EXE_PATH});
 
     EXPECT_EQ(sim.process.exit_status, vpc.process.exit_status) << "vpc's messages:\n"
                                                                 << vpc.process.stderr_text;
@@ -252,6 +330,9 @@ void compare_with_morvi_sim(const Scenario &scenario, const std::vector<std::str
     EXPECT_EQ(vpctest::first_line_difference("--trace", sim.trace, vpc.trace, true), "");
     EXPECT_EQ(vpctest::first_byte_difference("--stdout", sim.stdout_file, vpc.stdout_file), "");
     EXPECT_EQ(vpctest::first_byte_difference("--flash-out", sim.flash, vpc.flash), "");
+    EXPECT_EQ(sim.wrote_file, vpc.wrote_file);
+    EXPECT_EQ(
+        vpctest::first_byte_difference("the written file", sim.written_file, vpc.written_file), "");
     EXPECT_EQ(irq_mask_problem(scenario, sim.trace), "");
     EXPECT_FALSE(sim.screen.empty());
 }
