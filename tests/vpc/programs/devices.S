@@ -3,19 +3,7 @@
 // from the start, CF of the close.
 #include "mz.inc"
 start:
-    mov %ds, %bp
-    SET_DS
-    mov %bp, %es                  // copy the tail after its blank, up to the CR, as ASCIIZ
-    mov $0x82, %si
-    mov $OFF(name), %di
-1:  mov %es:(%si), %al
-    cmp $0x0D, %al
-    je 2f
-    mov %al, (%di)
-    inc %si
-    inc %di
-    jmp 1b
-2:  movb $0, (%di)
+    TAIL_AS_NAME name
     mov $0x3D00, %ax
     mov $OFF(name), %dx
     int $0x21

@@ -4,19 +4,7 @@
 // of the close, then CF AX of a second create of the same name.
 #include "mz.inc"
 start:
-    mov %ds, %bp
-    SET_DS
-    mov %bp, %es                  // copy the tail after its blank, up to the CR, as ASCIIZ
-    mov $0x82, %si
-    mov $OFF(name), %di
-1:  mov %es:(%si), %al
-    cmp $0x0D, %al
-    je 2f
-    mov %al, (%di)
-    inc %si
-    inc %di
-    jmp 1b
-2:  movb $0, (%di)
+    TAIL_AS_NAME name
     mov $0x4A00, %ax              // shrink to 8 KiB, then a block of 32 KiB
     mov $0x0200, %bx
     int $0x21
