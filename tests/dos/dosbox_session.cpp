@@ -10,7 +10,7 @@
 
 namespace {
 
-const int HIGHEST_STATUS = 3;
+const int HIGHEST_STATUS = 5;
 const char RUN_BATCH[] = "RUN.BAT";
 
 std::string slurp(const std::string &path) {
@@ -63,7 +63,7 @@ void DosboxSession::add_status_capture(const std::string &dos_name) {
     commands_.push_back("ECHO 0>" + dos_name);
     commands_.push_back("GOTO " + label);
     commands_.push_back(":" + label + "_MORE");
-    commands_.push_back("ECHO 4 or more>" + dos_name);
+    commands_.push_back("ECHO " + std::to_string(HIGHEST_STATUS + 1) + " or more>" + dos_name);
     commands_.push_back("GOTO " + label);
     for (int status = HIGHEST_STATUS; status >= 1; --status) {
         commands_.push_back(":" + label + "_" + std::to_string(status));

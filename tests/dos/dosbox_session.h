@@ -13,7 +13,7 @@ class DosboxSession {
     void copy_in(const std::string &host_file, const std::string &dos_name);
     void write_file(const std::string &dos_name, const std::string &contents);
     void add_command(const std::string &line);
-    // Writes the exit status of the command before it to dos_name: "0" to "3", or "4 or more".
+    // Writes the exit status of the command before it to dos_name: "0" to "5", or "6 or more".
     void add_status_capture(const std::string &dos_name);
 
     // False when DOSBox could not be started or did not end within the bound (it is killed).

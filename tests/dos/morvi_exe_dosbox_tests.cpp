@@ -1,5 +1,6 @@
-// MORVI.EXE under DOSBox, which has no EC: the usage text and the "does not open" line, once
-// redirected to a file and once on the screen, which SCREEN.COM copies out afterwards. DOSBox
+// MORVI.EXE under DOSBox, which has no EC: the usage text, the help, the switch and size lines
+// and the "does not open" line, once redirected to a file and once on the screen, which
+// SCREEN.COM copies out afterwards. DOSBox
 // passes the DOS and Windows checks as it stands (DOS 5.00, no Windows); with VER SET it reports
 // other versions, through INT 21h AH=30h and AX=3306h alike, so the checks refuse it too.
 #include "dosbox_session.h"
@@ -29,6 +30,28 @@ const char DOSBOX_OWN_VERSION[] = "5 0";
 const std::vector<std::string> USAGE = {"Usage: morvi filename Option", "Option: 0-use port 62/66",
                                         "        1-use port 68/6C", "        2-use port 299/s9A"};
 
+// /? must fit one 80x25 screen under the banner, its lines short of the last column.
+const std::vector<std::string> HELP = {
+    "Usage: morvi IMAGE [OPTION] [/B:FILE] [/C]  flash IMAGE into the EC",
+    "       morvi IMAGE [OPTION] /V              verify only: compare, write nothing",
+    "       morvi /R:FILE /S:SIZE [OPTION]       read the flash into FILE",
+    "       morvi /I [OPTION]                    show the flash identity and maker",
+    "       morvi /?                             this help",
+    "OPTION   0-use port 62/66 (also when left out), 1-use port 68/6C,",
+    "         2-use port 299/29A",
+    "/B:FILE  before the first erase, read every block IMAGE writes into FILE;",
+    "         if the flash then fails, write them back from FILE",
+    "/C       leave blocks that already equal IMAGE untouched (combines with /B)",
+    "/V       read every block IMAGE would write and compare it with IMAGE",
+    "/R:FILE  read SIZE bytes of the flash from address 0 into FILE",
+    "/S:SIZE  bytes, or a number with K or M: a multiple of 64K from 64K to 16M",
+    "FILE must not exist yet. Keep a backup off this machine.",
+    "Exit: 0 done  1 usage or switch error  2 a check failed, nothing was sent",
+    "      3 failed after the EC was sent its first request (a flash: run again)",
+    "      4 verify found a block that differs  5 flash failed, backup restored"};
+const size_t SCREEN_COLUMNS = 80;
+const size_t SCREEN_ROWS = 25;
+
 std::vector<std::string> banner_then(std::vector<std::string> lines) {
     std::vector<std::string> all = BANNER;
     all.insert(all.end(), lines.begin(), lines.end());
@@ -51,6 +74,7 @@ struct DosCase {
     ScreenBefore before;
     const char *dos_version = nullptr; // "MAJOR MINOR" for VER SET; else DOSBox's own 5.00
     bool refused = false;              // by the checks before the screen is cleared
+    const char *never_made = nullptr;  // named by this case alone: the cases share one drive
 };
 
 const DosCase CASES[] = {
@@ -93,6 +117,27 @@ const DosCase CASES[] = {
      ScreenBefore::FILLED,
      "5 50",
      true},
+    {"help", " /?", banner_then(HELP), "0", ScreenBefore::FILLED},
+    {"help_stands_alone", " IMAGE.BIN /?", banner_then(USAGE), "1", ScreenBefore::FRESH},
+    {"unknown_switch", " IMAGE.BIN /X", banner_then({"ERROR!! Switch /X is not valid."}), "1",
+     ScreenBefore::FILLED},
+    {"repeated_switch_is_named_as_typed", " IMAGE.BIN /C /c",
+     banner_then({"ERROR!! Switch /c is not valid."}), "1", ScreenBefore::FRESH},
+    {"switch_not_allowed_in_its_form", " IMAGE.BIN /V /B:OLD.BIN",
+     banner_then({"ERROR!! Switch /B:OLD.BIN is not valid."}), "1", ScreenBefore::FRESH, nullptr,
+     false, "OLD.BIN"},
+    {"read_without_size", " /r:NOSIZE.BIN", banner_then({"ERROR!! Switch /R needs /S:SIZE."}), "1",
+     ScreenBefore::FILLED, nullptr, false, "NOSIZE.BIN"},
+    {"size_not_a_multiple_of_64k", " /R:SIZE1000.BIN /S:1000",
+     banner_then({"ERROR!! Size 1000 is not valid."}), "1", ScreenBefore::FRESH, nullptr, false,
+     "SIZE1000.BIN"},
+    {"size_0", " /R:SIZE0.BIN /S:0", banner_then({"ERROR!! Size 0 is not valid."}), "1",
+     ScreenBefore::FRESH, nullptr, false, "SIZE0.BIN"},
+    {"size_above_16m", " /S:17M /R:SIZE17M.BIN", banner_then({"ERROR!! Size 17M is not valid."}),
+     "1", ScreenBefore::FILLED, nullptr, false, "SIZE17M.BIN"},
+    {"valid_read_goes_on_to_the_port_probe_and_makes_no_file", " /S:64k /R:READ.BIN 1",
+     banner_then({"Use port: 0x68/0x6c", "ERROR!! Port 0x6C 0x68 does not open."}), "2",
+     ScreenBefore::FRESH, nullptr, false, "READ.BIN"},
 };
 
 std::string redirected_file(size_t i) {
@@ -198,6 +243,20 @@ TEST_P(MorviExeUnderDosbox, RedirectedRunExitStatus) {
 
 TEST_P(MorviExeUnderDosbox, ScreenShowsTheLinesAndTheCursorBelowThem) {
     EXPECT_EQ(session_->read_file(screen_file(GetParam())), expected_screen(the_case()));
+}
+
+// Else the screen comparison below would read past the rows it builds.
+TEST_P(MorviExeUnderDosbox, LinesFitOneScreenShortOfTheLastColumn) {
+    EXPECT_LT(the_case().lines.size(), SCREEN_ROWS);
+    for (const std::string &line : the_case().lines) {
+        EXPECT_LT(line.size(), SCREEN_COLUMNS) << line;
+    }
+}
+
+TEST_P(MorviExeUnderDosbox, MakesNoFileBeforeTheEcIsReached) {
+    if (the_case().never_made != nullptr) {
+        EXPECT_EQ(session_->read_file(the_case().never_made), "<missing>");
+    }
 }
 
 TEST_P(MorviExeUnderDosbox, ScreenRunExitStatus) {

@@ -1,6 +1,6 @@
 // The release zip as a user gets it: made by CPack into a fresh folder, unpacked there, its texts
 // checked against the DOS rules and the tool's messages, its sums file checked with sha256sum,
-// and its MORVI.EXE run under DOSBox.
+// and its MORVI.EXE run under DOSBox (usage text and /?).
 #include "../dos/dosbox_session.h"
 #include "dos_text.h"
 #include "tool_messages.h"
@@ -25,16 +25,32 @@ const std::set<std::string> RELEASE_FILES = {"LICENSE.TXT", "MORVI.EXE", "MORVI.
 const int DOSBOX_TIMEOUT_SECONDS = 60;
 const char CRLF[] = "\r\n";
 
-const std::vector<std::string> BANNER_AND_USAGE = {"Copyright (c) morvi contributors.",
-                                                   "Program:MORVI.EXE    Tessaline EC flash tool.",
-                                                   "Date:2010/03/18",
-                                                   "Version:1.1",
-                                                   "",
-                                                   "",
-                                                   "Usage: morvi filename Option",
-                                                   "Option: 0-use port 62/66",
-                                                   "        1-use port 68/6C",
-                                                   "        2-use port 299/s9A"};
+const std::vector<std::string> BANNER = {"Copyright (c) morvi contributors.",
+                                         "Program:MORVI.EXE    Tessaline EC flash tool.",
+                                         "Date:2010/03/18",
+                                         "Version:1.1",
+                                         "",
+                                         ""};
+const std::vector<std::string> USAGE = {"Usage: morvi filename Option", "Option: 0-use port 62/66",
+                                        "        1-use port 68/6C", "        2-use port 299/s9A"};
+const std::vector<std::string> HELP = {
+    "Usage: morvi IMAGE [OPTION] [/B:FILE] [/C]  flash IMAGE into the EC",
+    "       morvi IMAGE [OPTION] /V              verify only: compare, write nothing",
+    "       morvi /R:FILE /S:SIZE [OPTION]       read the flash into FILE",
+    "       morvi /I [OPTION]                    show the flash identity and maker",
+    "       morvi /?                             this help",
+    "OPTION   0-use port 62/66 (also when left out), 1-use port 68/6C,",
+    "         2-use port 299/29A",
+    "/B:FILE  before the first erase, read every block IMAGE writes into FILE;",
+    "         if the flash then fails, write them back from FILE",
+    "/C       leave blocks that already equal IMAGE untouched (combines with /B)",
+    "/V       read every block IMAGE would write and compare it with IMAGE",
+    "/R:FILE  read SIZE bytes of the flash from address 0 into FILE",
+    "/S:SIZE  bytes, or a number with K or M: a multiple of 64K from 64K to 16M",
+    "FILE must not exist yet. Keep a backup off this machine.",
+    "Exit: 0 done  1 usage or switch error  2 a check failed, nothing was sent",
+    "      3 failed after the EC was sent its first request (a flash: run again)",
+    "      4 verify found a block that differs  5 flash failed, backup restored"};
 
 std::string read_file(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
@@ -60,6 +76,14 @@ std::string with_crlf(const std::string &text) {
         out += c == '\n' ? std::string(CRLF) : std::string(1, c);
     }
     return out;
+}
+
+std::string crlf_lines(const std::vector<std::string> &lines) {
+    std::string text;
+    for (const std::string &line : lines) {
+        text += line + CRLF;
+    }
+    return text;
 }
 
 class ReleasePackage : public testing::Test {
@@ -155,15 +179,15 @@ TEST_F(ReleasePackage, ToolFromTheZipRunsUnderDosbox) {
     session.copy_in((unpacked() / "MORVI.TXT").string(), "MORVI.TXT");
     session.add_command("MORVI.EXE > USAGE.TXT");
     session.add_status_capture("STATUS.TXT");
+    session.add_command("MORVI.EXE /? > HELP.TXT");
+    session.add_status_capture("HSTATUS.TXT");
     session.add_command("TYPE MORVI.TXT > TYPED.TXT");
     std::string problem;
     ASSERT_TRUE(session.run(DOSBOX_TIMEOUT_SECONDS, &problem)) << problem;
-    std::string usage;
-    for (const std::string &line : BANNER_AND_USAGE) {
-        usage += line + CRLF;
-    }
-    EXPECT_EQ(session.read_file("USAGE.TXT"), usage);
+    EXPECT_EQ(session.read_file("USAGE.TXT"), crlf_lines(BANNER) + crlf_lines(USAGE));
     EXPECT_EQ(session.read_file("STATUS.TXT"), std::string("1") + CRLF);
+    EXPECT_EQ(session.read_file("HELP.TXT"), crlf_lines(BANNER) + crlf_lines(HELP));
+    EXPECT_EQ(session.read_file("HSTATUS.TXT"), std::string("0") + CRLF);
     EXPECT_EQ(session.read_file("TYPED.TXT"), unpacked_file("MORVI.TXT"));
 }
 
