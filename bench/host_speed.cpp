@@ -39,9 +39,10 @@ std::vector<uint8_t> speed_image() {
 }
 
 SpeedResult measure_host_speed(const std::string &folder, const std::string &image_file,
-                               int repetitions) {
+                               uint32_t image_bytes, int repetitions) {
     const InFolder in(folder);
     SpeedResult result;
+    result.image_bytes = image_bytes;
     for (int i = 0; i < repetitions; ++i) {
         const auto start = std::chrono::steady_clock::now();
         sim::Machine machine{sim::MachineConfig{}};
@@ -54,19 +55,22 @@ SpeedResult measure_host_speed(const std::string &folder, const std::string &ima
     return result;
 }
 
-void write_speed_section(std::ostream &out, const SpeedResult &result) {
-    const double median = result.median();
-    const double mib = SPEED_IMAGE_BYTES / BYTES_PER_MIB;
-    out << "| repetitions | exit status | port accesses per run | median time | simulated MiB per "
-           "second | port accesses per second |\n|---:|---:|---:|---:|---:|---:|\n"
-        << "| " << result.seconds.size() << " | " << result.exit_status << " | "
-        << grouped(result.port_accesses) << " | " << fixed(median, 3) << " s | "
-        << fixed(mib / median, 2) << " | " << grouped(uint64_t(result.port_accesses / median))
-        << " |\n\nEvery repetition, in seconds:";
-    for (double seconds : result.seconds) {
-        out << " " << fixed(seconds, 3);
+void write_speed_section(std::ostream &out, const std::vector<SpeedResult> &results) {
+    out << "| image | repetitions | exit status | port accesses per run | median time | simulated "
+           "MiB per second | port accesses per second | every repetition, in seconds "
+           "|\n|---|---:|---:|---:|---:|---:|---:|---|\n";
+    for (const SpeedResult &result : results) {
+        const double median = result.median();
+        out << "| " << (result.image_bytes >> 20) << " MiB | " << result.seconds.size() << " | "
+            << result.exit_status << " | " << grouped(result.port_accesses) << " | "
+            << fixed(median, 3) << " s | " << fixed(result.image_bytes / BYTES_PER_MIB / median, 2)
+            << " | " << grouped(uint64_t(result.port_accesses / median)) << " |";
+        for (double seconds : result.seconds) {
+            out << " " << fixed(seconds, 3);
+        }
+        out << " |\n";
     }
-    out << ".\n\n";
+    out << "\n";
 }
 
 } // namespace bench
