@@ -95,10 +95,8 @@ std::string speed_file(uint32_t size) {
 }
 
 bool write_speed_images(const std::string &work) {
-    const std::vector<uint8_t> image = bench::speed_image();
     for (uint32_t size : bench::SPEED_SIZES) {
-        const std::vector<uint8_t> part(image.begin(), image.begin() + size);
-        if (!sim::write_host_file(work + "/" + speed_file(size), part)) {
+        if (!bench::write_speed_image(work + "/" + speed_file(size), size)) {
             return false;
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "bench/report_format.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr uint32_t SPEED_IMAGE_SEED = 16;
 constexpr double BYTES_PER_MIB = 1 << 20;
+constexpr uint32_t CHUNK_BYTES = 65536;
 
 } // namespace
 
@@ -29,13 +31,20 @@ double SpeedResult::median() const {
     return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
-std::vector<uint8_t> speed_image() {
-    std::vector<uint8_t> image(SPEED_IMAGE_BYTES);
+bool write_speed_image(const std::string &path, uint32_t bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     std::mt19937 random(SPEED_IMAGE_SEED);
-    for (uint8_t &byte : image) {
-        byte = static_cast<uint8_t>(random());
+    std::vector<char> chunk(CHUNK_BYTES);
+    for (uint32_t left = bytes; left > 0 && out;) {
+        const uint32_t size = left < CHUNK_BYTES ? left : CHUNK_BYTES;
+        for (uint32_t i = 0; i < size; ++i) {
+            chunk[i] = static_cast<char>(static_cast<uint8_t>(random()));
+        }
+        out.write(chunk.data(), size);
+        left -= size;
     }
-    return image;
+    out.close();
+    return bool(out);
 }
 
 SpeedResult measure_host_speed(const std::string &folder, const std::string &image_file,

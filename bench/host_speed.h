@@ -22,8 +22,9 @@ struct SpeedResult {
     double median() const;
 };
 
-// Pseudo-random, no blank block.
-std::vector<uint8_t> speed_image();
+// The first bytes of an image of pseudo-random bytes (no blank block) into the file at path,
+// through a small buffer: the bench's own resident memory counts in a child's peak.
+bool write_speed_image(const std::string &path, uint32_t bytes);
 // Each repetition builds a fresh simulated PC with the default options and flashes the image
 // (image_file in folder, image_bytes long) through the core in-process, as morvi-sim does
 // without --trace.

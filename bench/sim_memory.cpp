@@ -11,7 +11,6 @@
 
 #include "bench/host_speed.h"
 #include "bench/report_format.h"
-#include "sim/host_file.h"
 
 namespace bench {
 
@@ -45,11 +44,8 @@ fs::path memory_folder(const std::string &work, uint32_t size) {
     return fs::path(work) / ("memory_" + std::to_string(size >> 20));
 }
 
-// In a function of its own, so that the image's memory is given back before the child is forked.
 void write_memory_image(const fs::path &folder, uint32_t size) {
-    const std::vector<uint8_t> image = speed_image();
-    const std::vector<uint8_t> part(image.begin(), image.begin() + size);
-    if (!sim::write_host_file((folder / "IMAGE.BIN").string(), part)) {
+    if (!write_speed_image((folder / "IMAGE.BIN").string(), size)) {
         throw std::runtime_error("cannot write the image into " + folder.string());
     }
 }
