@@ -1,6 +1,7 @@
 // morvi-bench: flashes the bench case on the simulated PC and on vpc, measures morvi-sim's
 // speed, and writes the performance report (docs/performance.md) from what it measured.
 #include "sim/host_file.h"
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -56,7 +57,7 @@ struct Measured {
     bench::CpuProfile busy_profile;
     std::vector<bench::NamedLoop> loops;
     bench::CpuSplit split;
-    bench::SpeedResult speed;
+    std::vector<bench::SpeedResult> speed;
     std::vector<bench::MemoryRow> memory;
     std::vector<bench::FormRow> forms;
 };
@@ -89,6 +90,19 @@ std::vector<bench::FormRow> measure_forms(const Paths &paths, const std::vector<
     return rows;
 }
 
+std::string speed_file(uint32_t size) {
+    return "SPEED" + std::to_string(size >> 20) + ".BIN";
+}
+
+bool write_speed_images(const std::string &work) {
+    for (uint32_t size : bench::SPEED_SIZES) {
+        if (!bench::write_speed_image(work + "/" + speed_file(size), size)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Every figure is taken from a flash that worked.
 bool flashed(const bench::TrafficRun &run, const char *platform) {
     if (run.exit_status == 0 && run.flash_holds_image && run.data_bytes == bench::CASE_DATA_BYTES) {
@@ -100,7 +114,7 @@ bool flashed(const bench::TrafficRun &run, const char *platform) {
     return false;
 }
 
-void write_intro(std::ostream &out, const Paths &paths) {
+void write_intro(std::ostream &out, const Paths &paths, double bench_seconds) {
     out << "# Performance of morvi\n\n"
            "What a flash costs in port traffic, in CPU work of the shipped `MORVI.EXE`, in host "
            "time on the simulated PC, and an estimate of its wall time on a real machine. "
@@ -109,8 +123,9 @@ void write_intro(std::ostream &out, const Paths &paths) {
         << paths.revision
         << "`; nothing in this file is typed by hand. Regenerate it with\n\n"
            "    bench/run.sh\n\n"
-           "which builds into `build-bench/` and rewrites this file (it takes about half a minute "
-           "here).\n\n"
+           "which builds into `build-bench/` and rewrites this file (the measurements took "
+        << bench::fixed(bench_seconds, 0)
+        << " s this time, besides the build).\n\n"
            "## The flash that is measured\n\n"
            "A 256 KiB image of pseudo-random bytes in four blocks: block "
         << bench::CASE_BLANK_BLOCK << " is all 0xFF (erased, not programmed), and block "
@@ -120,7 +135,8 @@ void write_intro(std::ostream &out, const Paths &paths) {
         << ":1`), so it is erased and programmed again: " << bench::CASE_ATTEMPTS << " attempts, "
         << bench::grouped(bench::CASE_DATA_BYTES)
         << " data bytes moved through the EC's data port (each attempt writes 65,536 and reads "
-           "65,536). It runs in three settings of the simulated PC, each once in-process through "
+           "65,536, and block 0 is read once more after the last block). It runs in three settings "
+           "of the simulated PC, each once in-process through "
            "the core (as `morvi-sim` runs it) and once as `MORVI.EXE` on `vpc`:\n\n"
            "| setting | options of morvi-sim and vpc |\n|---|---|\n";
     for (const bench::Setting &setting : {READY, DEFAULTS, SLOW_ERASE}) {
@@ -193,9 +209,9 @@ void write_speed_text(std::ostream &out, const Measured &measured) {
            "run goes, folded into ` xN` runs, and is deleted once measured. Wall time on "
         << host_cpu() << ".\n\n";
     bench::write_memory_section(out, measured.memory);
-    out << "The same 16 MiB image flashed in-process through the core as `morvi-sim` runs it "
-           "without `--trace`; each repetition builds a fresh simulated PC; median of the "
-           "repetitions.\n\n";
+    out << "The same images flashed in-process through the core as `morvi-sim` runs it "
+           "without `--trace` (and without starting a process); each repetition builds a fresh "
+           "simulated PC; median of the repetitions.\n\n";
     bench::write_speed_section(out, measured.speed);
 }
 
@@ -242,37 +258,51 @@ void write_forms_text(std::ostream &out, const Measured &measured, const bench::
     bench::write_forms_section(out, measured.forms, costs, bench::PcModel{});
 }
 
-void write_goals(std::ostream &out, const Measured &measured) {
+struct Goal {
+    std::string line; // what is measured against what, without the verdict
+    bool met;
+};
+
+std::vector<Goal> goals(const Measured &measured) {
     const bench::TrafficRow &ready = measured.traffic.front();
-    const bool traffic_met = bench::floor_ratio(ready.sim) <= bench::TRAFFIC_GOAL_RATIO &&
-                             bench::floor_ratio(ready.vpc) <= bench::TRAFFIC_GOAL_RATIO;
     const double per_byte = measured.split.ready_path_per_byte();
     const bench::CompareGoal compare = bench::compare_goal(measured.forms);
     const double peak_mb =
         measured.memory.empty() ? 0.0 : measured.memory.back().run.peak_resident_bytes / 1e6;
-    out << "## Goals\n\n"
-        << "- Port traffic with an EC that is always ready at most "
-        << bench::fixed(bench::TRAFFIC_GOAL_RATIO, 3)
-        << " times the floor: " << bench::fixed(bench::floor_ratio(ready.vpc), 6)
-        << " (section 1); " << bench::verdict(traffic_met) << ".\n"
-        << "- `MORVI.EXE` at most " << bench::fixed(bench::CPU_GOAL_PER_BYTE, 0)
-        << " instructions per data byte moved besides the port instructions: "
-        << bench::fixed(per_byte, 2) << " (section 2); "
-        << bench::verdict(per_byte <= bench::CPU_GOAL_PER_BYTE) << ".\n"
-        << "- `morvi-sim` on a 16 MiB flash with `--trace` and `--screen` under "
-        << bench::fixed(bench::SIM_MEMORY_GOAL_BYTES / 1e6, 0)
-        << " MB of resident memory: " << bench::fixed(peak_mb, 1) << " MB (section 3); "
-        << bench::verdict(bench::memory_goal_met(measured.memory)) << ".\n"
-        << "- /C on an unchanged image at most "
-        << bench::fixed(bench::UNCHANGED_COMPARE_GOAL_RATIO, 2)
-        << " times the port traffic of the plain flash: "
-        << (compare.measured
-                ? bench::fixed(compare.ratio, 3) + " (section 5); " + bench::verdict(compare.met())
-                : "not measured yet, " + compare.why + " (section 5); **not met**")
-        << ".\n\n";
+    return {
+        {"Port traffic with an EC that is always ready at most " +
+             bench::fixed(bench::TRAFFIC_GOAL_RATIO, 3) + " times the floor: " +
+             bench::fixed(bench::floor_ratio(ready.sim), 6) + " on the simulated PC, " +
+             bench::fixed(bench::floor_ratio(ready.vpc), 6) + " on vpc (section 1)",
+         bench::floor_ratio(ready.sim) <= bench::TRAFFIC_GOAL_RATIO &&
+             bench::floor_ratio(ready.vpc) <= bench::TRAFFIC_GOAL_RATIO},
+        {"`MORVI.EXE` at most " + bench::fixed(bench::CPU_GOAL_PER_BYTE, 0) +
+             " instructions per data byte moved besides the port instructions: " +
+             bench::fixed(per_byte, 2) + " (section 2)",
+         per_byte <= bench::CPU_GOAL_PER_BYTE},
+        {"`morvi-sim` on a 16 MiB flash with `--trace` and `--screen` under " +
+             bench::fixed(bench::SIM_MEMORY_GOAL_BYTES / 1e6, 0) +
+             " MB of resident memory: " + bench::fixed(peak_mb, 1) + " MB (section 3)",
+         bench::memory_goal_met(measured.memory)},
+        {"/C on an unchanged image at most " +
+             bench::fixed(bench::UNCHANGED_COMPARE_GOAL_RATIO, 2) +
+             " times the port traffic of the plain flash: " +
+             (compare.measured ? bench::fixed(compare.ratio, 3) : "not measured, " + compare.why) +
+             " (section 5)",
+         compare.met()},
+    };
+}
+
+void write_goals(std::ostream &out, const std::vector<Goal> &all) {
+    out << "## Goals\n\n";
+    for (const Goal &goal : all) {
+        out << "- " << goal.line << "; " << bench::verdict(goal.met) << ".\n";
+    }
+    out << "\n";
 }
 
 int run(const Paths &paths) {
+    const auto start = std::chrono::steady_clock::now();
     // First, while our own memory is small: the kernel counts it in a child's peak.
     std::cerr << "morvi-bench: morvi-sim's memory\n";
     const std::vector<bench::MemoryRow> memory =
@@ -282,9 +312,7 @@ int run(const Paths &paths) {
         std::cerr << "morvi-bench: cannot read " << paths.exe << "\n";
         return 1;
     }
-    const std::string speed_file = "SPEED.BIN";
-    if (!bench::write_case_image(paths.work) ||
-        !sim::write_host_file(paths.work + "/" + speed_file, bench::speed_image())) {
+    if (!bench::write_case_image(paths.work) || !write_speed_images(paths.work)) {
         std::cerr << "morvi-bench: cannot write the images into " << paths.work << "\n";
         return 1;
     }
@@ -311,25 +339,40 @@ int run(const Paths &paths) {
     measured.split = cpu.split;
     measured.forms = measure_forms(paths, exe, sources);
     std::cerr << "morvi-bench: host speed, " << paths.repetitions << " repetitions\n";
-    measured.speed = bench::measure_host_speed(paths.work, speed_file, paths.repetitions);
+    for (uint32_t size : bench::SPEED_SIZES) {
+        measured.speed.push_back(
+            bench::measure_host_speed(paths.work, speed_file(size), size, paths.repetitions));
+    }
     const bench::HostCosts costs = bench::host_costs(measured.split, measured.ready_profile,
                                                      measured.busy_profile, bench::CASE_ATTEMPTS);
 
+    const std::vector<Goal> all = goals(measured);
     std::ostringstream report;
-    write_intro(report, paths);
-    write_goals(report, measured);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    write_intro(report, paths, took.count());
+    write_goals(report, all);
     write_traffic_text(report, measured);
     write_cpu_text(report, measured);
     write_speed_text(report, measured);
     write_estimate_text(report, costs);
     write_forms_text(report, measured, costs);
+    bool written = true;
     if (paths.out.empty()) {
         std::cout << report.str();
-        return 0;
+    } else {
+        std::ofstream out(paths.out);
+        out << report.str();
+        written = bool(out);
     }
-    std::ofstream out(paths.out);
-    out << report.str();
-    return out ? 0 : 1;
+    // The report says so too; the exit status lets a script stop on it.
+    bool met = true;
+    for (const Goal &goal : all) {
+        if (!goal.met) {
+            std::cerr << "morvi-bench: goal not met: " << goal.line << "\n";
+            met = false;
+        }
+    }
+    return written && met ? 0 : 1;
 }
 
 } // namespace

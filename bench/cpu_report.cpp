@@ -205,7 +205,10 @@ void write_cpu_section(std::ostream &out, const CpuProfile &profile, const CpuSp
         << verdict(split.ready_path_per_byte() <= CPU_GOAL_PER_BYTE)
         << "). Per byte handled: programming a byte costs " << fixed(split.program.per_byte(), 2)
         << ", reading one back " << fixed(split.read_back.per_byte(), 2) << ", comparing one "
-        << fixed(split.compare.per_byte(), 2) << ".\n\n";
+        << fixed(split.compare.per_byte(), 2)
+        << ". The test "
+           "`bench.Platforms/FlashTraffic.ReadyEcStaysWithinTheTrafficAndInstructionGoals"
+           "/vpc` counts the same run on the rig and fails when it goes above the goal.\n\n";
     write_split(out, split);
     write_phases(out, profile, split);
     out << "### The inner loops\n\n";

@@ -118,8 +118,7 @@ void write_forms_section(std::ostream &out, const std::vector<FormRow> &rows,
         << (goal.measured ? fixed(goal.ratio, 3) + "; " + verdict(goal.met())
                           : "nothing yet (" + goal.why + "); **not met**")
         << ". The test `bench.Platforms/FlashTraffic.UnchangedImageUnderCMovesAtMostHalfThePlain"
-           "FlashTraffic` fails when it goes above it and is skipped while the tool does not "
-           "take /C.\n\n";
+           "FlashTraffic` fails when it goes above it or when the tool does not take /C.\n\n";
 }
 
 } // namespace bench

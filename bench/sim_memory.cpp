@@ -11,7 +11,6 @@
 
 #include "bench/host_speed.h"
 #include "bench/report_format.h"
-#include "sim/host_file.h"
 
 namespace bench {
 
@@ -45,17 +44,9 @@ fs::path memory_folder(const std::string &work, uint32_t size) {
     return fs::path(work) / ("memory_" + std::to_string(size >> 20));
 }
 
-// In a scope of its own, so that the image's memory is given back before any child is forked.
-void write_memory_images(const std::string &work) {
-    const std::vector<uint8_t> image = speed_image();
-    for (uint32_t size : MEMORY_IMAGE_SIZES) {
-        const fs::path folder = memory_folder(work, size);
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        const std::vector<uint8_t> part(image.begin(), image.begin() + size);
-        if (!sim::write_host_file((folder / "IMAGE.BIN").string(), part)) {
-            throw std::runtime_error("cannot write the image into " + folder.string());
-        }
+void write_memory_image(const fs::path &folder, uint32_t size) {
+    if (!write_speed_image((folder / "IMAGE.BIN").string(), size)) {
+        throw std::runtime_error("cannot write the image into " + folder.string());
     }
 }
 
@@ -95,20 +86,27 @@ ChildRun run_child(const std::string &program, const std::vector<std::string> &a
     return run;
 }
 
+MemoryRow run_traced(const std::string &morvi_sim, const std::string &folder,
+                     uint32_t image_bytes) {
+    write_memory_image(folder, image_bytes);
+    MemoryRow row;
+    row.image_bytes = image_bytes;
+    row.run = run_child(
+        morvi_sim, {"--trace", "trace.txt", "--screen", "screen.txt", "--", "IMAGE.BIN"}, folder);
+    const fs::path trace = fs::path(folder) / "trace.txt";
+    row.trace_bytes = fs::exists(trace) ? fs::file_size(trace) : 0;
+    fs::remove(trace); // the traces run to a gigabyte
+    return row;
+}
+
 std::vector<MemoryRow> measure_sim_memory(const std::string &morvi_sim, const std::string &work) {
-    write_memory_images(work);
     std::vector<MemoryRow> rows;
     for (uint32_t size : MEMORY_IMAGE_SIZES) {
         const fs::path folder = memory_folder(work, size);
-        MemoryRow row;
-        row.image_bytes = size;
-        row.run = run_child(morvi_sim,
-                            {"--trace", "trace.txt", "--screen", "screen.txt", "--", "IMAGE.BIN"},
-                            folder.string());
-        row.trace_bytes =
-            fs::exists(folder / "trace.txt") ? fs::file_size(folder / "trace.txt") : 0;
-        fs::remove_all(folder); // the traces run to a gigabyte
-        rows.push_back(row);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        rows.push_back(run_traced(morvi_sim, folder.string(), size));
+        fs::remove_all(folder);
     }
     return rows;
 }

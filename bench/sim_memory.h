@@ -34,6 +34,10 @@ struct MemoryRow {
     uint64_t trace_bytes = 0;
 };
 
+// morvi-sim with --trace and --screen in folder on the first image_bytes of the speed image; the
+// trace is deleted once measured.
+MemoryRow run_traced(const std::string &morvi_sim, const std::string &folder, uint32_t image_bytes);
+
 // Each image size flashed once by morvi-sim in a folder of its own under work, the trace
 // deleted once measured. Best run first, while our own resident memory is small.
 std::vector<MemoryRow> measure_sim_memory(const std::string &morvi_sim, const std::string &work);

@@ -36,7 +36,8 @@ void write_traffic_section(std::ostream &out, const std::vector<TrafficRow> &row
         << " times the floor with an EC that is always ready. Measured: "
         << fixed(floor_ratio(ready.sim), 6) << " on the simulated PC, "
         << fixed(floor_ratio(ready.vpc), 6) << " on vpc; " << verdict(met)
-        << ". The test `bench.Platforms/FlashTraffic.ReadyEcStaysWithinTheGoalOverTheFloor` "
+        << ". The test "
+           "`bench.Platforms/FlashTraffic.ReadyEcStaysWithinTheTrafficAndInstructionGoals` "
            "fails when either goes above it.\n\n";
 }
 

@@ -59,7 +59,8 @@ TEST_P(FlashTraffic, SlowEraseReadsTheClockOncePerIntervalOfBusyReads) {
     EXPECT_EQ(run.clock_reads, CASE_ERASES * (SLOW_ERASE_READS / CLOCK_POLL_INTERVAL));
 }
 
-// Skipped until the tool takes /C: today it reads "/C" as the interface option and flashes.
+// /C reads each block of an unchanged image once and writes nothing: about half the traffic of
+// the plain flash, which writes each block and reads it back.
 TEST_P(FlashTraffic, UnchangedImageUnderCMovesAtMostHalfThePlainFlashTraffic) {
     const std::string parent = folder();
     const bench::FormRun plain =
@@ -68,9 +69,7 @@ TEST_P(FlashTraffic, UnchangedImageUnderCMovesAtMostHalfThePlainFlashTraffic) {
         bench::run_form(bench::unchanged_compare_form(), parent, GetParam().flash);
     ASSERT_TRUE(plain.taken);
     EXPECT_EQ(plain.run.requests.erases, bench::FORMS_IMAGE_BLOCKS);
-    if (!compare.taken) {
-        GTEST_SKIP() << "/C: " << compare.why;
-    }
+    ASSERT_TRUE(compare.taken) << compare.why;
     EXPECT_EQ(compare.run.requests.erases, 0u);
     EXPECT_EQ(compare.run.requests.programs, 0u);
     EXPECT_LE(double(compare.run.ports.traced) / double(plain.run.ports.traced),

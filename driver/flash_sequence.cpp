@@ -14,7 +14,6 @@
 namespace {
 
 const uint8_t FIRST_BLOCK = 0;
-const uint16_t READS_TO_AGREE = 2;
 
 uint32_t image_bytes;
 FlashChoices chosen;
@@ -46,16 +45,12 @@ Outcome write_block_with_data(void) {
     }
 }
 
-// Left untouched only on two reads in a row that equal the image; a block that reads otherwise
-// even once is written, and its own verify is the proof.
+// One read that equals the image is the proof a plain flash accepts from its own read-back; a
+// fault would have to give back exactly the image. A block that reads otherwise is written, and
+// its own verify is the proof.
 bool block_equals_image(void) {
-    for (uint16_t reads = 0; reads < READS_TO_AGREE; ++reads) {
-        ec_flash_read_block(current_block_number(), readback_buffer_a, readback_buffer_b);
-        if (ec_not_responding() || !readback_matches_image()) {
-            return false;
-        }
-    }
-    return true;
+    ec_flash_read_block(current_block_number(), readback_buffer_a, readback_buffer_b);
+    return !ec_not_responding() && readback_matches_image();
 }
 
 // A block that already equals the image keeps its contents and is spared an erase (/C).

@@ -1,5 +1,5 @@
-// /C: each block is read first; one that already equals the image is left untouched, the others
-// are written as usual.
+// /C: each block is read once first; one that already equals the image is left untouched, the
+// others are written as usual.
 #include "tests/support/expectations.h"
 #include "tests/support/screens.h"
 #include "tests/support/sim_runner.h"
@@ -49,30 +49,23 @@ struct ChangedCase {
 const ChangedCase CHANGED_CASES[] = {
     // A re-flash of an unchanged image erases nothing; with no block written after block 0,
     // nothing can have wrapped onto it.
-    {"Unchanged", {}, {}, "----", requests({START, read_requests(4), LEAVE})},
+    {"Unchanged", {}, {}, "----", requests({START, read_requests(4, 1), LEAVE})},
     {"TwoChanged",
      {1, 2},
      {},
      "-**-",
-     requests({START,
-               read_requests(1),
-               read_request(1),
-               write_requests(1),
-               read_request(2),
-               write_requests(2, 1, false),
-               {REQUEST_READ, 3, REQUEST_READ, 3},
-               read_request(0),
-               LEAVE})},
-    // A read that comes back wrong even once is no proof of an equal block: it is written.
+     requests({START, read_requests(1, 1), read_request(1), write_requests(1), read_request(2),
+               write_requests(2, 1, false), read_request(3), read_request(0), LEAVE})},
+    // A read that comes back wrong is no proof of an equal block: it is written.
     {"FlakyReadOfAnEqualBlock",
      {},
      {"--fault", "flaky-read:1:1"},
      "-*--",
      requests({START,
-               read_requests(1),
+               read_requests(1, 1),
                read_request(1),
                write_requests(1),
-               {REQUEST_READ, 2, REQUEST_READ, 2, REQUEST_READ, 3, REQUEST_READ, 3},
+               {REQUEST_READ, 2, REQUEST_READ, 3},
                read_request(0),
                LEAVE})},
 };
@@ -106,7 +99,7 @@ TEST(ChangedOnly, WithABackupOnlyTheBlocksChangedAreWrittenBack) {
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(result.flash, old_flash);
     EXPECT_EQ(command_bytes(result.trace, 0x66),
-              requests({START, read_requests(3), read_requests(1), read_request(1),
+              requests({START, read_requests(3), read_requests(1, 1), read_request(1),
                         write_requests(1, 10), write_requests(1), LEAVE}));
     EXPECT_EQ(result.screen, reading_flash_screen("***", progress_rows("-*", "-*", "**"),
                                                   {"ERROR!! Block 1 verify failed.",
