@@ -49,13 +49,46 @@ std::string leave_request(void) {
     return {FLASH_LEAVE};
 }
 
-std::string verified_flash(int blocks, uint8_t flash_id) {
-    std::string stream = enter_and_read_id();
+namespace {
+
+std::string verified_blocks(int blocks, uint8_t flash_id) {
+    std::string stream;
     for (int block = 0; block < blocks; ++block) {
         stream += erase_request(static_cast<uint8_t>(block)) +
                   attempt(static_cast<uint8_t>(block), flash_id);
     }
-    return stream + after_last_block(blocks) + leave_request();
+    return stream + after_last_block(blocks);
+}
+
+} // namespace
+
+std::string session_of(const std::string &body) {
+    return enter_and_read_id() + body + leave_request();
+}
+
+std::string verified_flash(int blocks, uint8_t flash_id) {
+    return session_of(verified_blocks(blocks, flash_id));
+}
+
+std::string read_twice(int blocks) {
+    std::string stream;
+    for (int block = 0; block < blocks; ++block) {
+        stream +=
+            read_request(static_cast<uint8_t>(block)) + read_request(static_cast<uint8_t>(block));
+    }
+    return stream;
+}
+
+std::string backed_up_flash(int blocks, uint8_t flash_id) {
+    return session_of(read_twice(blocks) + verified_blocks(blocks, flash_id));
+}
+
+std::string verify_only(int blocks) {
+    std::string stream;
+    for (int block = 0; block < blocks; ++block) {
+        stream += read_request(static_cast<uint8_t>(block));
+    }
+    return session_of(stream);
 }
 
 std::string block_0_never_verifies(uint8_t flash_id) {
