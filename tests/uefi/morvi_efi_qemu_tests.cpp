@@ -57,6 +57,9 @@ const char POWER_LINE[] = "Please remove all power source to reset EC.";
 // On the disk before the boot, so that a /B naming it must leave it as it is.
 const char OLD_BACKUP_NAME[] = "OLD.BAK";
 const char OLD_BACKUP_BYTES[] = "an older backup\r\n";
+const char MISSING[] = "<missing>"; // what QemuSession::disk_file gives for no file
+// More than the FAT disk has free once the other cases wrote theirs.
+const int BLOCKS_BEYOND_THE_DISK = 48;
 
 struct EcPorts {
     uint16_t data;
@@ -177,6 +180,37 @@ std::vector<UefiCase> form_cases(void) {
          run_lines("IMGBF.BIN", 1, {FLASH_OK}), "0x0", 1, backed_up_flash(2, byte_1),
          image_of(byte_1, 2), progress_rows(with_read_row("**"), "**", "**", "**"), "NEW.BAK",
          image_of(byte_1, 2)},
+        {"backup_onto_a_device_sends_nothing",
+         " IMGBF.BIN 1 /B:NUL",
+         "> OUT14.TXT",
+         run_lines("IMGBF.BIN", 1, {"ERROR!! File NUL is not a disk file."}),
+         "0x2",
+         1,
+         "",
+         "",
+         {}},
+        {"read_into_a_folder_that_is_not_there_sends_nothing",
+         " /R:NODIR\\R.BIN /S:64K 1",
+         "> OUT15.TXT",
+         banner_then({PAIRS[1].line, "ERROR!! File NODIR\\R.BIN cannot be created."}),
+         "0x2",
+         1,
+         "",
+         "",
+         {}},
+        // The bytes reach the file only after the EC left flash-update mode: a full disk shows
+        // then, and the file goes.
+        {"read_onto_a_full_disk_is_deleted_with_its_line",
+         " /R:BIG.BIN /S:3M 1",
+         "> OUT16.TXT",
+         banner_then({PAIRS[1].line, READ_OK, "ERROR!! File BIG.BIN write error."}),
+         "0x3",
+         1,
+         session_of(read_twice(BLOCKS_BEYOND_THE_DISK)),
+         "",
+         {},
+         "BIG.BIN",
+         MISSING},
     };
 }
 
