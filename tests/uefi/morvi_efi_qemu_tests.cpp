@@ -211,6 +211,15 @@ std::vector<UefiCase> form_cases(void) {
          {},
          "BIG.BIN",
          MISSING},
+        // The stand-in EC reads its fixed byte back: an image of 0x00 never verifies, the
+        // backup of the fixed byte does, written back from memory at the raised priority.
+        {"block_never_verifies_then_the_backup_is_written_back", " IMG00.BIN 1 /B:UNDO.BAK",
+         "> OUT17.TXT",
+         run_lines("IMG00.BIN", 1,
+                   {"ERROR!! Block 0 verify failed.", "EC rom restored from UNDO.BAK."}),
+         "0x5", 1, block_0_restored(byte_1),
+         image_of(0x00, MAX_BLOCK_ATTEMPTS) + image_of(byte_1, 1),
+         progress_rows(with_read_row("*"), "*", "*", "*"), "UNDO.BAK", image_of(byte_1, 1)},
     };
 }
 
