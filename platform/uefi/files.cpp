@@ -172,9 +172,6 @@ CreateResult file_create_new(const char *name, Stream *stream) {
     if (slot == nullptr || shell_name == nullptr || task_priority_raised()) {
         return CREATE_FAILED;
     }
-    if (written_file_named(name) != nullptr) {
-        return CREATE_EXISTS;
-    }
     SHELL_FILE_HANDLE handle = nullptr;
     if (!EFI_ERROR(uefi_shell->OpenFileByName(shell_name, &handle, EFI_FILE_MODE_READ))) {
         take_handle(slot, FILE_DEVICE, handle);
@@ -194,8 +191,7 @@ CreateResult file_create_new(const char *name, Stream *stream) {
         uefi_shell->DeleteFile(handle);
         return CREATE_FAILED;
     }
-    take_handle(slot, FILE_CREATED, handle);
-    slot->handle_open = false; // its record holds it
+    slot->kind = FILE_CREATED; // its record holds the handle
     slot->written = written;
     slot->disk_file = true;
     *stream = slot;
