@@ -1,16 +1,26 @@
-// The image file, opened through the shell (so names are relative to its current directory and
-// its mappings such as fs0: work) and read whole into pool memory before anything is sent: no
-// file is touched once the task priority is raised, and a bad sector shows before the EC is
-// told anything. The flashing sequence then reads from memory.
+// The files, opened through the shell (so names are relative to its current directory and its
+// mappings such as fs0: work). The image is read whole into pool memory before anything is sent:
+// no file is touched once the task priority is raised, and a bad sector shows before the EC is
+// told anything; the flashing sequence then reads from memory. A file the tool creates goes
+// through written_files.cpp, and a read of it (the backup, for a restore) comes from there.
 // References: UEFI Shell Specification, EFI_SHELL_PROTOCOL (OpenFileByName, GetFileInfo,
-// ReadFile, CloseFile); UEFI Specification, EFI_FILE_INFO.
+// ReadFile, CloseFile, DeleteFile); UEFI Specification, EFI_FILE_INFO and EFI_FILE_MODE_CREATE.
 #include "platform/platform.h"
 #include "platform/uefi/buffer_memory.h"
 #include "platform/uefi/uefi.h"
+#include "platform/uefi/written_files.h"
+
+enum FileKind {
+    FILE_UNUSED,
+    FILE_IMAGE,     // opened for reading, loaded into memory
+    FILE_DEVICE,    // what the shell opens without file information (NUL)
+    FILE_CREATED,   // written through its record
+    FILE_READ_BACK, // a created file read from its record
+};
 
 struct PlatformFile {
+    FileKind kind;
     SHELL_FILE_HANDLE handle;
-    bool open;
     bool handle_open;
     bool disk_file;
     bool load_tried;
@@ -20,16 +30,28 @@ struct PlatformFile {
     uint8_t *bytes;
     uint64_t length; // bytes in memory
     uint64_t position;
+    WrittenFile *written;
 };
 
 namespace {
 
 const UINTN LONGEST_NAME = 512;
 const uint32_t LARGEST_SIZE = 0xFFFFFFFF;
+// The image, a backup being written and the backup read back for a restore.
+const uint8_t MOST_OPEN_FILES = 3;
 
-// The tool opens one file per run.
-PlatformFile image_file;
+PlatformFile open_files[MOST_OPEN_FILES];
 CHAR16 wide_name[LONGEST_NAME + 1];
+
+PlatformFile *free_slot(void) {
+    for (PlatformFile &file : open_files) {
+        if (file.kind == FILE_UNUSED) {
+            file = PlatformFile{};
+            return &file;
+        }
+    }
+    return nullptr;
+}
 
 // The name as the shell passed it, or the 8-bit one widened.
 const CHAR16 *name_for_shell(const char *name) {
@@ -48,14 +70,16 @@ const CHAR16 *name_for_shell(const char *name) {
     return wide_name;
 }
 
-void examine(PlatformFile *file) {
+// False for what the shell opens without file information.
+bool examine(PlatformFile *file) {
     EFI_FILE_INFO *info = uefi_shell->GetFileInfo(file->handle);
     if (info == nullptr) {
-        return; // what the shell opens without file information (NUL) is no disk file
+        return false;
     }
     file->size = info->FileSize;
     file->disk_file = (info->Attribute & EFI_FILE_DIRECTORY) == 0;
     uefi_boot->FreePool(info);
+    return true;
 }
 
 void close_handle(PlatformFile *file) {
@@ -88,33 +112,111 @@ bool read_all(PlatformFile *file) {
     return true;
 }
 
-} // namespace
-
-Stream file_open_read(const char *name) {
-    const CHAR16 *shell_name = name_for_shell(name);
-    if (image_file.open || shell_name == nullptr) {
-        return nullptr;
-    }
-    image_file = PlatformFile{};
-    if (EFI_ERROR(uefi_shell->OpenFileByName(shell_name, &image_file.handle, EFI_FILE_MODE_READ))) {
-        return nullptr;
-    }
-    image_file.open = true;
-    image_file.handle_open = true;
-    examine(&image_file);
-    return &image_file;
-}
-
 // Reads the image into memory once and closes its handle; false when that failed.
-bool open_image_load(void) {
-    PlatformFile *file = &image_file;
-    if (!file->open || file->load_tried) {
+bool load(PlatformFile *file) {
+    if (file->kind != FILE_IMAGE || file->load_tried || task_priority_raised()) {
         return file->loaded;
     }
     file->load_tried = true;
     file->loaded = read_all(file);
     close_handle(file);
     return file->loaded;
+}
+
+Stream open_read_back(PlatformFile *slot, WrittenFile *written) {
+    slot->kind = FILE_READ_BACK;
+    slot->written = written;
+    slot->disk_file = true;
+    slot->loaded = true;
+    slot->size = written_file_length(written);
+    slot->length = slot->size;
+    return slot;
+}
+
+Stream take_handle(PlatformFile *slot, FileKind kind, SHELL_FILE_HANDLE handle) {
+    slot->kind = kind;
+    slot->handle = handle;
+    slot->handle_open = true;
+    return slot;
+}
+
+} // namespace
+
+// At a raised priority only a file the tool created can be opened: it is in memory.
+Stream file_open_read(const char *name) {
+    PlatformFile *slot = free_slot();
+    if (slot == nullptr) {
+        return nullptr;
+    }
+    WrittenFile *written = written_file_named(name);
+    if (written != nullptr) {
+        return open_read_back(slot, written);
+    }
+    const CHAR16 *shell_name = name_for_shell(name);
+    SHELL_FILE_HANDLE handle = nullptr;
+    if (shell_name == nullptr || task_priority_raised() ||
+        EFI_ERROR(uefi_shell->OpenFileByName(shell_name, &handle, EFI_FILE_MODE_READ))) {
+        return nullptr;
+    }
+    Stream stream = take_handle(slot, FILE_IMAGE, handle);
+    examine(stream);
+    return stream;
+}
+
+// A name that opens is there already, except what the shell opens without file information
+// (NUL), which is handed over open, as DOS hands over a device, for the caller to refuse.
+CreateResult file_create_new(const char *name, Stream *stream) {
+    *stream = nullptr;
+    const CHAR16 *shell_name = name_for_shell(name);
+    PlatformFile *slot = free_slot();
+    if (slot == nullptr || shell_name == nullptr || task_priority_raised()) {
+        return CREATE_FAILED;
+    }
+    SHELL_FILE_HANDLE handle = nullptr;
+    if (!EFI_ERROR(uefi_shell->OpenFileByName(shell_name, &handle, EFI_FILE_MODE_READ))) {
+        take_handle(slot, FILE_DEVICE, handle);
+        if (examine(slot)) {
+            file_close(slot);
+            return CREATE_EXISTS;
+        }
+        *stream = slot;
+        return CREATE_OK;
+    }
+    const UINT64 create = EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE | EFI_FILE_MODE_CREATE;
+    if (EFI_ERROR(uefi_shell->OpenFileByName(shell_name, &handle, create))) {
+        return CREATE_FAILED;
+    }
+    WrittenFile *written = written_file_add(name, handle);
+    if (written == nullptr) {
+        uefi_shell->DeleteFile(handle);
+        return CREATE_FAILED;
+    }
+    slot->kind = FILE_CREATED; // its record holds the handle
+    slot->written = written;
+    slot->disk_file = true;
+    *stream = slot;
+    return CREATE_OK;
+}
+
+bool file_write_buffer(Stream stream, Buffer buffer, uint16_t count) {
+    return stream->kind == FILE_CREATED &&
+           written_file_append(stream->written, buffer_bytes(buffer), count);
+}
+
+// Only a file the tool created is ever deleted.
+bool file_delete(const char *name) {
+    WrittenFile *written = written_file_named(name);
+    if (written == nullptr) {
+        return false;
+    }
+    written_file_delete(written);
+    return true;
+}
+
+void open_images_load(void) {
+    for (PlatformFile &file : open_files) {
+        load(&file);
+    }
 }
 
 uint32_t file_size(Stream stream) {
@@ -127,7 +229,7 @@ bool file_is_disk_file(Stream stream) {
 
 bool file_read_through(Stream stream) {
     stream->position = 0;
-    return !task_priority_raised() && open_image_load();
+    return load(stream);
 }
 
 bool file_rewind(Stream stream) {
@@ -136,10 +238,7 @@ bool file_rewind(Stream stream) {
 }
 
 uint16_t file_read_items(Buffer buffer, uint16_t item_size, uint16_t item_count, Stream stream) {
-    if (!stream->loaded && !task_priority_raised()) {
-        open_image_load();
-    }
-    if (!stream->loaded) {
+    if (!load(stream)) {
         stream->read_failed = true;
         return 0;
     }
@@ -150,9 +249,13 @@ uint16_t file_read_items(Buffer buffer, uint16_t item_size, uint16_t item_count,
     uint64_t left = stream->length - stream->position;
     uint32_t count = static_cast<uint32_t>(wanted < left ? wanted : left);
     uint8_t *to = buffer_bytes(buffer);
-    const uint8_t *from = stream->bytes + stream->position;
-    for (uint32_t i = 0; i < count; ++i) {
-        to[i] = from[i];
+    if (stream->kind == FILE_READ_BACK) {
+        written_file_copy(stream->written, stream->position, to, count);
+    } else {
+        const uint8_t *from = stream->bytes + stream->position;
+        for (uint32_t i = 0; i < count; ++i) {
+            to[i] = from[i];
+        }
     }
     stream->position += count;
     return static_cast<uint16_t>(count / item_size);
@@ -162,18 +265,20 @@ bool file_read_failed(Stream stream) {
     return stream->read_failed;
 }
 
-// At a raised priority the handle is closed already: the image was loaded before it rose.
+// At a raised priority no handle is left here to close: the image was loaded before it rose,
+// and a created file's handle belongs to its record.
 void file_close(Stream stream) {
     close_handle(stream);
     if (stream->bytes != nullptr) {
         uefi_boot->FreePool(stream->bytes);
-        stream->bytes = nullptr;
     }
-    stream->open = false;
+    *stream = PlatformFile{};
 }
 
 void open_files_close(void) {
-    if (image_file.open) {
-        file_close(&image_file);
+    for (PlatformFile &file : open_files) {
+        if (file.kind != FILE_UNUSED) {
+            file_close(&file);
+        }
     }
 }

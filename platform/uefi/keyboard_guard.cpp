@@ -39,7 +39,7 @@ void keyboard_guard_before_write(uint16_t port, uint8_t value) {
     if (!is_kbc_command(port, value, KBC_DISABLE_KEYBOARD) || raised) {
         return;
     }
-    open_image_load(); // the last moment a file may be read
+    open_images_load(); // the last moment a file may be read
     priority_before = uefi_boot->RaiseTPL(TPL_NOTIFY);
     raised = true;
 }

@@ -11,6 +11,7 @@
 #include "driver/morvi_main.h"
 #include "platform/platform.h"
 #include "platform/uefi/uefi.h"
+#include "platform/uefi/written_files.h"
 
 EFI_HANDLE uefi_image;
 EFI_SYSTEM_TABLE *uefi_system;
@@ -57,6 +58,7 @@ extern "C" EFI_STATUS efi_main(EFI_HANDLE image, EFI_SYSTEM_TABLE *system) {
     int status = run();
     keyboard_guard_end();
     standard_output_flush();
+    status = written_files_finish(status);
     open_files_close();
     arguments_free();
     return static_cast<EFI_STATUS>(status);

@@ -20,6 +20,14 @@ UINTN length_of(const CHAR16 *text) {
     return length;
 }
 
+UINTN length_of_8_bit(const char *text) {
+    UINTN length = 0;
+    while (text[length] != 0) {
+        ++length;
+    }
+    return length;
+}
+
 char narrow(CHAR16 character) {
     return character > LARGEST_8_BIT ? NOT_8_BIT : static_cast<char>(character);
 }
@@ -54,10 +62,13 @@ bool arguments_convert(int *argc, char ***argv) {
     return true;
 }
 
+// Each character narrows to one, so an offset into the 8-bit form is one into the shell's.
 const CHAR16 *argument_as_typed(const char *name) {
     for (UINTN i = 0; i < converted_count; ++i) {
-        if (converted[i] == name) {
-            return uefi_shell_parameters->Argv[i];
+        const char *start = converted[i];
+        UINTN length = length_of_8_bit(start);
+        if (name >= start && name <= start + length) {
+            return uefi_shell_parameters->Argv[i] + (name - start);
         }
     }
     return nullptr;

@@ -30,8 +30,9 @@ void open_files_close(void);
 void arguments_free(void);
 
 // The image file: read whole into memory while file access is still allowed.
-bool open_image_load(void);
-// The UCS-2 form of an argument as the shell passed it, for a name the core hands back.
+void open_images_load(void);
+// The UCS-2 form of an argument as the shell passed it, for a name the core hands back (also
+// one that starts inside an argument, as the name of /B:FILE).
 const CHAR16 *argument_as_typed(const char *converted);
 
 // While the keyboard interface is disabled the task priority is raised; see keyboard_guard.cpp.

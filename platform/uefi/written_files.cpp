@@ -1,14 +1,17 @@
-// Files the tool creates, kept whole in pool memory in blocks of 64 KiB. While the task
-// priority is raised a write only keeps its bytes, and a write error can show only once the
-// priority drops, after the EC has left flash-update mode: a backup's bytes are then safe in
-// memory for a restore, but the file may still fail. The caller sees it when it can: a later
-// write or the write at TPL_APPLICATION returns false; otherwise (the tool closed the file at
-// the raised priority, as its teardown does) the file is deleted at program end, the tool's
-// write-error line is printed, and a run that would end with 0 ends with 3.
+// Files the tool creates, kept whole in pool memory in pieces of 64 KiB. The core reads the
+// flash, and so writes its copies, only while the task priority is raised; a write then only
+// keeps its bytes, and they reach the file at program end: after the EC has left flash-update
+// mode and the keyboard works again. A write error can then show only after the flash, so a file
+// that fails there is deleted at program end, the tool's write-error line is printed and a run
+// that would end with 0 ends with 3. A restore reads the backup from this memory, so it never
+// depends on the file.
+// The handle stays open until program end: a delete that follows the tool's close then still
+// goes through it, at any priority.
 // References: UEFI Shell Specification, EFI_SHELL_PROTOCOL (WriteFile, CloseFile, DeleteFile);
 // UEFI Specification, AllocatePool and the table of TPL restrictions.
 #include "platform/uefi/written_files.h"
 
+#include "driver/messages.h"
 #include "driver/morvi_main.h"
 #include "platform/platform.h"
 
@@ -20,14 +23,12 @@ const uint32_t PIECE_BYTES = 1u << PIECE_SHIFT;
 const uint32_t PIECE_MASK = PIECE_BYTES - 1;
 const uint32_t MOST_PIECES = 256; // 16 MiB, the most of a flash the tool reads
 const uint8_t MOST_WRITTEN_FILES = 2;
-const char WRITE_ERROR[] = "ERROR!! File %s write error.\n";
 
 } // namespace
 
 struct WrittenFile {
     bool used;
     bool handle_open;
-    bool closed;  // by the tool
     bool deleted; // by the tool
     bool failed;  // memory ran out, or a write to the file failed or came short
     bool told;    // a write returned false for it
@@ -91,22 +92,20 @@ void write_out(WrittenFile *file) {
     }
 }
 
-// Writes out what is held; once the tool is done with the file (or the program ends) the handle
-// is closed, or the file deleted when the tool deleted it or it could not be completed.
+// Writes out what is held; a file the tool deleted goes now, the others are closed at program
+// end, deleted when they could not be completed.
 void settle(WrittenFile *file, bool ending) {
-    if (!file->used || task_priority_raised()) {
+    if (!file->used || !file->handle_open || task_priority_raised()) {
         return;
     }
     write_out(file);
-    if (!file->handle_open || !(file->closed || file->deleted || ending)) {
-        return;
-    }
-    if (file->deleted || file->failed) {
+    if (file->deleted || (ending && file->failed)) {
         uefi_shell->DeleteFile(file->handle);
-    } else {
+        file->handle_open = false;
+    } else if (ending) {
         uefi_shell->CloseFile(file->handle);
+        file->handle_open = false;
     }
-    file->handle_open = false;
 }
 
 void release(WrittenFile *file) {
@@ -172,28 +171,17 @@ void written_file_copy(const WrittenFile *file, uint64_t offset, uint8_t *to, ui
     }
 }
 
-void written_file_close(WrittenFile *file) {
-    file->closed = true;
-    settle(file, false);
-}
-
 void written_file_delete(WrittenFile *file) {
     file->deleted = true;
     settle(file, false);
-}
-
-void written_files_settle(void) {
-    for (WrittenFile &file : written_files) {
-        settle(&file, false);
-    }
 }
 
 int written_files_finish(int status) {
     for (WrittenFile &file : written_files) {
         settle(&file, true);
         if (file.used && file.failed && !file.told && !file.deleted) {
-            stdout_print(WRITE_ERROR, file.name);
-            status = status == EXIT_FLASHED ? EXIT_FLASH_FAILED : status;
+            stdout_print(FILE_WRITE_ERROR, file.name);
+            status = status == EXIT_DONE ? EXIT_FLASH_FAILED : status;
         }
         release(&file);
     }

@@ -1,7 +1,8 @@
 // Files the tool creates (a backup, a copy of the flash). No file may be written while the task
 // priority is raised, and that is when the EC's flash is read, so every byte is kept in pool
-// memory: it goes to the file at once while file access is allowed, else once the priority
-// drops. The same memory serves a read back of the file at any priority (a restore).
+// memory: it goes to the file at once while file access is allowed, else at program end, after
+// the EC has left flash-update mode. The same memory serves a read back of the
+// file at any priority (a restore).
 #ifndef MORVI_PLATFORM_UEFI_WRITTEN_FILES_H
 #define MORVI_PLATFORM_UEFI_WRITTEN_FILES_H
 
@@ -22,16 +23,13 @@ bool written_file_append(WrittenFile *file, const uint8_t *bytes, uint32_t count
 uint64_t written_file_length(const WrittenFile *file);
 // Copies count bytes from offset, which the caller keeps within the length.
 void written_file_copy(const WrittenFile *file, uint64_t offset, uint8_t *to, uint32_t count);
-// The tool is done with it: closed (or deleted) at once, or when the priority drops.
-void written_file_close(WrittenFile *file);
+// The file goes at once, or at program end.
 void written_file_delete(WrittenFile *file);
 
-// What is held goes to the files, and what the tool closed or deleted is; called when the
-// priority drops and at program end.
-void written_files_settle(void);
-// Program end: a file whose held bytes could not be written is deleted and gets the line the
-// tool prints for a write error, and a run that would end with 0 ends with 3. Then every record
-// is freed.
+// Program end, at the task priority the program started with: what is held goes to the files;
+// each is closed, or deleted when the tool deleted it or it could not be
+// completed. One that failed without the tool being told gets the tool's write-error line, and
+// a run that would end with 0 ends with 3. Then every record is freed.
 int written_files_finish(int status);
 
 #endif

@@ -32,7 +32,34 @@ const std::vector<std::string> BANNER = {"Copyright (c) morvi contributors.",
                                          ""};
 const std::vector<std::string> USAGE = {"Usage: morvi filename Option", "Option: 0-use port 62/66",
                                         "        1-use port 68/6C", "        2-use port 299/s9A"};
+const std::vector<std::string> HELP = {
+    "Usage: morvi IMAGE [OPTION] [/B:FILE] [/C]  flash IMAGE into the EC",
+    "       morvi IMAGE [OPTION] /V              verify only: compare, write nothing",
+    "       morvi /R:FILE /S:SIZE [OPTION]       read the flash into FILE",
+    "       morvi /I [OPTION]                    show the flash identity and maker",
+    "       morvi /?                             this help",
+    "OPTION   0-use port 62/66 (also when left out), 1-use port 68/6C,",
+    "         2-use port 299/29A",
+    "/B:FILE  before the first erase, read every block IMAGE writes into FILE;",
+    "         if the flash then fails, write them back from FILE",
+    "/C       leave blocks that already equal IMAGE untouched (combines with /B)",
+    "/V       read every block IMAGE would write and compare it with IMAGE",
+    "/R:FILE  read SIZE bytes of the flash from address 0 into FILE",
+    "/S:SIZE  bytes, or a number with K or M: a multiple of 64K from 64K to 16M",
+    "FILE must not exist yet. Keep a backup off this machine.",
+    "Exit: 0 done  1 usage or switch error  2 a check failed, nothing was sent",
+    "      3 failed after the EC was sent its first request (a flash: run again)",
+    "      4 verify found a block that differs  5 flash failed, backup restored"};
 const char FLASH_OK[] = "EC rom flash ok. Please remove all power source to reset EC.";
+const char VERIFY_OK[] = "EC rom verify ok. Please remove all power source to reset EC.";
+const char READ_OK[] = "EC rom read ok. Please remove all power source to reset EC.";
+const char POWER_LINE[] = "Please remove all power source to reset EC.";
+// On the disk before the boot, so that a /B naming it must leave it as it is.
+const char OLD_BACKUP_NAME[] = "OLD.BAK";
+const char OLD_BACKUP_BYTES[] = "an older backup\r\n";
+const char MISSING[] = "<missing>"; // what QemuSession::disk_file gives for no file
+// More than the FAT disk has free once the other cases wrote theirs.
+const int BLOCKS_BEYOND_THE_DISK = 48;
 
 struct EcPorts {
     uint16_t data;
@@ -60,6 +87,13 @@ std::vector<std::string> run_lines(const char *image, int pair, std::vector<std:
     return banner_then(all);
 }
 
+// Rows 1 to `row`, blank but for `text` in the last.
+std::vector<std::string> row_alone(size_t row, const std::string &text) {
+    std::vector<std::string> rows(row);
+    rows.back() = text;
+    return rows;
+}
+
 // The progress rows as the screen shows them, below `above` (rows 1 to 9).
 std::vector<std::string> progress_rows(std::vector<std::string> above, const std::string &erase,
                                        const std::string &program, const std::string &verify) {
@@ -84,10 +118,109 @@ struct UefiCase {
     std::string data_stream;
     // The screen's first rows once the run ended; empty when the shell's prompt lands on them.
     std::vector<std::string> screen;
+    // A file the run writes (null: none) and what it must hold on the disk after the boot.
+    const char *written_name = nullptr;
+    std::string written_bytes = "";
 };
 
 std::string image_of(uint8_t byte, int blocks) {
     return std::string(BLOCK_SIZE * blocks, static_cast<char>(byte));
+}
+
+std::vector<std::string> with_read_row(const std::string &marks) {
+    return row_alone(9, "Read    :" + marks);
+}
+
+// The forms beyond flashing, all on pair 1, whose fixed byte is also the flash identity.
+std::vector<UefiCase> form_cases(void) {
+    const uint8_t byte_1 = PAIRS[1].fixed_byte;
+    return {
+        {"help_alone_touches_no_port",
+         " /?",
+         "> OUT6.TXT",
+         banner_then(HELP),
+         "0x0",
+         NO_PAIR,
+         "",
+         "",
+         {}},
+        {"backup_that_exists_sends_nothing_and_keeps_it",
+         " IMGBF.BIN 1 /B:OLD.BAK",
+         "> OUT7.TXT",
+         run_lines("IMGBF.BIN", 1, {"ERROR!! File OLD.BAK already exists."}),
+         "0x2",
+         1,
+         "",
+         "",
+         {},
+         OLD_BACKUP_NAME,
+         OLD_BACKUP_BYTES},
+        {"identify_prints_the_fixed_byte_as_sst",
+         " /I 1",
+         "> OUT8.TXT",
+         banner_then({PAIRS[1].line, "Flash ID: 0xBF (SST)", POWER_LINE}),
+         "0x0",
+         1,
+         session_of(""),
+         "",
+         {}},
+        {"verify_of_the_fixed_byte_is_ok", " IMGBF.BIN 1 /V", "> OUT9.TXT",
+         run_lines("IMGBF.BIN", 1, {VERIFY_OK}), "0x0", 1, verify_only(2), "",
+         row_alone(12, "Verify  :**")},
+        {"verify_of_another_image_differs", " IMG00.BIN 1 /V", "> OUT10.TXT",
+         run_lines("IMG00.BIN", 1, {"ERROR!! Block 0 differs from the image."}), "0x4", 1,
+         verify_only(1), "", row_alone(12, "Verify  :X")},
+        {"read_64k_into_a_new_file", " /R:READ.BIN /S:64K 1", "> OUT11.TXT",
+         banner_then({PAIRS[1].line, READ_OK}), "0x0", 1, session_of(read_twice(1)), "",
+         with_read_row("*"), "READ.BIN", image_of(byte_1, 1)},
+        {"changed_only_leaves_equal_blocks_untouched", " IMGBF.BIN 1 /C", "> OUT12.TXT",
+         run_lines("IMGBF.BIN", 1, {FLASH_OK}), "0x0", 1, session_of(read_twice(2)), "",
+         progress_rows(with_read_row("**"), "--", "--", "**")},
+        {"backup_then_flash", " IMGBF.BIN 1 /B:NEW.BAK", "> OUT13.TXT",
+         run_lines("IMGBF.BIN", 1, {FLASH_OK}), "0x0", 1, backed_up_flash(2, byte_1),
+         image_of(byte_1, 2), progress_rows(with_read_row("**"), "**", "**", "**"), "NEW.BAK",
+         image_of(byte_1, 2)},
+        {"backup_onto_a_device_sends_nothing",
+         " IMGBF.BIN 1 /B:NUL",
+         "> OUT14.TXT",
+         run_lines("IMGBF.BIN", 1, {"ERROR!! File NUL is not a disk file."}),
+         "0x2",
+         1,
+         "",
+         "",
+         {}},
+        {"read_into_a_folder_that_is_not_there_sends_nothing",
+         " /R:NODIR\\R.BIN /S:64K 1",
+         "> OUT15.TXT",
+         banner_then({PAIRS[1].line, "ERROR!! File NODIR\\R.BIN cannot be created."}),
+         "0x2",
+         1,
+         "",
+         "",
+         {}},
+        // The bytes reach the file only after the EC left flash-update mode: a full disk shows
+        // then, and the file goes.
+        {"read_onto_a_full_disk_is_deleted_with_its_line",
+         " /R:BIG.BIN /S:3M 1",
+         "> OUT16.TXT",
+         banner_then({PAIRS[1].line, READ_OK, "ERROR!! File BIG.BIN write error."}),
+         "0x3",
+         1,
+         session_of(read_twice(BLOCKS_BEYOND_THE_DISK)),
+         "",
+         {},
+         "BIG.BIN",
+         MISSING},
+        // The stand-in EC reads its fixed byte back: an image of 0x00 never verifies, the
+        // backup of the fixed byte does, written back from memory at the raised priority.
+        {"block_never_verifies_then_the_backup_is_written_back", " IMG00.BIN 1 /B:UNDO.BAK",
+         "> OUT17.TXT",
+         run_lines("IMG00.BIN", 1,
+                   {"ERROR!! Block 0 verify failed.", "EC rom restored from UNDO.BAK."}),
+         "0x5", 1, block_0_restored(byte_1),
+         image_of(0x00, MAX_BLOCK_ATTEMPTS) + image_of(byte_1, 1),
+         progress_rows(with_read_row("*"), "*", "*", "*"), "UNDO.BAK", image_of(byte_1, 1)},
+    };
 }
 
 std::vector<UefiCase> cases_with_ec(void) {
@@ -98,7 +231,7 @@ std::vector<UefiCase> cases_with_ec(void) {
         progress_rows(run_lines("IMGBF.BIN", 1, {}), "**", "**", "**");
     screen_1.push_back("");
     screen_1.push_back(FLASH_OK);
-    return {
+    std::vector<UefiCase> cases = {
         {"no_argument", "", "> OUT1.TXT", banner_then(USAGE), "0x1", NO_PAIR, "", "", {}},
         {"two_blocks_verify_option_left_out", " IMG5A.BIN", "> OUT2.TXT",
          run_lines("IMG5A.BIN", 0, {FLASH_OK}), "0x0", 0, verified_flash(2, byte_0),
@@ -127,6 +260,10 @@ std::vector<UefiCase> cases_with_ec(void) {
          block_0_never_verifies(byte_2), image_of(0x00, MAX_BLOCK_ATTEMPTS),
          progress_rows({}, "*", "*", "(")},
     };
+    // Before the last: a hang there hides as little as possible.
+    std::vector<UefiCase> forms = form_cases();
+    cases.insert(cases.end() - 1, forms.begin(), forms.end());
+    return cases;
 }
 
 std::vector<UefiCase> cases_without_ec(void) {
@@ -250,6 +387,7 @@ void start_boot(Boot *boot, const std::string &name, const std::vector<UefiCase>
         session->add_file("IMG5A.BIN", image_of(PAIRS[0].fixed_byte, 2));
         session->add_file("IMGBF.BIN", image_of(PAIRS[1].fixed_byte, 2));
         session->add_file("IMG00.BIN", image_of(0x00, 1));
+        session->add_file(OLD_BACKUP_NAME, OLD_BACKUP_BYTES);
     } else {
         // The firmware starts this before its shell, without the shell's protocols.
         session->add_file("EFI/BOOT/BOOTX64.EFI", program);
@@ -291,6 +429,10 @@ void check_case(const Boot &boot, const std::vector<UefiCase> &cases, size_t ind
     if (!c.screen.empty()) {
         std::string console = console_of_case(boot.session->serial_output(), index);
         EXPECT_EQ(terminal_rows(console, c.screen.size()), c.screen);
+    }
+    if (c.written_name != nullptr) {
+        EXPECT_EQ(stream_difference(boot.session->disk_file(c.written_name), c.written_bytes), "")
+            << c.written_name;
     }
 }
 

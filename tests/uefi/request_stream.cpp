@@ -49,19 +49,61 @@ std::string leave_request(void) {
     return {FLASH_LEAVE};
 }
 
-std::string verified_flash(int blocks, uint8_t flash_id) {
-    std::string stream = enter_and_read_id();
+namespace {
+
+std::string verified_blocks(int blocks, uint8_t flash_id) {
+    std::string stream;
     for (int block = 0; block < blocks; ++block) {
         stream += erase_request(static_cast<uint8_t>(block)) +
                   attempt(static_cast<uint8_t>(block), flash_id);
     }
-    return stream + after_last_block(blocks) + leave_request();
+    return stream + after_last_block(blocks);
+}
+
+std::string every_attempt_at_block_0(uint8_t flash_id) {
+    std::string stream;
+    for (int attempts = 0; attempts < MAX_BLOCK_ATTEMPTS; ++attempts) {
+        stream += erase_request(0) + attempt(0, flash_id);
+    }
+    return stream;
+}
+
+} // namespace
+
+std::string session_of(const std::string &body) {
+    return enter_and_read_id() + body + leave_request();
+}
+
+std::string verified_flash(int blocks, uint8_t flash_id) {
+    return session_of(verified_blocks(blocks, flash_id));
+}
+
+std::string read_twice(int blocks) {
+    std::string stream;
+    for (int block = 0; block < blocks; ++block) {
+        stream +=
+            read_request(static_cast<uint8_t>(block)) + read_request(static_cast<uint8_t>(block));
+    }
+    return stream;
+}
+
+std::string backed_up_flash(int blocks, uint8_t flash_id) {
+    return session_of(read_twice(blocks) + verified_blocks(blocks, flash_id));
+}
+
+std::string verify_only(int blocks) {
+    std::string stream;
+    for (int block = 0; block < blocks; ++block) {
+        stream += read_request(static_cast<uint8_t>(block));
+    }
+    return session_of(stream);
 }
 
 std::string block_0_never_verifies(uint8_t flash_id) {
-    std::string stream = enter_and_read_id() + erase_request(0) + attempt(0, flash_id);
-    for (int retry = 1; retry < MAX_BLOCK_ATTEMPTS; ++retry) {
-        stream += erase_request(0) + attempt(0, flash_id);
-    }
-    return stream + leave_request();
+    return session_of(every_attempt_at_block_0(flash_id));
+}
+
+std::string block_0_restored(uint8_t flash_id) {
+    return session_of(read_twice(1) + every_attempt_at_block_0(flash_id) + erase_request(0) +
+                      attempt(0, flash_id));
 }

@@ -23,7 +23,17 @@ std::string leave_request(void);
 
 // A whole flash of `blocks` blocks, each holding data, each verifying at its first attempt.
 std::string verified_flash(int blocks, uint8_t flash_id);
+// Blocks 0 to blocks - 1 read as a backup or a copy reads them: twice each, the two agreeing.
+std::string read_twice(int blocks);
+// The same flash after a backup of its blocks.
+std::string backed_up_flash(int blocks, uint8_t flash_id);
+// Each of `blocks` blocks read once and compared, as a verify-only run does; the EC is left.
+std::string verify_only(int blocks);
+// A session that sends only `body` between entering and leaving flash-update mode.
+std::string session_of(const std::string &body);
 // A flash whose block 0 never verifies: every attempt up to the bound, no erase after the last.
 std::string block_0_never_verifies(uint8_t flash_id);
+// The same after a backup of block 0, which is then written back and verifies.
+std::string block_0_restored(uint8_t flash_id);
 
 #endif
