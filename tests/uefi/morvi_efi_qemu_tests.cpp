@@ -174,7 +174,7 @@ std::vector<UefiCase> form_cases(void) {
          banner_then({PAIRS[1].line, READ_OK}), "0x0", 1, session_of(read_twice(1)), "",
          with_read_row("*"), "READ.BIN", image_of(byte_1, 1)},
         {"changed_only_leaves_equal_blocks_untouched", " IMGBF.BIN 1 /C", "> OUT12.TXT",
-         run_lines("IMGBF.BIN", 1, {FLASH_OK}), "0x0", 1, session_of(read_twice(2)), "",
+         run_lines("IMGBF.BIN", 1, {FLASH_OK}), "0x0", 1, verify_only(2), "",
          progress_rows(with_read_row("**"), "--", "--", "**")},
         {"backup_then_flash", " IMGBF.BIN 1 /B:NEW.BAK", "> OUT13.TXT",
          run_lines("IMGBF.BIN", 1, {FLASH_OK}), "0x0", 1, backed_up_flash(2, byte_1),
