@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,17 +12,18 @@ namespace {
 struct Parsed {
     CommandLineCheck check;
     std::string culprit; // "" when none
-    CommandLine line;
+    CommandLine line;    // points into texts
+    std::shared_ptr<std::vector<std::string>> texts;
 };
 
 Parsed parse(const std::vector<std::string> &arguments) {
-    std::vector<std::string> texts = {"MORVI.EXE"};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    Parsed parsed{};
+    parsed.texts = std::make_shared<std::vector<std::string>>(1, "MORVI.EXE");
+    parsed.texts->insert(parsed.texts->end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
-    for (std::string &text : texts) {
+    for (std::string &text : *parsed.texts) {
         argv.push_back(text.data());
     }
-    Parsed parsed{};
     const char *culprit = nullptr;
     parsed.check =
         read_command_line(static_cast<int>(argv.size()), argv.data(), &parsed.line, &culprit);
