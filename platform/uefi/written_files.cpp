@@ -159,10 +159,7 @@ bool written_file_reserve(WrittenFile *file, uint32_t bytes) {
     if (zeros != nullptr) {
         uefi_boot->FreePool(zeros);
     }
-    fits = fits && !EFI_ERROR(uefi_shell->SetFilePosition(file->handle, 0));
-    file->failed = !fits;
-    file->told = !fits;
-    return fits;
+    return fits && !EFI_ERROR(uefi_shell->SetFilePosition(file->handle, 0));
 }
 
 bool written_file_append(WrittenFile *file, const uint8_t *bytes, uint32_t count) {

@@ -19,7 +19,7 @@ WrittenFile *written_file_named(const char *name);
 
 // Zeros from the start of the file up to bytes, and the position back at the start, while file
 // access is allowed: the bytes held later overwrite them, so a full disk shows before anything
-// is sent and not after the flash. False when they did not fit; the file is then failed.
+// is sent and not after the flash. False when they did not fit; the caller deletes the file.
 bool written_file_reserve(WrittenFile *file, uint32_t bytes);
 // Keeps count bytes, and writes what is held when file access is allowed; false when memory ran
 // out or a write to the file failed or came short (a full disk).
