@@ -110,7 +110,8 @@ int run_with_image(const CommandLine &line) {
         file_close(image);
         return EXIT_NOTHING_SENT;
     }
-    if (line.backup_name != nullptr && !output_file_create(line.backup_name)) {
+    uint32_t backup_bytes = static_cast<uint32_t>(image_blocks(image_size)) * BLOCK_SIZE;
+    if (line.backup_name != nullptr && !output_file_create(line.backup_name, backup_bytes)) {
         file_close(image);
         return EXIT_NOTHING_SENT;
     }
@@ -147,7 +148,7 @@ int morvi_main(int argc, char **argv) {
         return run_identify();
     }
     if (line.form == FORM_READ) {
-        if (!output_file_create(line.read_name)) {
+        if (!output_file_create(line.read_name, line.read_size)) {
             return EXIT_NOTHING_SENT;
         }
         return run_read(line.read_size);

@@ -10,7 +10,7 @@ const char *output_name;
 
 } // namespace
 
-bool output_file_create(const char *name) {
+bool output_file_create(const char *name, uint32_t bytes) {
     output_name = name;
     Stream stream = nullptr;
     CreateResult created = file_create_new(name, &stream);
@@ -26,6 +26,13 @@ bool output_file_create(const char *name) {
     if (!file_is_disk_file(stream)) {
         file_close(stream);
         stdout_print(FILE_NOT_A_DISK_FILE, name);
+        return false;
+    }
+    // Where the bytes reach the disk only after the flash, a full disk must show now.
+    if (!file_reserve(stream, bytes)) {
+        file_close(stream);
+        file_delete(name);
+        stdout_print(FILE_WRITE_ERROR, name);
         return false;
     }
     output_stream = stream;

@@ -6,8 +6,9 @@
 
 #include "platform/platform.h"
 
-// Creates the new file; on failure prints the line that says why and returns false.
-bool output_file_create(const char *name);
+// Creates the new file with room for the bytes the run will write into it; on failure prints
+// the line that says why and returns false, and a file created without its room is deleted.
+bool output_file_create(const char *name, uint32_t bytes);
 const char *output_file_name(void);
 // Appends both halves of a block; false on a write error or a short write.
 bool output_file_write_block(Buffer half_a, Buffer half_b);

@@ -59,6 +59,10 @@ bool file_rewind(Stream stream);
 // name that exists fails with CREATE_EXISTS.
 enum CreateResult { CREATE_OK, CREATE_EXISTS, CREATE_FAILED };
 CreateResult file_create_new(const char *name, Stream *stream);
+// Room for this many bytes from the start of a file just created, so that a full disk shows
+// before anything is sent; the position stays at the start, where the tool then writes exactly
+// that many. False when the room is not there.
+bool file_reserve(Stream stream, uint32_t bytes);
 // Appends the first count bytes of the buffer; false on a write error or a short write (a full
 // disk).
 bool file_write_buffer(Stream stream, Buffer buffer, uint16_t count);

@@ -96,6 +96,12 @@ bool file_write_buffer(Stream stream, Buffer buffer, uint16_t count) {
     return dos_write_far(stream->handle, buffer, 0, count, &done) && done == count;
 }
 
+// Each write reaches the disk during the session, before the first erase, so a full disk shows
+// in time without room made first.
+bool file_reserve(Stream, uint32_t) {
+    return true;
+}
+
 bool file_delete(const char *name) {
     return dos_delete(name);
 }

@@ -47,3 +47,9 @@ bool file_write_buffer(Stream stream, Buffer buffer, uint16_t count) {
 bool file_delete(const char *name) {
     return sim::Session::current().files().remove(name);
 }
+
+// Each write lands on the host file during the session, before the first erase, so a full disk
+// shows in time without room made first.
+bool file_reserve(Stream, uint32_t) {
+    return true;
+}

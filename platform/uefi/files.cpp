@@ -198,6 +198,10 @@ CreateResult file_create_new(const char *name, Stream *stream) {
     return CREATE_OK;
 }
 
+bool file_reserve(Stream stream, uint32_t bytes) {
+    return stream->kind == FILE_CREATED && written_file_reserve(stream->written, bytes);
+}
+
 bool file_write_buffer(Stream stream, Buffer buffer, uint16_t count) {
     return stream->kind == FILE_CREATED &&
            written_file_append(stream->written, buffer_bytes(buffer), count);

@@ -1,13 +1,15 @@
 // Files the tool creates, kept whole in pool memory in pieces of 64 KiB. The core reads the
 // flash, and so writes its copies, only while the task priority is raised; a write then only
 // keeps its bytes, and they reach the file at program end: after the EC has left flash-update
-// mode and the keyboard works again. A write error can then show only after the flash, so a file
-// that fails there is deleted at program end, the tool's write-error line is printed and a run
-// that would end with 0 ends with 3. A restore reads the backup from this memory, so it never
+// mode and the keyboard works again. So that a full disk shows before anything is sent, the
+// file's room is written with zeros when it is created. A write error that still shows only
+// after the flash deletes the file at program end, the tool's write-error line is printed and a
+// run that would end with 0 ends with 3. A restore reads the backup from this memory, so it never
 // depends on the file.
 // The handle stays open until program end: a delete that follows the tool's close then still
 // goes through it, at any priority.
-// References: UEFI Shell Specification, EFI_SHELL_PROTOCOL (WriteFile, CloseFile, DeleteFile);
+// References: UEFI Shell Specification, EFI_SHELL_PROTOCOL (WriteFile, SetFilePosition,
+// CloseFile, DeleteFile);
 // UEFI Specification, AllocatePool and the table of TPL restrictions.
 #include "platform/uefi/written_files.h"
 
@@ -139,6 +141,25 @@ WrittenFile *written_file_named(const char *name) {
         }
     }
     return nullptr;
+}
+
+bool written_file_reserve(WrittenFile *file, uint32_t bytes) {
+    void *zeros = nullptr;
+    bool fits = !task_priority_raised() && file->handle_open &&
+                !EFI_ERROR(uefi_boot->AllocatePool(EfiLoaderData, PIECE_BYTES, &zeros));
+    if (fits) {
+        uefi_boot->SetMem(zeros, PIECE_BYTES, 0);
+    }
+    for (uint32_t done = 0; fits && done < bytes;) {
+        UINTN asked = bytes - done < PIECE_BYTES ? bytes - done : PIECE_BYTES;
+        UINTN count = asked;
+        fits = !EFI_ERROR(uefi_shell->WriteFile(file->handle, &count, zeros)) && count == asked;
+        done += static_cast<uint32_t>(asked);
+    }
+    if (zeros != nullptr) {
+        uefi_boot->FreePool(zeros);
+    }
+    return fits && !EFI_ERROR(uefi_shell->SetFilePosition(file->handle, 0));
 }
 
 bool written_file_append(WrittenFile *file, const uint8_t *bytes, uint32_t count) {

@@ -17,6 +17,10 @@ WrittenFile *written_file_add(const char *name, SHELL_FILE_HANDLE handle);
 // The record of a file of that name the tool created and has not deleted, or null.
 WrittenFile *written_file_named(const char *name);
 
+// Zeros from the start of the file up to bytes, and the position back at the start, while file
+// access is allowed: the bytes held later overwrite them, so a full disk shows before anything
+// is sent and not after the flash. False when they did not fit; the caller deletes the file.
+bool written_file_reserve(WrittenFile *file, uint32_t bytes);
 // Keeps count bytes, and writes what is held when file access is allowed; false when memory ran
 // out or a write to the file failed or came short (a full disk).
 bool written_file_append(WrittenFile *file, const uint8_t *bytes, uint32_t count);

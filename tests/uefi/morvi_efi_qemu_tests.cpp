@@ -60,6 +60,9 @@ const char OLD_BACKUP_BYTES[] = "an older backup\r\n";
 const char MISSING[] = "<missing>"; // what QemuSession::disk_file gives for no file
 // More than the FAT disk has free once the other cases wrote theirs.
 const int BLOCKS_BEYOND_THE_DISK = 48;
+// An image this long fits on the 2880 KiB disk, but not twice: its backup finds no room.
+const char HALF_DISK_IMAGE[] = "IMGHALF.BIN";
+const int BLOCKS_HALF_THE_DISK = 24;
 
 struct EcPorts {
     uint16_t data;
@@ -198,18 +201,31 @@ std::vector<UefiCase> form_cases(void) {
          "",
          "",
          {}},
-        // The bytes reach the file only after the EC left flash-update mode: a full disk shows
-        // then, and the file goes.
-        {"read_onto_a_full_disk_is_deleted_with_its_line",
+        // The bytes reach the file only after the EC left flash-update mode, so its room is
+        // made first: a full disk shows before anything is sent, and the file goes.
+        {"read_onto_a_full_disk_sends_nothing_and_is_deleted",
          " /R:BIG.BIN /S:3M 1",
          "> OUT16.TXT",
-         banner_then({PAIRS[1].line, READ_OK, "ERROR!! File BIG.BIN write error."}),
-         "0x3",
+         banner_then({PAIRS[1].line, "ERROR!! File BIG.BIN write error."}),
+         "0x2",
          1,
-         session_of(read_twice(BLOCKS_BEYOND_THE_DISK)),
+         "",
          "",
          {},
          "BIG.BIN",
+         MISSING},
+        // The image flashes on the stand-in EC, so a backup that did not stop the run first
+        // would show as requests.
+        {"backup_with_no_room_sends_nothing_and_is_deleted",
+         " IMGHALF.BIN 1 /B:NOROOM.BAK",
+         "> OUT18.TXT",
+         run_lines(HALF_DISK_IMAGE, 1, {"ERROR!! File NOROOM.BAK write error."}),
+         "0x2",
+         1,
+         "",
+         "",
+         {},
+         "NOROOM.BAK",
          MISSING},
         // The stand-in EC reads its fixed byte back: an image of 0x00 never verifies, the
         // backup of the fixed byte does, written back from memory at the raised priority.
@@ -388,6 +404,7 @@ void start_boot(Boot *boot, const std::string &name, const std::vector<UefiCase>
         session->add_file("IMGBF.BIN", image_of(PAIRS[1].fixed_byte, 2));
         session->add_file("IMG00.BIN", image_of(0x00, 1));
         session->add_file(OLD_BACKUP_NAME, OLD_BACKUP_BYTES);
+        session->add_file(HALF_DISK_IMAGE, image_of(PAIRS[1].fixed_byte, BLOCKS_HALF_THE_DISK));
     } else {
         // The firmware starts this before its shell, without the shell's protocols.
         session->add_file("EFI/BOOT/BOOTX64.EFI", program);
