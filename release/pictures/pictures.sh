@@ -33,6 +33,8 @@ picture() {
 
 make_image EC.BIN 8
 make_image BIG.BIN 80
+make_image PART.BIN 3
+head -c $((8 * BLOCK)) /dev/zero | tr '\0' '\252' >OLD.ROM
 
 picture screen-flash-ok.svg 0 "MORVI.EXE: an image of 8 blocks flashed" -- EC.BIN
 picture screen-flash-retry.svg 0 "MORVI.EXE: block 1 read back wrong once and was written again" \
@@ -41,3 +43,7 @@ picture screen-flash-failed.svg 3 "MORVI.EXE: block 1 read back wrong 10 times" 
   --fault corrupt:1:100:10 -- EC.BIN
 picture screen-flash-wide.svg 0 "MORVI.EXE: an image of 80 blocks; blocks 70 to 79 share the last column" \
   --ec-latency 0 --erase-latency 0 -- BIG.BIN
+picture screen-flash-restored.svg 5 "MORVI.EXE /B:OLD.BIN: block 1 failed, blocks 0 and 1 written back" \
+  --flash-in OLD.ROM --fault corrupt:1:100:10 -- EC.BIN /B:OLD.BIN
+picture screen-verify-differs.svg 4 "MORVI.EXE /V: blocks 3 to 7 differ from the image" \
+  --flash-in PART.BIN -- EC.BIN /V
