@@ -172,8 +172,9 @@ SEEDS = {
     "read_past_the_flash": encode(form="/R", flash_kib=80, old_flash=("random", 9), read_kib=192),
     "read_disk_full": encode(form="/R", old_flash=("random", 9), read_kib=192,
                              faults=[("write-error", 2)]),
-    "read_flaky_never_same_twice":
-        encode(form="/R", read_kib=128, faults=[("flaky-read", 1, 3), ("flaky-read", 1, 3)]),
+    "read_flaky_once": encode(form="/R", read_kib=128, old_flash=("random", 9),
+                              faults=[("flaky-read", 1, 1)]),
+    "read_flaky_thrice": encode(form="/R", read_kib=128, faults=[("flaky-read", 1, 3)]),
     "read_exists_already": encode(form="/R", saved_before=True, lower=True),
     "identify": encode(form="/I", flash_id=0xC2, option=None),
     "identify_silent": encode(form="/I", faults=[("silent:id", 0)]),
