@@ -395,10 +395,23 @@ void check_flash_kept(const sim::Machine &machine, const Plan &plan, bool restor
     }
 }
 
+// Every block the image writes reads back as the image from the flash as it was before the run
+// (so a wrap onto a block that differs counts as a difference).
 bool already_flashed(const Plan &plan) {
-    std::vector<uint8_t> flashed = plan.old_flash;
-    flash_image_onto(plan.image, flashed);
-    return flashed == plan.old_flash;
+    const uint64_t end = uint64_t(blocks_written(plan.image.size())) * BLOCK;
+    for (uint64_t address = 0; address < end; ++address) {
+        const uint8_t expected = address < plan.image.size() ? plan.image[address] : ERASED;
+        if (plan.old_flash[address % plan.old_flash.size()] != expected) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool has_flaky_read(const sim::MachineConfig &config) {
+    return std::any_of(config.faults.begin(), config.faults.end(), [](const sim::Fault &fault) {
+        return fault.kind == sim::FaultKind::FlakyRead;
+    });
 }
 
 void check_form(const sim::Machine &machine, const Plan &plan, const sim::SimRun &run) {
@@ -414,6 +427,12 @@ void check_form(const sim::Machine &machine, const Plan &plan, const sim::SimRun
         fuzz::violated("/V, /R and /I send no erase or program request");
     }
     check_flash_kept(machine, plan, status == EXIT_RESTORED);
+    // A flaky read can show a difference that is not there.
+    if (plan.form == Form::Verify && !has_flaky_read(machine.config()) &&
+        ((status == EXIT_DONE && !already_flashed(plan)) ||
+         (status == EXIT_VERIFY_DIFFERS && already_flashed(plan)))) {
+        fuzz::violated("/V ends with 0 exactly when the flash holds the image, else 4");
+    }
     if ((plan.form == Form::ChangedOnly || plan.form == Form::ChangedWithBackup) &&
         machine.config().faults.empty() && already_flashed(plan) &&
         machine.ec().request_count(sim::FLASH_ERASE) != 0) {
