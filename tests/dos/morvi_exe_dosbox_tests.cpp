@@ -5,6 +5,7 @@
 // other versions, through INT 21h AH=30h and AX=3306h alike, so the checks refuse it too.
 #include "dosbox_session.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/tool_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -17,38 +18,15 @@ namespace {
 const int DOSBOX_TIMEOUT_SECONDS = 60;
 const char CRLF[] = "\r\n";
 
-const std::vector<std::string> BANNER = {"Copyright (c) morvi contributors.",
-                                         "Program:MORVI.EXE    Tessaline EC flash tool.",
-                                         "Date:2010/03/18",
-                                         "Version:1.1",
-                                         "",
-                                         ""};
+const std::vector<std::string> &BANNER = testsupport::BANNER_ROWS;
 const char DOS_TOO_OLD[] = "ERROR!! MORVI.EXE needs DOS 3.1 or later.";
 const char UNDER_WINDOWS[] = "ERROR!! MORVI.EXE cannot run under Windows.";
 const char DOSBOX_OWN_VERSION[] = "5 0";
 
-const std::vector<std::string> USAGE = {"Usage: morvi filename Option", "Option: 0-use port 62/66",
-                                        "        1-use port 68/6C", "        2-use port 299/s9A"};
+const std::vector<std::string> &USAGE = testsupport::USAGE_ROWS;
 
 // /? must fit one 80x25 screen under the banner, its lines short of the last column.
-const std::vector<std::string> HELP = {
-    "Usage: morvi IMAGE [OPTION] [/B:FILE] [/C]  flash IMAGE into the EC",
-    "       morvi IMAGE [OPTION] /V              verify only: compare, write nothing",
-    "       morvi /R:FILE /S:SIZE [OPTION]       read the flash into FILE",
-    "       morvi /I [OPTION]                    show the flash identity and maker",
-    "       morvi /?                             this help",
-    "OPTION   0-use port 62/66 (also when left out), 1-use port 68/6C,",
-    "         2-use port 299/29A",
-    "/B:FILE  before the first erase, read every block IMAGE writes into FILE;",
-    "         if the flash then fails, write them back from FILE",
-    "/C       leave blocks that already equal IMAGE untouched (combines with /B)",
-    "/V       read every block IMAGE would write and compare it with IMAGE",
-    "/R:FILE  read SIZE bytes of the flash from address 0 into FILE",
-    "/S:SIZE  bytes, or a number with K or M: a multiple of 64K from 64K to 16M",
-    "FILE must not exist yet. Keep a backup off this machine.",
-    "Exit: 0 done  1 usage or switch error  2 a check failed, nothing was sent",
-    "      3 failed after the EC was sent its first request (a flash: run again)",
-    "      4 verify found a block that differs  5 flash failed, backup restored"};
+const std::vector<std::string> &HELP = testsupport::HELP_ROWS;
 const size_t SCREEN_COLUMNS = 80;
 const size_t SCREEN_ROWS = 25;
 

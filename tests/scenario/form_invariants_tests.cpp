@@ -71,6 +71,10 @@ const BackupRunCase BACKUP_RUNS[] = {
      5},
 };
 
+void PrintTo(const BackupRunCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
 class BackupRun : public ::testing::TestWithParam<BackupRunCase> {};
 
 TEST_P(BackupRun, IsTheFlashAsItWasAndAFailedFlashEndsWithTheImageOrTheBackup) {
@@ -127,6 +131,10 @@ const ReadingRunCase READING_RUNS[] = {
     {"ReadEcStuck", {"--fault", "stuck-ibf:0"}, {"/R:EC.BIN", "/S:192K"}},
     {"Identify", {}, {"/I"}},
 };
+
+void PrintTo(const ReadingRunCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class ReadingRun : public ::testing::TestWithParam<ReadingRunCase> {};
 

@@ -51,26 +51,6 @@ TEST(Switches, AMistakeIsToldWhereTheUsageWouldStartBeforeAnyPortIsRead) {
     }
 }
 
-const std::vector<std::string> HELP_ROWS = {
-    "Usage: morvi IMAGE [OPTION] [/B:FILE] [/C]  flash IMAGE into the EC",
-    "       morvi IMAGE [OPTION] /V              verify only: compare, write nothing",
-    "       morvi /R:FILE /S:SIZE [OPTION]       read the flash into FILE",
-    "       morvi /I [OPTION]                    show the flash identity and maker",
-    "       morvi /?                             this help",
-    "OPTION   0-use port 62/66 (also when left out), 1-use port 68/6C,",
-    "         2-use port 299/29A",
-    "/B:FILE  before the first erase, read every block IMAGE writes into FILE;",
-    "         if the flash then fails, write them back from FILE",
-    "/C       leave blocks that already equal IMAGE untouched (combines with /B)",
-    "/V       read every block IMAGE would write and compare it with IMAGE",
-    "/R:FILE  read SIZE bytes of the flash from address 0 into FILE",
-    "/S:SIZE  bytes, or a number with K or M: a multiple of 64K from 64K to 16M",
-    "FILE must not exist yet. Keep a backup off this machine.",
-    "Exit: 0 done  1 usage or switch error  2 a check failed, nothing was sent",
-    "      3 failed after the EC was sent its first request (a flash: run again)",
-    "      4 verify found a block that differs  5 flash failed, backup restored",
-};
-
 TEST(Help, FillsOneScreenBelowTheBannerAndTouchesNoPort) {
     SimRun run;
     run.tool_args = {"/?"};

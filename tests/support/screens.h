@@ -2,27 +2,12 @@
 #ifndef MORVI_TESTS_SUPPORT_SCREENS_H
 #define MORVI_TESTS_SUPPORT_SCREENS_H
 
+#include "tests/support/tool_texts.h"
+
 #include <string>
 #include <vector>
 
 namespace testsupport {
-
-// The banner's six rows, the two empty ones included.
-const std::vector<std::string> BANNER_ROWS = {
-    "Copyright (c) morvi contributors.",
-    "Program:MORVI.EXE    Tessaline EC flash tool.",
-    "Date:2010/03/18",
-    "Version:1.1",
-    "",
-    "",
-};
-
-const std::vector<std::string> USAGE_ROWS = {
-    "Usage: morvi filename Option",
-    "Option: 0-use port 62/66",
-    "        1-use port 68/6C",
-    "        2-use port 299/s9A",
-};
 
 const char CLOSING_LINE[] = "EC rom flash ok. Please remove all power source to reset EC.";
 
