@@ -7,8 +7,14 @@ endforeach()
 
 set(REMAKE "cmake --build build --target pictures")
 
-file(REMOVE_RECURSE ${WORK_DIR})
+# A folder of this run's own, so that two runs of the suite side by side do not share one.
+# (mktemp, not string(RANDOM): that one is seeded from the clock's second.)
 file(MAKE_DIRECTORY ${WORK_DIR})
+execute_process(COMMAND mktemp -d ${WORK_DIR}/run.XXXXXX OUTPUT_VARIABLE WORK_DIR
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "mktemp failed (${status})")
+endif()
 execute_process(COMMAND ${PICTURES_SCRIPT} ${MORVI_SIM} ${SCREEN_SVG} ${WORK_DIR}
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -34,3 +40,4 @@ endforeach()
 if(stale)
   message(FATAL_ERROR "no longer what morvi-sim shows: ${stale}; run ${REMAKE}")
 endif()
+file(REMOVE_RECURSE ${WORK_DIR})

@@ -3,6 +3,7 @@
 // and its MORVI.EXE run under DOSBox (usage text and /?).
 #include "../dos/dosbox_session.h"
 #include "dos_text.h"
+#include "tests/support/test_folder.h"
 #include "tests/support/tool_texts.h"
 #include "tool_messages.h"
 
@@ -74,7 +75,12 @@ class ReleasePackage : public testing::Test {
 
     void SetUp() override { ASSERT_TRUE(made_) << problem_; }
 
-    static fs::path folder() { return RELEASE_TEST_TMP "/package"; }
+    // Of this process: two runs of the suite side by side each make and unpack their own.
+    static fs::path folder() {
+        static const std::string path =
+            testsupport::fresh_process_folder(RELEASE_TEST_TMP, "package");
+        return path;
+    }
     static fs::path packages() { return folder() / "out"; }
     static fs::path unpacked() { return folder() / "unpacked"; }
     static std::string unpacked_file(const char *name) { return read_file(unpacked() / name); }
@@ -152,7 +158,7 @@ TEST_F(ReleasePackage, SumsFileNamesTheZipAndMatchesIt) {
 }
 
 TEST_F(ReleasePackage, ToolFromTheZipRunsUnderDosbox) {
-    DosboxSession session(RELEASE_TEST_TMP "/dosbox");
+    DosboxSession session(testsupport::fresh_process_folder(RELEASE_TEST_TMP, "dosbox"));
     session.copy_in((unpacked() / "MORVI.EXE").string(), "MORVI.EXE");
     session.copy_in((unpacked() / "MORVI.TXT").string(), "MORVI.TXT");
     session.add_command("MORVI.EXE > USAGE.TXT");

@@ -54,13 +54,13 @@ class TestFolders : public ::testing::EmptyTestEventListener {
     }
 
     void OnTestProgramEnd(const ::testing::UnitTest &unit_test) override {
-        if (unit_test.Passed()) {
+        if (!unit_test.Failed()) {
             remove_all(process_made_);
         }
     }
 
     void OnTestEnd(const ::testing::TestInfo &info) override {
-        if (info.result()->Passed()) {
+        if (!info.result()->Failed()) { // passed or skipped
             remove_all(made_);
         }
         made_.clear();

@@ -7,6 +7,7 @@
 #include "qemu_session.h"
 #include "request_stream.h"
 #include "terminal_screen.h"
+#include "tests/support/test_folder.h"
 #include "tests/support/tool_texts.h"
 
 #include <gtest/gtest.h>
@@ -372,7 +373,8 @@ void add_cases(QemuSession *session, const std::vector<UefiCase> &cases) {
 
 void start_boot(Boot *boot, const std::string &name, const std::vector<UefiCase> &cases,
                 bool with_ec) {
-    boot->session = std::make_unique<QemuSession>(std::string(UEFI_TEST_TMP) + "/" + name);
+    boot->session =
+        std::make_unique<QemuSession>(testsupport::fresh_process_folder(UEFI_TEST_TMP, name));
     QemuSession *session = boot->session.get();
     std::ifstream efi(MORVI_EFI_FILE, std::ios::binary);
     std::string program((std::istreambuf_iterator<char>(efi)), {});

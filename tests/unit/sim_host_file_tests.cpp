@@ -11,15 +11,12 @@
 #include <string>
 
 #include "sim/host_file.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
 std::string folder() {
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string path = std::string(MORVI_TEST_TMP) + "/sim_host_file/" + info->name();
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path;
+    return testsupport::fresh_test_folder(MORVI_TEST_TMP);
 }
 
 std::string check(const std::string &path, bool expected) {

@@ -619,12 +619,7 @@ INSTANTIATE_TEST_SUITE_P(Options, SimOptionsValue, ::testing::ValuesIn(VALUE_OPT
                          });
 
 std::string test_folder() {
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string path = std::string(MORVI_TEST_TMP) + "/sim_options/" +
-                             info->test_suite_name() + "." + info->name();
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path;
+    return testsupport::fresh_test_folder(MORVI_TEST_TMP);
 }
 
 TEST(SimOptionsFlashIn, RefusesAFifoWithoutWaitingForAWriter) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/test_folder.h"
 #include "tests/vpc/process.h"
 
 namespace {
@@ -18,16 +19,7 @@ namespace fs = std::filesystem;
 
 class Command : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char &c : name) {
-            c = c == '/' ? '_' : c;
-        }
-        directory_ = fs::path(VPC_TEST_TMP) / "command" / name;
-        fs::remove_all(directory_);
-        fs::create_directories(directory_);
-    }
-    void TearDown() override { fs::remove_all(directory_); }
+    void SetUp() override { directory_ = testsupport::fresh_test_folder(VPC_TEST_TMP); }
 
     vpctest::ProcessResult vpc(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), VPC_PATH);
