@@ -1,8 +1,13 @@
 // /B: the blocks the image will write are copied into a new file before the first erase, and
 // written back from it when the flash fails after that erase.
+#include "controller/ec_host_interface.h"
+#include "platform/sim/sim_run.h"
+#include "sim/fault.h"
+#include "sim/machine.h"
 #include "tests/support/expectations.h"
 #include "tests/support/screens.h"
 #include "tests/support/sim_runner.h"
+#include "tests/support/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +150,63 @@ TEST(Restore, AnEcThatStoppedAnsweringGetsNoWriteBack) {
               requests({START, BACKUP_READS, write_requests(0), erase_request(1)}));
     EXPECT_EQ(result.screen, reading_flash_screen("***", progress_rows("**", "**", "*"),
                                                   {"ERROR!! EC does not respond."}));
+}
+
+// The EC takes the erase request numbered `last_erase` whole, then holds IBF for good: it dies
+// in the middle of the write-back.
+class DiesAtAnErase : public sim::PortDevice {
+  public:
+    DiesAtAnErase(sim::EcModel &ec, int last_erase) : ec_(ec), last_erase_(last_erase) {}
+    uint8_t read(uint16_t port) override {
+        return port == ec_.command_port() && dead() ? STATUS_IBF : ec_.read(port);
+    }
+    void write(uint16_t port, uint8_t value) override { ec_.write(port, value); }
+
+  private:
+    bool dead() const {
+        const std::vector<sim::EcRequest> &requests = ec_.requests();
+        return ec_.request_count(REQUEST_ERASE) >= last_erase_ && !requests.empty() &&
+               requests.back().code == REQUEST_ERASE &&
+               requests.back().parameter_count == sim::MAX_PARAMETERS;
+    }
+    sim::EcModel &ec_;
+    int last_erase_;
+};
+
+TEST(Restore, AnEcThatStopsAnsweringDuringTheWriteBackIsNotCalledRestored) {
+    const size_t blocks = 2;
+    sim::MachineConfig config;
+    config.flash_size = DEFAULT_TEST_FLASH_SIZE;
+    config.flash_in = old_flash_pattern();
+    sim::Fault fault{};
+    std::string error;
+    ASSERT_TRUE(sim::parse_fault("corrupt:1:100:10", fault, error)) << error;
+    config.faults.push_back(fault);
+    sim::Machine machine(config);
+    // Block 0 once and block 1 ten times in the flash; the write-back's first erase is the last.
+    DiesAtAnErase dying(machine.ec(), 1 + 10 + 1);
+    machine.bus().attach(machine.ec().data_port(), &dying);
+    machine.bus().attach(machine.ec().command_port(), &dying);
+    const std::string folder = fresh_test_folder(MORVI_TEST_TMP);
+    write_file(folder + "/IMAGE.BIN", pattern_image(blocks * BLOCK));
+    const std::string image = path_from_here(folder + "/IMAGE.BIN");
+    const std::string backup = path_from_here(folder + "/OLD.BIN");
+
+    sim::SimRun run = sim::run_morvi(machine, {"MORVI.EXE", image, "/B:" + backup}, true);
+
+    EXPECT_EQ(run.exit_status, 3);
+    EXPECT_TRUE(ends_with(run.stdout_text,
+                          "ERROR!! Block 1 verify failed.\r\nERROR!! EC rom could not be restored "
+                          "from " +
+                              backup + ".\r\n"))
+        << run.stdout_text;
+    EXPECT_EQ(command_bytes(trace_of(machine), 0x66),
+              requests({START, read_requests(blocks), write_requests(0), write_requests(1, 10),
+                        erase_request(0)}));
+    EXPECT_EQ(trace_lines(trace_of(machine), KBC_AND_PIC_PORTS), KEYBOARD_OFF_AND_ON);
+    EXPECT_EQ(read_file(folder + "/OLD.BIN"), first_blocks(config.flash_in, blocks));
+    EXPECT_EQ(run.files_left_open, 0);
+    EXPECT_TRUE(run.buffers_left.empty());
 }
 
 struct BackupFailure {
