@@ -90,7 +90,8 @@ Outcome write_blocks(void) {
 }
 
 // A flash smaller than the image wraps its addresses, so a later block may have landed on block 0
-// after block 0 verified; every wrap lands there.
+// after block 0 verified; the first wrap lands there. A wrap onto another block goes unseen unless
+// it reaches block 0 too; /V after the flash reads every block.
 Outcome check_block_zero(void) {
     Outcome read = read_image_block_0_again();
     if (read != DONE) {
