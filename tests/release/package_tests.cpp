@@ -1,6 +1,6 @@
-// The release zip as a user gets it: made by CPack into a fresh folder, unpacked there, its texts
-// checked against the DOS rules and the tool's messages, its sums file checked with sha256sum,
-// and its MORVI.EXE run under DOSBox (usage text and /?).
+// The release zips as a user gets them: made by CPack into a fresh folder, unpacked there, their
+// texts checked against the DOS rules and the tool's messages, their sums files checked with
+// sha256sum, and the MORVI.EXE of the DOS zip run under DOSBox (usage text and /?).
 #include "../dos/dosbox_session.h"
 #include "dos_text.h"
 #include "tests/support/test_folder.h"
@@ -21,9 +21,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char ZIP_NAME[] = "morvi-" MORVI_VERSION "-dos.zip";
-const char SUMS_NAME[] = "morvi-" MORVI_VERSION "-dos.zip.sha256";
-const std::set<std::string> RELEASE_FILES = {"LICENSE.TXT", "MORVI.EXE", "MORVI.TXT"};
+// One zip per program, each with the manual and the licence.
+struct Zip {
+    const char *kind; // the component, and the folder it is unpacked into
+    const char *program;
+    const char *program_file; // the build's own
+};
+
+const Zip ZIPS[] = {
+    {"dos", "MORVI.EXE", MORVI_EXE_FILE},
+    {"uefi", "MORVI.EFI", MORVI_EFI_FILE},
+};
+
+std::string zip_name(const Zip &zip) {
+    return std::string("morvi-" MORVI_VERSION "-") + zip.kind + ".zip";
+}
 const int DOSBOX_TIMEOUT_SECONDS = 60;
 const char CRLF[] = "\r\n";
 
@@ -68,9 +80,7 @@ std::string crlf_lines(const std::vector<std::string> &lines) {
 class ReleasePackage : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        fs::remove_all(folder());
-        fs::create_directories(unpacked());
-        made_ = make_and_unpack(&problem_);
+        made_ = make_and_unpack(&problem_); // folder() is made empty
     }
 
     void SetUp() override { ASSERT_TRUE(made_) << problem_; }
@@ -82,8 +92,10 @@ class ReleasePackage : public testing::Test {
         return path;
     }
     static fs::path packages() { return folder() / "out"; }
-    static fs::path unpacked() { return folder() / "unpacked"; }
-    static std::string unpacked_file(const char *name) { return read_file(unpacked() / name); }
+    static fs::path unpacked(const char *kind = "dos") { return folder() / "unpacked" / kind; }
+    static std::string unpacked_file(const char *name, const char *kind = "dos") {
+        return read_file(unpacked(kind) / name);
+    }
 
     static bool make_and_unpack(std::string *problem) {
         fs::path log = folder() / "cpack.log";
@@ -93,11 +105,14 @@ class ReleasePackage : public testing::Test {
             *problem = "cpack failed:\n" + read_file(log);
             return false;
         }
-        std::string unzip =
-            std::string(quoted(CMAKE_PROGRAM)) + " -E tar xf " + quoted(packages() / ZIP_NAME);
-        if (run_in(unpacked(), unzip, folder() / "unpack.log") != 0) {
-            *problem = "unpacking failed:\n" + read_file(folder() / "unpack.log");
-            return false;
+        for (const Zip &zip : ZIPS) {
+            fs::create_directories(unpacked(zip.kind));
+            std::string unzip = std::string(quoted(CMAKE_PROGRAM)) + " -E tar xf " +
+                                quoted(packages() / zip_name(zip));
+            if (run_in(unpacked(zip.kind), unzip, folder() / "unpack.log") != 0) {
+                *problem = "unpacking failed:\n" + read_file(folder() / "unpack.log");
+                return false;
+            }
         }
         return true;
     }
@@ -109,14 +124,27 @@ class ReleasePackage : public testing::Test {
 bool ReleasePackage::made_ = false;
 std::string ReleasePackage::problem_;
 
-TEST_F(ReleasePackage, ZipHoldsTheToolItsManualAndTheLicence) {
-    std::set<std::string> names;
-    for (const auto &entry : fs::recursive_directory_iterator(unpacked())) {
-        names.insert(fs::relative(entry.path(), unpacked()).string());
+TEST_F(ReleasePackage, EachZipHoldsItsToolTheManualAndTheLicence) {
+    std::set<std::string> zips;
+    for (const auto &entry : fs::directory_iterator(packages())) {
+        if (entry.path().extension() == ".zip") {
+            zips.insert(entry.path().filename().string());
+        }
     }
-    EXPECT_EQ(names, RELEASE_FILES);
-    EXPECT_EQ(unpacked_file("MORVI.EXE"), read_file(MORVI_EXE_FILE));
-    EXPECT_EQ(unpacked_file("LICENSE.TXT"), with_crlf(read_file(LICENSE_FILE)));
+    EXPECT_EQ(zips, std::set<std::string>({zip_name(ZIPS[0]), zip_name(ZIPS[1])}));
+    for (const Zip &zip : ZIPS) {
+        SCOPED_TRACE(zip.kind);
+        std::set<std::string> names;
+        for (const auto &entry : fs::recursive_directory_iterator(unpacked(zip.kind))) {
+            names.insert(fs::relative(entry.path(), unpacked(zip.kind)).string());
+        }
+        EXPECT_EQ(names, std::set<std::string>({"LICENSE.TXT", zip.program, "MORVI.TXT"}));
+        EXPECT_TRUE(unpacked_file(zip.program, zip.kind) == read_file(zip.program_file))
+            << zip.program << " is not the build's";
+        EXPECT_TRUE(unpacked_file("MORVI.TXT", zip.kind) == unpacked_file("MORVI.TXT"))
+            << "the manual differs from the DOS zip's";
+        EXPECT_EQ(unpacked_file("LICENSE.TXT", zip.kind), with_crlf(read_file(LICENSE_FILE)));
+    }
 }
 
 TEST_F(ReleasePackage, TextsFollowTheDosRules) {
@@ -142,19 +170,25 @@ TEST_F(ReleasePackage, ManualShowsEveryMessageOfTheTool) {
     }
 }
 
-TEST_F(ReleasePackage, SumsFileNamesTheZipAndMatchesIt) {
-    std::string sums = read_file(packages() / SUMS_NAME);
-    std::vector<std::string> lines;
-    std::istringstream in(sums);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
+TEST_F(ReleasePackage, EachSumsFileNamesItsZipAndMatchesIt) {
+    for (const Zip &zip : ZIPS) {
+        const std::string name = zip_name(zip);
+        const std::string sums_name = name + ".sha256";
+        SCOPED_TRACE(sums_name);
+        std::string sums = read_file(packages() / sums_name);
+        std::vector<std::string> lines;
+        std::istringstream in(sums);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        ASSERT_EQ(lines.size(), 1u) << sums;
+        EXPECT_EQ(lines[0].size(), 64 + 2 + name.size()) << lines[0];
+        EXPECT_EQ(lines[0].substr(64), "  " + name);
+        fs::path log = folder() / "sha256sum.log";
+        EXPECT_EQ(
+            run_in(packages(), "sha256sum --check --strict " + quoted(fs::path(sums_name)), log), 0)
+            << read_file(log);
     }
-    ASSERT_EQ(lines.size(), 1u) << sums;
-    EXPECT_EQ(lines[0].size(), 64 + 2 + std::string(ZIP_NAME).size()) << lines[0];
-    EXPECT_EQ(lines[0].substr(64), std::string("  ") + ZIP_NAME);
-    fs::path log = folder() / "sha256sum.log";
-    EXPECT_EQ(run_in(packages(), "sha256sum --check --strict " + quoted(SUMS_NAME), log), 0)
-        << read_file(log);
 }
 
 TEST_F(ReleasePackage, ToolFromTheZipRunsUnderDosbox) {
