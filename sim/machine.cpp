@@ -17,14 +17,18 @@ const MachineConfig &validated(const MachineConfig &config) {
     if (config.screen_columns < 1 || config.screen_rows < 1) {
         throw std::invalid_argument("the screen needs at least one cell");
     }
+    if (config.pit_reload < PIT_MODE3_STEP || config.pit_reload > PIT_RELOAD ||
+        config.pit_reload % PIT_MODE3_STEP != 0) {
+        throw std::invalid_argument("pit_reload must be even, 2 to 65536");
+    }
     return config;
 }
 
 } // namespace
 
 Machine::Machine(const MachineConfig &config, uint8_t *screen_cells)
-    : config_(validated(config)), bus_(clock_), ec_(config_), kbc_(config_), pit_(clock_),
-      pic_(config_),
+    : config_(validated(config)), bus_(clock_), ec_(config_), kbc_(config_),
+      pit_(clock_, config_.pit_reload), pic_(config_),
       screen_(config.screen_columns, config.screen_rows, config.screen_attribute, screen_cells) {
     if (!config_.no_ec) {
         bus_.attach(ec_.data_port(), &ec_);

@@ -25,6 +25,9 @@ struct MachineConfig {
     // The interrupt controllers' masks at start (ports 0x21 and 0xA1), as a BIOS leaves them.
     uint8_t pic_master_mask = 0xB8;
     uint8_t pic_slave_mask = 0x8F;
+    // Channel 0's reload value as the BIOS left it (65,536), or as a program that speeds up the
+    // timer leaves it: an even value from 2 to 65,536.
+    uint32_t pit_reload = 65536;
 };
 
 } // namespace sim

@@ -7,6 +7,7 @@
 #include "sim/host_file.h"
 #include "sim/numbers.h"
 #include "sim/option_values.h"
+#include "sim/pit.h"
 
 namespace sim {
 
@@ -23,7 +24,7 @@ const char *program_name(Program program) {
 // Option values kept as text so that numbers take hex too and every message reads alike.
 struct RawOptions {
     std::string ec_pair, flash_size, flash_id, ec_latency, erase_latency, screen_size, pic_masks;
-    std::string dos_version, typeahead;
+    std::string dos_version, typeahead, pit_reload;
     std::vector<std::string> faults;
 };
 
@@ -47,6 +48,9 @@ void define_vpc_options(CLI::App &app, SimOptions &options, RawOptions &raw) {
         ->type_name("KEYS");
     app.add_flag("--at-keyboard-bios", vpc.at_keyboard_bios,
                  "INT 09h sends 0xAD/0xAE as an AT BIOS does; IRQ 1 once after the tool's 0xAD");
+    app.add_option("--pit-reload", raw.pit_reload,
+                   "timer channel 0's reload value, as a program that speeds up the timer leaves "
+                   "it (even, 2 to 65536; default 65536)");
 }
 
 void define_options(CLI::App &app, Program program, SimOptions &options, RawOptions &raw) {
@@ -210,7 +214,14 @@ void apply_numbers(const CLI::App &app, const RawOptions &raw, MachineConfig &co
     }
 }
 
-void apply_vpc(const CLI::App &app, const RawOptions &raw, VpcOptions &vpc) {
+void apply_vpc(const CLI::App &app, const RawOptions &raw, VpcOptions &vpc, MachineConfig &config) {
+    if (app.count("--pit-reload") > 0) {
+        config.pit_reload = static_cast<uint32_t>(
+            number_option("--pit-reload", raw.pit_reload, PIT_MODE3_STEP, PIT_RELOAD));
+        if (config.pit_reload % PIT_MODE3_STEP != 0) {
+            throw BadOption("--pit-reload takes an even number, not \"" + raw.pit_reload + "\"");
+        }
+    }
     if (app.count("--dos-version") > 0 &&
         !parse_dos_version(raw.dos_version, vpc.dos_major, vpc.dos_minor)) {
         throw BadOption("--dos-version takes X.Y with X from " + std::to_string(MIN_DOS_MAJOR) +
@@ -233,7 +244,7 @@ void apply_raw(const CLI::App &app, Program program, const RawOptions &raw, SimO
     }
     apply_faults(raw.faults, options.config);
     if (program == Program::Vpc) {
-        apply_vpc(app, raw, options.vpc);
+        apply_vpc(app, raw, options.vpc, options.config);
     }
 }
 

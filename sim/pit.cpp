@@ -5,15 +5,14 @@ namespace sim {
 namespace {
 
 constexpr uint64_t US_PER_SECOND = 1000000;
-// Mode 3 with an even reload passes zero twice per period: each half takes reload / 2 clocks.
-constexpr uint64_t HALF_PERIOD_CLOCKS = PIT_RELOAD / PIT_MODE3_STEP;
 
 } // namespace
 
+// Mode 3 with an even reload passes zero twice per period: each half takes reload / 2 clocks.
 uint16_t Pit::counter() const {
     const uint64_t clocks = clock_.now_us() * PIT_INPUT_HZ / US_PER_SECOND;
-    const uint64_t phase = clocks % HALF_PERIOD_CLOCKS;
-    return static_cast<uint16_t>(PIT_RELOAD - PIT_MODE3_STEP * phase);
+    const uint64_t phase = clocks % (reload_ / PIT_MODE3_STEP);
+    return static_cast<uint16_t>(reload_ - PIT_MODE3_STEP * phase);
 }
 
 uint8_t Pit::read(uint16_t port) {

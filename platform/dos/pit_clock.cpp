@@ -2,6 +2,12 @@
 // period: the counter steps down by 2 at 1,193,182 Hz and passes zero twice per 65,536 input
 // ticks, so it wraps every 27.5 ms. Each read adds the ticks since the previous one; callers
 // read at least every few milliseconds, well inside one wrap.
+//
+// A program that sped the timer up leaves a smaller reload, which the counter cannot tell us:
+// the count then restarts below 65,536, and taking the full period for granted would count up
+// to 27.5 ms for every much shorter wrap, so every delay and timeout would end early (a healthy
+// EC's erase taken for a dead EC). A read that finds the count restarted therefore counts only
+// the ticks down to zero, which is never more than passed: the clock may run slow, never fast.
 // References: Intel 8254 Programmable Interval Timer data sheet; IBM PC/AT Technical Reference.
 #include "platform/dos/dos_program.h"
 #include "platform/dos/interrupt_flag.h"
@@ -35,7 +41,8 @@ uint16_t read_counter(void) {
 
 uint16_t advance(void) {
     uint16_t count = read_counter();
-    uint16_t ticks = static_cast<uint16_t>(static_cast<uint16_t>(last_count - count) / MODE_3_STEP);
+    uint16_t down = count <= last_count ? static_cast<uint16_t>(last_count - count) : last_count;
+    uint16_t ticks = static_cast<uint16_t>(down / MODE_3_STEP);
     last_count = count;
     tick_remainder += static_cast<uint32_t>(ticks) * MS_PER_SECOND;
     elapsed_ms += tick_remainder / PIT_INPUT_HZ;

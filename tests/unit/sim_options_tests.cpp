@@ -211,6 +211,14 @@ const OptionCase OPTION_CASES[] = {
      Program::Vpc,
      [](Options o) { EXPECT_TRUE(o.vpc.scramble_registers); }},
     {"Windows", {"--windows"}, Program::Vpc, [](Options o) { EXPECT_TRUE(o.vpc.windows); }},
+    {"PitReload",
+     {"--pit-reload", "0x1000"},
+     Program::Vpc,
+     [](Options o) { EXPECT_EQ(o.config.pit_reload, 4096u); }},
+    {"PitReloadSmallest",
+     {"--pit-reload", "2"},
+     Program::Vpc,
+     [](Options o) { EXPECT_EQ(o.config.pit_reload, 2u); }},
     {"NtDosBox", {"--nt-dos-box"}, Program::Vpc, [](Options o) { EXPECT_TRUE(o.vpc.nt_dos_box); }},
     {"AtKeyboardBios",
      {"--at-keyboard-bios"},
@@ -270,6 +278,7 @@ TEST(SimOptionsVpcDefaults, MatchTheCommandLineTable) {
     EXPECT_FALSE(parsed.options.trace_times);
     EXPECT_EQ(parsed.options.config.pic_master_mask, 0xB8);
     EXPECT_EQ(parsed.options.config.pic_slave_mask, 0x8F);
+    EXPECT_EQ(parsed.options.config.pit_reload, 65536u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, SimOptionsEach, ::testing::ValuesIn(OPTION_CASES),
@@ -377,6 +386,16 @@ const BadCase BAD_CASES[] = {
      Program::Vpc,
      "--typeahead takes at most 15 keys, ^@ to ^_ for control keys, not \"0123456789ABCDEF\"\n"},
     {"TypeaheadCaretAtEnd", {"--typeahead", "ab^"}, Program::Vpc, "not \"ab^\""},
+    {"PitReloadOdd",
+     {"--pit-reload", "4095"},
+     Program::Vpc,
+     "--pit-reload takes an even number, not \"4095\"\n"},
+    {"PitReloadZero",
+     {"--pit-reload", "0"},
+     Program::Vpc,
+     "--pit-reload takes a number from 2 to 65536, not \"0\"\n"},
+    {"PitReloadTooBig", {"--pit-reload", "65538"}, Program::Vpc, "not \"65538\""},
+    {"PitReloadForMorviSim", {"--pit-reload", "4096"}, Program::MorviSim, "--pit-reload"},
     {"TypeaheadLowerCase", {"--typeahead", "^c"}, Program::Vpc, "not \"^c\""},
     {"TypeaheadBelowAt", {"--typeahead", "^?"}, Program::Vpc, "not \"^?\""},
     {"DosVersionForMorviSim", {"--dos-version", "6.22"}, Program::MorviSim, "--dos-version"},
@@ -441,7 +460,7 @@ TEST(SimOptionsHelp, VpcListsTheRigsOptions) {
     EXPECT_EQ(parsed.result.exit_status, 0);
     for (const char *name :
          {"--count", "--pic-masks", "--trace-times", "--scramble-registers", "--dos-version",
-          "--windows", "--nt-dos-box", "--typeahead", "--at-keyboard-bios"}) {
+          "--windows", "--nt-dos-box", "--typeahead", "--at-keyboard-bios", "--pit-reload"}) {
         EXPECT_NE(parsed.out.find(name), std::string::npos) << name;
     }
     EXPECT_EQ(parsed.out.find("--live"), std::string::npos);
@@ -583,6 +602,7 @@ const ValueOption VALUE_OPTIONS[] = {
     {"--trace", Program::MorviSim},       {"--stdout", Program::MorviSim},
     {"--pic-masks", Program::MorviSim},   {"--pic-masks", Program::Vpc},
     {"--dos-version", Program::Vpc},      {"--typeahead", Program::Vpc},
+    {"--pit-reload", Program::Vpc},
 };
 
 class SimOptionsValue : public ::testing::TestWithParam<ValueOption> {};

@@ -36,6 +36,20 @@ INSTANTIATE_TEST_SUITE_P(Times, SimPitCounter,
                                            CounterCase{27463, 0x0000}, CounterCase{27464, 0xFFFE},
                                            CounterCase{54926, 0x0000}));
 
+// A program that speeds up the timer leaves a smaller reload: 4,096 halves in 2,048 clocks
+// (1,716.4 µs), and the count never goes above the reload.
+TEST(SimPit, AFasterTimerCountsDownFromItsReload) {
+    sim::MachineConfig config;
+    config.pit_reload = 4096;
+    const CounterCase cases[] = {{0, 0x1000},    {1, 0x0FFE},    {1000, 0x06AE},
+                                 {1716, 0x0002}, {1717, 0x1000}, {1718, 0x0FFE}};
+    for (const CounterCase &c : cases) {
+        sim::Machine machine(config);
+        machine.clock().advance_us(c.at_us);
+        EXPECT_EQ(latched_read(machine.bus()), c.expected) << c.at_us << " us";
+    }
+}
+
 TEST(SimPit, LatchHoldsItsValueWhileTimeGoesOn) {
     sim::Machine machine(sim::MachineConfig{});
     machine.clock().advance_us(1000);

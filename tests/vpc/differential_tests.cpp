@@ -511,4 +511,65 @@ TEST(ReadPause, RunsItsFiftyStepsInTheShippedBinary) {
     fs::remove_all(directory);
 }
 
+// A program that sped the timer up leaves channel 0 with a smaller reload; the BIOS's is 65,536.
+// MORVI.EXE's clock must never run fast on it: its delays and timeouts keep their length, and an
+// EC whose erase takes 1.5 s is waited for, not taken for a dead one after a block was erased.
+struct TimerCase {
+    const char *name;
+    const char *reload;
+};
+
+const TimerCase TIMER_CASES[] = {
+    {"bios", "65536"}, {"sixteen_times", "4096"}, {"sixty_four", "1024"}};
+
+void PrintTo(const TimerCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+// The time of the first line that shows this access, in microseconds; -1 when none does.
+long long access_time(const std::string &timed_trace, const std::string &access) {
+    std::istringstream lines(timed_trace);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t blank = line.find(' ');
+        if (blank != std::string::npos && line.compare(blank + 1, access.size(), access) == 0) {
+            return std::stoll(line.substr(0, blank));
+        }
+    }
+    return -1;
+}
+
+Outputs run_on_timer(const TimerCase &c, std::vector<std::string> options) {
+    const fs::path directory = testsupport::fresh_test_folder(MORVI_TEST_TMP);
+    std::ofstream(directory / IMAGE_NAME, std::ios::binary) << image_bytes({131072});
+    options.insert(options.begin(), {"--pit-reload", c.reload});
+    return run_one(directory, Scenario{c.name, {131072}, options, image_only()}, "vpc",
+                   {VPC_PATH, MORVI_EXE_PATH});
+}
+
+class FastTimer : public ::testing::TestWithParam<TimerCase> {};
+
+TEST_P(FastTimer, KeepsTheSetUpAndLeaveDelaysAtTheirLength) {
+    const Outputs vpc = run_on_timer(GetParam(), {"--trace-times"});
+    EXPECT_EQ(vpc.process.exit_status, 0) << vpc.process.stderr_text;
+    const long long disable = access_time(vpc.trace, "W 0064 AD");
+    const long long leave = access_time(vpc.trace, "W 0066 FE");
+    const long long enable = access_time(vpc.trace, "W 0064 AE");
+    ASSERT_TRUE(disable >= 0 && leave >= 0 && enable >= 0) << vpc.trace.substr(0, 400);
+    EXPECT_GE(disable, 200000) << "the 200 ms before 0xAD";
+    EXPECT_GE(enable - leave, 100000) << "the 100 ms between the leave byte and 0xAE";
+}
+
+TEST_P(FastTimer, WaitsForAnEraseOfOneAndAHalfSeconds) {
+    const Outputs vpc = run_on_timer(GetParam(), {"--erase-latency", "1500000"});
+    EXPECT_EQ(vpc.process.exit_status, 0) << vpc.process.stderr_text;
+    EXPECT_NE(vpc.screen.find("EC rom flash ok."), std::string::npos) << vpc.screen;
+    EXPECT_TRUE(vpc.flash.substr(0, 131072) == image_bytes({131072}))
+        << "the flash is not the image";
+}
+
+INSTANTIATE_TEST_SUITE_P(Timers, FastTimer, ::testing::ValuesIn(TIMER_CASES),
+                         [](const ::testing::TestParamInfo<TimerCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
