@@ -520,7 +520,7 @@ struct TimerCase {
 };
 
 const TimerCase TIMER_CASES[] = {
-    {"bios", "65536"}, {"sixteen_times", "4096"}, {"sixty_four", "1024"}};
+    {"bios", "65536"}, {"sixteen_times", "4096"}, {"sixty_four_times", "1024"}};
 
 void PrintTo(const TimerCase &c, std::ostream *out) {
     *out << c.name;
