@@ -2,7 +2,6 @@
 // written back from it when the flash fails after that erase.
 #include "controller/ec_host_interface.h"
 #include "platform/sim/sim_run.h"
-#include "sim/fault.h"
 #include "sim/machine.h"
 #include "tests/support/expectations.h"
 #include "tests/support/screens.h"
@@ -175,13 +174,8 @@ class DiesAtAnErase : public sim::PortDevice {
 
 TEST(Restore, AnEcThatStopsAnsweringDuringTheWriteBackIsNotCalledRestored) {
     const size_t blocks = 2;
-    sim::MachineConfig config;
-    config.flash_size = DEFAULT_TEST_FLASH_SIZE;
+    sim::MachineConfig config = config_with({"corrupt:1:100:10"});
     config.flash_in = old_flash_pattern();
-    sim::Fault fault{};
-    std::string error;
-    ASSERT_TRUE(sim::parse_fault("corrupt:1:100:10", fault, error)) << error;
-    config.faults.push_back(fault);
     sim::Machine machine(config);
     // Block 0 once and block 1 ten times in the flash; the write-back's first erase is the last.
     DiesAtAnErase dying(machine.ec(), 1 + 10 + 1);

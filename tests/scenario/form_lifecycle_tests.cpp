@@ -46,15 +46,8 @@ class FormLifecycle : public ::testing::TestWithParam<FormLifecycleCase> {};
 
 TEST_P(FormLifecycle, EveryPathClosesItsFilesAndFreesItsBuffersInOrder) {
     const FormLifecycleCase &c = GetParam();
-    sim::MachineConfig config;
-    config.flash_size = DEFAULT_TEST_FLASH_SIZE;
+    sim::MachineConfig config = config_with(c.faults);
     config.flash_in = old_flash_pattern(); // a backup of data, so that a write-back programs
-    for (const std::string &text : c.faults) {
-        sim::Fault fault{};
-        std::string error;
-        ASSERT_TRUE(sim::parse_fault(text, fault, error)) << error;
-        config.faults.push_back(fault);
-    }
     sim::Machine machine(config);
     const std::string folder = test_folder();
     write_file(folder + "/IMAGE.BIN", pattern_image(2 * BLOCK));

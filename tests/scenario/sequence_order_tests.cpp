@@ -22,18 +22,6 @@ const int PROGRAM_ROW = 11;
 const int VERIFY_ROW = 12;
 const int FIRST_MARK_COLUMN = 10;
 
-sim::MachineConfig config_with(const std::vector<std::string> &faults) {
-    sim::MachineConfig config;
-    config.flash_size = DEFAULT_TEST_FLASH_SIZE;
-    for (const std::string &text : faults) {
-        sim::Fault fault{};
-        std::string error;
-        EXPECT_TRUE(sim::parse_fault(text, fault, error)) << error;
-        config.faults.push_back(fault);
-    }
-    return config;
-}
-
 std::string image_file(const std::vector<uint8_t> &image) {
     std::string path = test_folder() + "/IMAGE.BIN";
     write_file(path, image);

@@ -1,5 +1,6 @@
 #include "tests/support/sim_runner.h"
 
+#include "sim/fault.h"
 #include "sim/host_file.h"
 #include "tests/support/test_folder.h"
 
@@ -213,6 +214,18 @@ std::string trace_lines(const std::vector<TraceLine> &trace, const std::vector<u
         text += entry;
     }
     return text;
+}
+
+sim::MachineConfig config_with(const std::vector<std::string> &faults) {
+    sim::MachineConfig config;
+    config.flash_size = DEFAULT_TEST_FLASH_SIZE;
+    for (const std::string &text : faults) {
+        sim::Fault fault{};
+        std::string error;
+        EXPECT_TRUE(sim::parse_fault(text, fault, error)) << error;
+        config.faults.push_back(fault);
+    }
+    return config;
 }
 
 std::vector<uint8_t> old_flash_pattern(size_t size) {

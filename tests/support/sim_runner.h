@@ -65,6 +65,10 @@ inline SimRun flash_run(std::vector<uint8_t> image, std::vector<std::string> opt
 std::vector<uint8_t> old_flash_pattern(size_t size = DEFAULT_TEST_FLASH_SIZE);
 void give_old_flash(SimRun &run, const std::vector<uint8_t> &flash);
 
+// A machine for an in-process run: the test flash size and these faults, as --fault takes them
+// (a fault that does not parse fails the test).
+sim::MachineConfig config_with(const std::vector<std::string> &faults);
+
 // A file of the run's folder, or empty with *exists false.
 std::vector<uint8_t> run_file(const SimRun &run, const std::string &name, bool *exists = nullptr);
 
