@@ -22,14 +22,14 @@ enum SwitchBit {
     SWITCH_HELP = 0x40,
 };
 
-struct SwitchRule {
+struct SwitchSpec {
     char letter; // upper case
     bool takes_value;
     uint8_t bit;
     uint8_t combines_with; // the only other switches allowed in the same run
 };
 
-const SwitchRule SWITCH_RULES[] = {
+const SwitchSpec SWITCH_SPECS[] = {
     {'B', true, SWITCH_BACKUP, SWITCH_CHANGED},
     {'C', false, SWITCH_CHANGED, SWITCH_BACKUP},
     {'V', false, SWITCH_VERIFY, 0},
@@ -55,7 +55,7 @@ const int MOST_POSITIONAL = 2; // more than any form takes: the count alone is t
 
 struct Scan {
     uint8_t seen;
-    const char *values[sizeof(SWITCH_RULES) / sizeof(SWITCH_RULES[0])];
+    const char *values[sizeof(SWITCH_SPECS) / sizeof(SWITCH_SPECS[0])];
     const char *size_switch; // as typed, for its line when /R is missing
     const char *positional[MOST_POSITIONAL];
     int positional_count;
@@ -69,19 +69,19 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-const SwitchRule *rule_for(char letter, size_t *index) {
-    for (size_t i = 0; i < sizeof(SWITCH_RULES) / sizeof(SWITCH_RULES[0]); ++i) {
-        if (SWITCH_RULES[i].letter == upper_case(letter)) {
+const SwitchSpec *spec_for(char letter, size_t *index) {
+    for (size_t i = 0; i < sizeof(SWITCH_SPECS) / sizeof(SWITCH_SPECS[0]); ++i) {
+        if (SWITCH_SPECS[i].letter == upper_case(letter)) {
             *index = i;
-            return &SWITCH_RULES[i];
+            return &SWITCH_SPECS[i];
         }
     }
     return nullptr;
 }
 
 // The value after "/X:", or "" for a switch that takes none; null when the text is malformed.
-const char *switch_value(const SwitchRule &rule, const char *after_letter) {
-    if (!rule.takes_value) {
+const char *switch_value(const SwitchSpec &spec, const char *after_letter) {
+    if (!spec.takes_value) {
         return *after_letter == '\0' ? "" : nullptr;
     }
     if (*after_letter != VALUE_MARK || after_letter[1] == '\0') {
@@ -90,30 +90,42 @@ const char *switch_value(const SwitchRule &rule, const char *after_letter) {
     return after_letter + 1;
 }
 
+bool is_switch(const char *text, SwitchRule rule) {
+    if (text[0] != SWITCH_MARK) {
+        return false;
+    }
+    if (rule == SWITCH_BY_SLASH) {
+        return true;
+    }
+    size_t index = 0;
+    const SwitchSpec *spec = text[1] == '\0' ? nullptr : spec_for(text[1], &index);
+    return spec != nullptr && switch_value(*spec, text + 2) != nullptr;
+}
+
 // A switch is taken when it is known, well formed, not seen before and allowed with every
 // switch before it.
 bool take_switch(const char *text, Scan *scan) {
     size_t index = 0;
-    const SwitchRule *rule = text[1] == '\0' ? nullptr : rule_for(text[1], &index);
-    if (rule == nullptr) {
+    const SwitchSpec *spec = text[1] == '\0' ? nullptr : spec_for(text[1], &index);
+    if (spec == nullptr) {
         return false;
     }
-    const char *value = switch_value(*rule, text + 2);
-    if (value == nullptr || (scan->seen & rule->bit) != 0 ||
-        (scan->seen & ~rule->combines_with) != 0) {
+    const char *value = switch_value(*spec, text + 2);
+    if (value == nullptr || (scan->seen & spec->bit) != 0 ||
+        (scan->seen & ~spec->combines_with) != 0) {
         return false;
     }
-    scan->seen = static_cast<uint8_t>(scan->seen | rule->bit);
+    scan->seen = static_cast<uint8_t>(scan->seen | spec->bit);
     scan->values[index] = value;
-    if (rule->bit == SWITCH_SIZE) {
+    if (spec->bit == SWITCH_SIZE) {
         scan->size_switch = text;
     }
     return true;
 }
 
 const char *value_of(const Scan &scan, uint8_t bit) {
-    for (size_t i = 0; i < sizeof(SWITCH_RULES) / sizeof(SWITCH_RULES[0]); ++i) {
-        if (SWITCH_RULES[i].bit == bit) {
+    for (size_t i = 0; i < sizeof(SWITCH_SPECS) / sizeof(SWITCH_SPECS[0]); ++i) {
+        if (SWITCH_SPECS[i].bit == bit) {
             return scan.values[i];
         }
     }
@@ -176,13 +188,14 @@ CommandLineCheck check_scan(const Scan &scan, CommandLine *line, const char **cu
 
 } // namespace
 
-CommandLineCheck read_command_line(int argc, char **argv, CommandLine *line, const char **culprit) {
+CommandLineCheck read_command_line(int argc, char **argv, SwitchRule rule, CommandLine *line,
+                                   const char **culprit) {
     Scan scan = {};
     *line = CommandLine();
     *culprit = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char *text = argv[i];
-        if (text[0] != SWITCH_MARK) {
+        if (!is_switch(text, rule)) {
             if (scan.positional_count < MOST_POSITIONAL) {
                 scan.positional[scan.positional_count] = text;
             }

@@ -25,9 +25,15 @@ enum CommandLineCheck {
     COMMAND_LINE_BAD_SIZE,
 };
 
+// Which arguments beginning with "/" are switches. Under DOS and UEFI every one is; on the host a
+// file name may begin with "/" too, so there only one in a switch's form is: a switch letter, then
+// nothing, or a colon and a value for a switch that takes one.
+enum SwitchRule { SWITCH_BY_SLASH, SWITCH_BY_FORM };
+
 // argv[0] names the program. On an error *culprit is the text to name in its line: the switch
 // as typed, or the size as typed.
-CommandLineCheck read_command_line(int argc, char **argv, CommandLine *line, const char **culprit);
+CommandLineCheck read_command_line(int argc, char **argv, SwitchRule rule, CommandLine *line,
+                                   const char **culprit);
 
 // SIZE: decimal bytes, or a number followed by K (x 1024) or M (x 1,048,576), in either case; a
 // multiple of 65,536 from 64K to 16M. False for anything else.

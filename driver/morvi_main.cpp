@@ -41,7 +41,8 @@ const InterfaceChoice INTERFACE_CHOICES[] = {
 // The usage text or the switch's line, where the usage would start.
 bool command_line_taken(int argc, char **argv, CommandLine *line) {
     const char *culprit = nullptr;
-    switch (read_command_line(argc, argv, line, &culprit)) {
+    SwitchRule rule = file_names_may_begin_with_slash() ? SWITCH_BY_FORM : SWITCH_BY_SLASH;
+    switch (read_command_line(argc, argv, rule, line, &culprit)) {
     case COMMAND_LINE_OK:
         return true;
     case COMMAND_LINE_USAGE:

@@ -2,7 +2,9 @@
 // platform/sim's run_morvi, on a small simulated PC whose EC answers. Input: one byte that picks
 // the EC's port pair and whether standard output is redirected, then the arguments separated by
 // NUL bytes. Names stay inside the harness's folder: a '/' or '\' after an argument's first
-// character becomes '_', so "/B:NAME" stays a switch but names no other folder.
+// character becomes '_', so "/B:NAME" stays a switch but names no other folder; a first '/'
+// stays only where it may begin a switch ("/X" or "/X:..."), since on the host anything else
+// beginning with '/' is an absolute path.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,7 +39,8 @@ std::string kept_in_folder(std::string argument) {
             argument[i] = '_';
         }
     }
-    if (!argument.empty() && argument[0] == '\\') {
+    bool switch_shaped = argument.size() <= 2 || argument[2] == ':';
+    if (!argument.empty() && (argument[0] == '\\' || (argument[0] == '/' && !switch_shaped))) {
         argument[0] = '_';
     }
     return argument;

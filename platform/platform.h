@@ -35,6 +35,10 @@ void delay_ms(uint16_t count);
 // every few milliseconds while they wait and only compare differences.
 uint32_t clock_ms(void);
 
+// True where a file name may begin with "/" (the host's), so that an argument beginning with "/"
+// is taken for a switch only in a switch's form; under DOS and UEFI "/" always begins a switch.
+bool file_names_may_begin_with_slash(void);
+
 // Image file.
 Stream file_open_read(const char *name);
 // Size in bytes as the file system reports it; leaves the position at the start.

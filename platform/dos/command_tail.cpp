@@ -3,6 +3,7 @@
 // References: Ralf Brown's Interrupt List, PSP format.
 #include "platform/dos/dos_program.h"
 #include "platform/dos/far_memory.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -55,4 +56,9 @@ void command_tail_split(uint16_t psp_segment, ArgumentList *arguments) {
         }
     }
     arguments->values[arguments->count] = nullptr;
+}
+
+// DOS names never begin with "/": it is the switch character.
+bool file_names_may_begin_with_slash(void) {
+    return false;
 }

@@ -2,6 +2,11 @@
 #include "platform/platform.h"
 #include "platform/sim/session.h"
 
+// Host paths: "/home/me/EC.BIN" is a file, not a switch.
+bool file_names_may_begin_with_slash(void) {
+    return true;
+}
+
 Stream file_open_read(const char *name) {
     return sim::Session::current().files().open(name);
 }

@@ -17,18 +17,15 @@ struct SwitchCase {
 };
 
 const SwitchCase SWITCH_CASES[] = {
-    {"Unknown", {"@IMAGE", "/X"}, {"ERROR!! Switch /X is not valid."}},
     {"AsTypedInLowerCase", {"@IMAGE", "/c", "/c"}, {"ERROR!! Switch /c is not valid."}},
-    {"Malformed", {"@IMAGE", "/B"}, {"ERROR!! Switch /B is not valid."}},
     {"NotAllowedInItsForm",
      {"@IMAGE", "/V", "/B:OLD.BIN"},
      {"ERROR!! Switch /B:OLD.BIN is not valid."}},
-    {"HostPath", {"/dev/zero"}, {"ERROR!! Switch /dev/zero is not valid."}},
     {"SizeWithoutRead", {"/S:64K"}, {"ERROR!! Switch /S:64K is not valid."}},
     {"ReadWithoutSize", {"/R:EC.BIN"}, {"ERROR!! Switch /R needs /S:SIZE."}},
     {"SizeNotAMultipleOf64K", {"/R:EC.BIN", "/S:100K"}, {"ERROR!! Size 100K is not valid."}},
     {"SizeAbove16M", {"/R:EC.BIN", "/S:17M"}, {"ERROR!! Size 17M is not valid."}},
-    {"SwitchBeforeCount", {"/Q", "A", "B", "C"}, {"ERROR!! Switch /Q is not valid."}},
+    {"SwitchBeforeCount", {"/C", "/c", "A", "B", "C"}, {"ERROR!! Switch /c is not valid."}},
     {"VerifyWithoutImage", {"/V"}, USAGE_ROWS},
     {"IdentifyWithTwoOptions", {"/I", "1", "2"}, USAGE_ROWS},
     {"ReadWithAnImage", {"/R:EC.BIN", "/S:64K", "@IMAGE", "1"}, USAGE_ROWS},
@@ -49,6 +46,50 @@ TEST(Switches, AMistakeIsToldWhereTheUsageWouldStartBeforeAnyPortIsRead) {
         run_file(run, "EC.BIN", &created);
         EXPECT_FALSE(created);
     }
+}
+
+// On the host an argument that has no switch's form is a path, however it begins: MORVI.EXE's
+// unknown and malformed switches (the DOSBox tests) are file names here.
+struct HostPathCase {
+    const char *name;
+    std::vector<std::string> tool_args;
+    std::string last_line;
+};
+
+const HostPathCase HOST_PATH_CASES[] = {
+    {"UnknownLetter", {"/X"}, "ERROR!! File /X does not exist."},
+    {"SwitchLetterWithoutItsValue", {"/B"}, "ERROR!! File /B does not exist."},
+    {"Device", {"/dev/zero"}, "ERROR!! File /dev/zero is not a disk file."},
+};
+
+TEST(HostPaths, AnArgumentWithoutASwitchsFormIsAFileName) {
+    for (const HostPathCase &c : HOST_PATH_CASES) {
+        SCOPED_TRACE(c.name);
+        SimRun run = flash_run(pattern_image(BLOCK), {}, c.name);
+        run.tool_args = c.tool_args;
+        SimResult result = run_sim(run);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.screen,
+                  screen_of(concat(BANNER_ROWS, {"Input Filename: " + c.tool_args[0],
+                                                 "Use port: 0x62/0x66", c.last_line}),
+                            1, 10));
+    }
+}
+
+TEST(HostPaths, AnImageNamedByItsAbsolutePathIsFlashed) {
+    SimRun run = flash_run(pattern_image(BLOCK), {}, "absolute");
+    const std::string image_path = test_folder() + "/absolute/IMAGE.BIN";
+    ASSERT_EQ(image_path[0], '/');
+    run.tool_args = {image_path, "/C"};
+    run.redirect_stdout = true;
+    SimResult result = run_sim(run);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(
+        result.stdout_text,
+        crlf_lines(concat(BANNER_ROWS, {"Input Filename: " + image_path, "Use port: 0x62/0x66",
+                                        "EC rom flash ok. Please remove all power source "
+                                        "to reset EC."})));
+    EXPECT_EQ(result.flash, flashed(run.image, 1, result.flash.size()));
 }
 
 TEST(Help, FillsOneScreenBelowTheBannerAndTouchesNoPort) {

@@ -16,7 +16,7 @@ struct Parsed {
     std::shared_ptr<std::vector<std::string>> texts;
 };
 
-Parsed parse(const std::vector<std::string> &arguments) {
+Parsed parse(const std::vector<std::string> &arguments, SwitchRule rule = SWITCH_BY_SLASH) {
     Parsed parsed{};
     parsed.texts = std::make_shared<std::vector<std::string>>(1, "MORVI.EXE");
     parsed.texts->insert(parsed.texts->end(), arguments.begin(), arguments.end());
@@ -26,7 +26,7 @@ Parsed parse(const std::vector<std::string> &arguments) {
     }
     const char *culprit = nullptr;
     parsed.check =
-        read_command_line(static_cast<int>(argv.size()), argv.data(), &parsed.line, &culprit);
+        read_command_line(static_cast<int>(argv.size()), argv.data(), rule, &parsed.line, &culprit);
     parsed.culprit = culprit != nullptr ? culprit : "";
     return parsed;
 }
@@ -65,20 +65,22 @@ const FormCase FORM_CASES[] = {
 
 TEST(CommandLine, SwitchesChooseTheFormAndPositionalArgumentsKeepTheirMeaning) {
     for (const FormCase &c : FORM_CASES) {
-        std::string shown;
-        for (const std::string &argument : c.arguments) {
-            shown += "[" + argument + "]";
+        for (SwitchRule rule : {SWITCH_BY_SLASH, SWITCH_BY_FORM}) {
+            std::string shown = rule == SWITCH_BY_SLASH ? "DOS " : "host ";
+            for (const std::string &argument : c.arguments) {
+                shown += "[" + argument + "]";
+            }
+            SCOPED_TRACE(shown);
+            const Parsed parsed = parse(c.arguments, rule);
+            ASSERT_EQ(parsed.check, COMMAND_LINE_OK);
+            EXPECT_EQ(parsed.line.form, c.form);
+            EXPECT_EQ(text_or_null(parsed.line.image_name), text_or_null(c.image));
+            EXPECT_EQ(text_or_null(parsed.line.option_text), text_or_null(c.option));
+            EXPECT_EQ(text_or_null(parsed.line.backup_name), text_or_null(c.backup));
+            EXPECT_EQ(parsed.line.changed_only, c.changed_only);
+            EXPECT_EQ(text_or_null(parsed.line.read_name), text_or_null(c.read));
+            EXPECT_EQ(parsed.line.read_size, c.size);
         }
-        SCOPED_TRACE(shown);
-        const Parsed parsed = parse(c.arguments);
-        ASSERT_EQ(parsed.check, COMMAND_LINE_OK);
-        EXPECT_EQ(parsed.line.form, c.form);
-        EXPECT_EQ(text_or_null(parsed.line.image_name), text_or_null(c.image));
-        EXPECT_EQ(text_or_null(parsed.line.option_text), text_or_null(c.option));
-        EXPECT_EQ(text_or_null(parsed.line.backup_name), text_or_null(c.backup));
-        EXPECT_EQ(parsed.line.changed_only, c.changed_only);
-        EXPECT_EQ(text_or_null(parsed.line.read_name), text_or_null(c.read));
-        EXPECT_EQ(parsed.line.read_size, c.size);
     }
 }
 
@@ -137,6 +139,50 @@ TEST(CommandLine, AMistakeGetsItsLineNamingWhatWasTyped) {
         const Parsed parsed = parse(c.arguments);
         EXPECT_EQ(parsed.check, c.check);
         EXPECT_EQ(parsed.culprit, c.culprit);
+    }
+}
+
+struct HostCase {
+    std::vector<std::string> arguments;
+    CommandLineCheck check;
+    const char *culprit;
+    const char *image;
+    const char *option;
+};
+
+// On the host only a switch's form is a switch; every other "/" argument is a path, and the
+// mistakes left are the repeated and the ill-combined switches.
+const HostCase HOST_CASES[] = {
+    {{"/home/me/EC.BIN"}, COMMAND_LINE_OK, "", "/home/me/EC.BIN", nullptr},
+    {{"/dev/zero"}, COMMAND_LINE_OK, "", "/dev/zero", nullptr},
+    {{"/X"}, COMMAND_LINE_OK, "", "/X", nullptr},
+    {{"/"}, COMMAND_LINE_OK, "", "/", nullptr},
+    {{"/VV", "1"}, COMMAND_LINE_OK, "", "/VV", "1"},
+    {{"/C:1"}, COMMAND_LINE_OK, "", "/C:1", nullptr},
+    {{"/bin/ec.bin", "/b:old.bin"}, COMMAND_LINE_OK, "", "/bin/ec.bin", nullptr},
+    {{"A", "/B"}, COMMAND_LINE_OK, "", "A", "/B"},
+    {{"A", "/b:"}, COMMAND_LINE_OK, "", "A", "/b:"},
+    {{"A", "/X", "B"}, COMMAND_LINE_USAGE, "", nullptr, nullptr},
+    {{"A", "/C", "/c"}, COMMAND_LINE_BAD_SWITCH, "/c", nullptr, nullptr},
+    {{"A", "/V", "/C"}, COMMAND_LINE_BAD_SWITCH, "/C", nullptr, nullptr},
+    {{"/?", "/I"}, COMMAND_LINE_BAD_SWITCH, "/I", nullptr, nullptr},
+};
+
+TEST(CommandLine, OnTheHostOnlyASwitchsFormIsASwitch) {
+    for (const HostCase &c : HOST_CASES) {
+        std::string shown;
+        for (const std::string &argument : c.arguments) {
+            shown += "[" + argument + "]";
+        }
+        SCOPED_TRACE(shown);
+        const Parsed parsed = parse(c.arguments, SWITCH_BY_FORM);
+        EXPECT_EQ(parsed.check, c.check);
+        EXPECT_EQ(parsed.culprit, c.culprit);
+        if (c.check == COMMAND_LINE_OK) {
+            EXPECT_EQ(parsed.line.form, FORM_FLASH);
+            EXPECT_EQ(text_or_null(parsed.line.image_name), text_or_null(c.image));
+            EXPECT_EQ(text_or_null(parsed.line.option_text), text_or_null(c.option));
+        }
     }
 }
 

@@ -113,7 +113,7 @@ const Scenario SCENARIOS[] = {
     {"identify", {0}, {"--flash-id", "0xEF"}, {"/I"}},
     {"identify_pair_2", {0}, {"--ec-pair", "2"}, {"/i", "2"}},
     {"identify_silent", {0}, {"--fault", "silent:id"}, {"/I"}},
-    {"switch_not_valid", {65536}, {}, {IMAGE_NAME, "/X"}},
+    {"switch_not_allowed_in_its_form", {65536}, {}, {IMAGE_NAME, "/V", "/C"}},
     {"switch_repeated", {65536}, {}, {IMAGE_NAME, "/C", "/c"}},
     {"read_without_size", {0}, {}, {"/R:SAVED.BIN"}},
     {"size_not_valid", {0}, {}, {"/R:SAVED.BIN", "/S:1000"}},
