@@ -7,7 +7,3 @@ set(MORVI_UEFI_TARGET_FLAGS
     -mno-red-zone -mgeneral-regs-only -fno-stack-protector -fno-stack-check
     -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
     -DGNU_EFI_USE_MS_ABI)
-set(MORVI_GNU_EFI_INCLUDE_DIRS /usr/include/efi /usr/include/efi/x86_64)
-set(MORVI_GNU_EFI_CRT0 /usr/lib/crt0-efi-x86_64.o)
-set(MORVI_GNU_EFI_LINKER_SCRIPT /usr/lib/elf_x86_64_efi.lds)
-set(MORVI_GNU_EFI_LIBRARY /usr/lib/libgnuefi.a)

@@ -1,13 +1,23 @@
+cmake_minimum_required(VERSION 3.25)
 # Compiles every core file with the flags of the DOS build and of the UEFI build, so a hosted
 # header or a feature that needs a runtime shows up here first.
-file(GLOB core_sources ${SOURCE_DIR}/driver/*.cpp ${SOURCE_DIR}/controller/*.cpp
-     ${SOURCE_DIR}/platform/format.cpp ${SOURCE_DIR}/platform/console_rules.cpp)
+set(MORVI_ROOT ${SOURCE_DIR})
+include(${SOURCE_DIR}/cmake/core-sources.cmake)
+# A core file left off the one list would be missing from some build.
+file(GLOB core_files ${SOURCE_DIR}/driver/*.cpp ${SOURCE_DIR}/controller/*.cpp)
+foreach(file ${core_files})
+  if(NOT file IN_LIST MORVI_CORE_SOURCES)
+    message(FATAL_ERROR "${file} is not in MORVI_CORE_SOURCES (cmake/core-sources.cmake)")
+  endif()
+endforeach()
+set(core_sources ${MORVI_CORE_SOURCES} ${MORVI_FORMAT_SOURCES} ${MORVI_CONSOLE_RULES_SOURCES})
+include(${SOURCE_DIR}/cmake/warnings.cmake)
 find_program(CLANGXX NAMES clang++-14 clang++ REQUIRED)
 include(${SOURCE_DIR}/cmake/uefi-flags.cmake)
 # Only the compiler's own headers: the freestanding ones (stdint.h, stddef.h, stdarg.h).
 execute_process(COMMAND ${CLANGXX} -print-resource-dir OUTPUT_VARIABLE resource_dir
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(common_flags -std=c++17 -nostdinc -isystem ${resource_dir}/include -Wall -Wextra -Werror
+set(common_flags -std=c++17 -nostdinc -isystem ${resource_dir}/include ${MORVI_WARNING_FLAGS}
                  -I${SOURCE_DIR})
 set(m16_flags -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
               -fno-stack-protector -mno-mmx -mno-sse)

@@ -3,6 +3,7 @@
 # project configured with cmake/dos-toolchain.cmake.
 set(MORVI_DOS_DIR ${CMAKE_CURRENT_LIST_DIR})
 get_filename_component(MORVI_SOURCE_DIR ${MORVI_DOS_DIR}/../.. ABSOLUTE)
+include(${MORVI_SOURCE_DIR}/cmake/warnings.cmake)
 
 set(MORVI_DOS_BACKEND
     bios_video.cpp break_handlers.cpp buffers.cpp command_tail.cpp console.cpp dos_calls.cpp
@@ -32,7 +33,7 @@ function(add_dos_exe name)
   # callers' loops.
   add_executable(${name}_elf ${EXE_SOURCES} ${MORVI_DOS_BACKEND})
   target_include_directories(${name}_elf PRIVATE ${MORVI_SOURCE_DIR})
-  target_compile_options(${name}_elf PRIVATE -Wall -Wextra -Werror $<$<COMPILE_LANGUAGE:CXX>:-flto>)
+  target_compile_options(${name}_elf PRIVATE ${MORVI_WARNING_FLAGS} $<$<COMPILE_LANGUAGE:CXX>:-flto>)
   target_link_options(${name}_elf PRIVATE -flto -Wl,-T,${MORVI_DOS_LINKER_SCRIPT}
                       -Wl,--gc-sections -Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   set_target_properties(${name}_elf PROPERTIES LINK_DEPENDS ${MORVI_DOS_LINKER_SCRIPT}

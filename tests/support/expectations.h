@@ -49,8 +49,11 @@ struct BlockPlan {
     int attempts = 1; // program-and-read-back rounds, each after an erase
 };
 
+// Byte by byte: GCC 12 at -O3 takes the inlined range insert for an out-of-bounds copy.
 inline void append(std::vector<uint8_t> &to, const std::vector<uint8_t> &bytes) {
-    to.insert(to.end(), bytes.begin(), bytes.end());
+    for (uint8_t byte : bytes) {
+        to.push_back(byte);
+    }
 }
 
 inline std::vector<uint8_t> erase_request(uint8_t block) {

@@ -123,8 +123,8 @@ TEST_F(Handshake, StatusBitsOtherThanObfAndIbfAreIgnored) {
 
 TEST_F(Handshake, BothBitsSetMakesWritesWaitAndReadsReturnAtOnce) {
     // Each write sees 0x03 for 500 status reads, then 0x01: IBF clear, OBF still set.
-    const uint64_t busy_reads = 500;
-    device_.status = [busy_reads](uint64_t reads) {
+    static constexpr uint64_t busy_reads = 500;
+    device_.status = [](uint64_t reads) {
         return uint8_t(reads % (busy_reads + 1) < busy_reads ? 0x03 : 0x01);
     };
     ec_write_command(0x12);

@@ -1,0 +1,34 @@
+# The one list of the core's sources, used by every build that compiles them: the host build,
+# MORVI.EXE, MORVI.EFI, the freestanding check and the fuzz build. Include it after setting
+# MORVI_ROOT to the top of the tree. tests/check_freestanding.cmake fails when a .cpp file in
+# driver/ or controller/ is missing here, so a new file cannot be left out of one build.
+#   MORVI_CORE_SOURCES           the tool's logic: driver/ and controller/
+#   MORVI_FORMAT_SOURCES         the formatting of console_write and stdout_print, every backend's
+#   MORVI_CONSOLE_RULES_SOURCES  the console rules, for the backends that draw text themselves
+#                                (DOS) and for the simulated screen
+set(MORVI_CORE_SOURCES
+    controller/ec_flash.cpp
+    controller/handshake.cpp
+    controller/kbc_interrupts.cpp
+    driver/blocks.cpp
+    driver/command_line.cpp
+    driver/ec_session.cpp
+    driver/failure_lines.cpp
+    driver/flash_copy.cpp
+    driver/flash_makers.cpp
+    driver/flash_sequence.cpp
+    driver/identify_form.cpp
+    driver/image_file.cpp
+    driver/morvi_main.cpp
+    driver/option_text.cpp
+    driver/output_file.cpp
+    driver/progress_screen.cpp
+    driver/read_form.cpp
+    driver/restore.cpp
+    driver/verify_form.cpp)
+set(MORVI_FORMAT_SOURCES platform/format.cpp)
+set(MORVI_CONSOLE_RULES_SOURCES platform/console_rules.cpp)
+
+foreach(list MORVI_CORE_SOURCES MORVI_FORMAT_SOURCES MORVI_CONSOLE_RULES_SOURCES)
+  list(TRANSFORM ${list} PREPEND ${MORVI_ROOT}/)
+endforeach()
