@@ -7,10 +7,14 @@ execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn --triple=i386-unknown-n
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cannot disassemble ${OBJECT}")
 endif()
+execute_process(COMMAND ${OBJDUMP} --version OUTPUT_VARIABLE version_text)
+string(REGEX MATCH "LLVM version [0-9.]+" version "${version_text}")
+# Blanks and tabs folded, offsets in decimal or hexadecimal: written against llvm-objdump 14.
 string(REGEX REPLACE "[ \t]+" " " listing "${listing}")
-set(expected "movzwl 4\\(%esp\\), %eax\n[^\n]*subl 8\\(%esp\\), %eax\n[^\n]*retl")
+set(expected "movzwl (0x)?4\\(%esp\\), ?%eax\n[^\n]*subl (0x)?8\\(%esp\\), ?%eax\n[^\n]*retl")
 if(NOT listing MATCHES "${expected}")
-  message(FATAL_ERROR "the compiler's calling convention is not the one startup.S assumes:\n"
-                      "${listing}")
+  message(FATAL_ERROR "the compiler's calling convention is not the one startup.S assumes, or "
+                      "the listing is not one this check reads (it knows llvm-objdump 14; "
+                      "${OBJDUMP} is ${version}):\n${listing}")
 endif()
 file(WRITE ${STAMP} "ok\n")

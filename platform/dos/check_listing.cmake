@@ -4,6 +4,8 @@
 #   the last;
 # - a string instruction that does not come right after the cld (or memmove's std) that sets
 #   its direction, whatever the last call left in the flag.
+# The listing is read with its blanks and tabs folded to one blank, so a change of columns in
+# another llvm-objdump does not matter; written against llvm-objdump 14.
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn --triple=i386-unknown-none-code16
                         ${PROGRAM}
@@ -11,29 +13,40 @@ execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn --triple=i386-unknown-n
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cannot disassemble ${PROGRAM}")
 endif()
+execute_process(COMMAND ${OBJDUMP} --version OUTPUT_VARIABLE version_text)
+string(REGEX MATCH "LLVM version [0-9.]+" version "${version_text}")
+set(known "this check reads llvm-objdump 14's listing; ${OBJDUMP} is ${version}")
+
 set(allowed _start video_interrupt dos_interrupt multiplex_interrupt)
-set(string_instruction "\t(rep|repe|repne)?\t*(stos|movs|cmps|scas|lods|ins|outs)[bwl]?\t")
+set(string_instruction " ((rep|repe|repne|repz|repnz) )?(stos|movs|cmps|scas|lods|ins|outs)[bwl]?( |$)")
+string(REGEX REPLACE "[ \t]+" " " listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(routine "")
 set(previous "")
 set(found 0)
+set(instructions 0)
 foreach(line IN LISTS lines)
-  if(line MATCHES "^[0-9a-f]+ <([^>]+)>:")
+  if(line MATCHES "^ ?[0-9a-f]+ <([^>]+)>:")
     set(routine ${CMAKE_MATCH_1})
-  elseif(line MATCHES "\tint\t")
+    continue()
+  endif()
+  if(NOT line MATCHES "^ ?[0-9a-f]+: ")
+    continue()
+  endif()
+  math(EXPR instructions "${instructions} + 1")
+  if(line MATCHES ": int( |$)")
     math(EXPR found "${found} + 1")
     if(NOT routine IN_LIST allowed)
       message(FATAL_ERROR "an int instruction in ${routine}, outside interrupt_call.S:\n${line}")
     endif()
-  elseif(line MATCHES "${string_instruction}" AND NOT previous MATCHES "\t(cld|std)$")
+  elseif(line MATCHES ":${string_instruction}" AND NOT previous MATCHES ": (cld|std) ?$")
     message(FATAL_ERROR "a string instruction in ${routine} without cld right before it:\n"
                         "${previous}\n${line}")
   endif()
-  if(line MATCHES "^ +[0-9a-f]+:")
-    set(previous "${line}")
-  endif()
+  set(previous "${line}")
 endforeach()
-if(found EQUAL 0)
-  message(FATAL_ERROR "no int instruction found in ${PROGRAM}: the listing was not understood")
+if(instructions EQUAL 0 OR found EQUAL 0)
+  message(FATAL_ERROR "no int instruction found in ${PROGRAM}: the listing was not understood "
+                      "(${known})")
 endif()
 file(WRITE ${STAMP} "ok\n")

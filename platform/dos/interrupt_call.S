@@ -13,6 +13,7 @@ REGISTERS_DI = 10
 REGISTERS_DS = 12
 REGISTERS_ES = 14
 REGISTERS_FLAGS = 16
+FLAGS_CARRY_BIT = 0
 
 SAVED_BYTES = 32 + 8                // pushal, then DS, ES, FS and GS
 BLOCK_ARGUMENT = SAVED_BYTES + 4    // above the 32-bit return address
@@ -40,6 +41,8 @@ MULTIPLEX_INTERRUPT = 0x2F
     movw REGISTERS_DI(%bx), %di
     pushw REGISTERS_DS(%bx)
     pushw REGISTERS_ES(%bx)
+    btw $FLAGS_CARRY_BIT, REGISTERS_FLAGS(%bx) // the carry goes in as the block has it;
+                                    // mov and pop leave it so
     movw REGISTERS_BX(%bx), %bx
     popw %es
     popw %ds

@@ -8,7 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// In, then out: the service's results and its flags. DS goes in only.
+// In, then out: the service's results and its flags. DS goes in only; of the flags only the
+// carry goes in.
 struct InterruptRegisters {
     uint16_t ax;
     uint16_t bx;
@@ -43,7 +44,7 @@ inline uint16_t program_data_segment(void) {
     return segment;
 }
 
-// AX as given, DS and ES on the program's segment, the rest 0.
+// AX as given, DS and ES on the program's segment, the carry set, the rest 0.
 InterruptRegisters interrupt_registers(uint16_t ax);
 
 inline uint16_t high_low(uint8_t high, uint8_t low) {
