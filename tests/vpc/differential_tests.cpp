@@ -572,4 +572,21 @@ INSTANTIATE_TEST_SUITE_P(Timers, FastTimer, ::testing::ValuesIn(TIMER_CASES),
                              return std::string(info.param.name);
                          });
 
+// --shared-drives reaches the rig's DOS: a backup on B: of an image on A: is refused before any
+// port is read or any file is created.
+TEST(SharedDrives, TheOptionGivesTheRigsDosItsDriveMap) {
+    const fs::path directory = testsupport::fresh_test_folder(MORVI_TEST_TMP);
+    std::ofstream(directory / "A:IMAGE.BIN", std::ios::binary) << image_bytes({65536});
+    const Scenario scenario{
+        "shared", {65536}, {"--shared-drives", "AB"}, {"A:IMAGE.BIN", "/B:B:SAVED.BIN"}};
+    const Outputs vpc = run_one(directory, scenario, "vpc", {VPC_PATH, MORVI_EXE_PATH});
+    EXPECT_EQ(vpc.process.exit_status, 2) << vpc.process.stderr_text;
+    EXPECT_NE(vpc.screen.find(
+                  "\nERROR!! Drives A: and B: are one drive; use one letter for all files.\n"),
+              std::string::npos)
+        << vpc.screen;
+    EXPECT_EQ(vpc.trace, "");
+    EXPECT_FALSE(fs::exists(directory / "B:SAVED.BIN"));
+}
+
 } // namespace
