@@ -40,6 +40,8 @@ struct RigSettings {
     // one floppy drive: "AB"; empty for none.
     std::string shared_drives;
     char default_drive = 'C'; // INT 21h AH=19h
+    // The rig stops, as a power cut would, when the EC takes the first byte of an erase request.
+    bool power_cut_at_first_erase = false;
 };
 
 } // namespace vpc
