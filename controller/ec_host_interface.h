@@ -22,6 +22,10 @@ const uint16_t EC_READ_PAUSE_STEPS = 50;
 const uint32_t EC_WRITE_TIMEOUT_MS = 10000;
 // The clock is read only every this many status reads, so a ready device costs no extra access.
 const uint16_t CLOCK_POLL_INTERVAL = 256;
+// A port read on the ISA or LPC bus takes about 1 us or more, so a write wait also ends after
+// its timeout in milliseconds times this many status reads: a clock that a program slowed
+// without limit cannot hold a wait for ever, and none ends before its time on any PC.
+const uint32_t STATUS_READS_PER_MS = 1000;
 // This many read waits in a row that run out mean the EC has stopped answering.
 const uint16_t EC_SILENT_READS = 16;
 // What an EC operation yields once the EC is taken as not responding.

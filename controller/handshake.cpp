@@ -9,6 +9,10 @@ PortPair port_pair;
 
 namespace {
 
+static_assert(EC_WRITE_TIMEOUT_MS <= UINT32_MAX / STATUS_READS_PER_MS &&
+                  KBC_WRITE_TIMEOUT_MS <= UINT32_MAX / STATUS_READS_PER_MS,
+              "a write wait's count of status reads fits its counter");
+
 bool ec_silent;
 // Read waits in a row that ran out, up to the last read wait made.
 uint16_t silent_read_waits;
@@ -18,14 +22,16 @@ uint16_t silent_run_end;
 bool kbc_lost;
 
 // The rest of a write wait after a first status read showed IBF set. The clock is read only on
-// every CLOCK_POLL_INTERVAL-th status read, and the first such read starts the bound. Out of
-// line, so that the ready path of every byte stays one status read and one test.
+// every CLOCK_POLL_INTERVAL-th status read, and the first such read starts the bound; the
+// count of status reads ends the wait where the clock does not run. Out of line, so that the
+// ready path of every byte stays one status read and one test.
 __attribute__((noinline)) bool wait_input_buffer_empty_slow(uint16_t status_port,
                                                             uint32_t timeout_ms) {
+    uint32_t reads_left = timeout_ms * STATUS_READS_PER_MS - 1; // the first one was made
     uint16_t polls_since_clock = 1;
     bool clock_started = false;
     uint32_t start_ms = 0;
-    for (;;) {
+    for (; reads_left != 0; --reads_left) {
         if ((port_read_byte(status_port) & STATUS_IBF) == 0) {
             return true;
         }
@@ -41,6 +47,7 @@ __attribute__((noinline)) bool wait_input_buffer_empty_slow(uint16_t status_port
             return false; // ">" waits at least the whole bound, whatever the clock's grain
         }
     }
+    return false;
 }
 
 inline bool wait_input_buffer_empty(uint16_t status_port, uint32_t timeout_ms) {

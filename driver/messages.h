@@ -46,6 +46,8 @@ const char FILE_NOT_A_DISK_FILE[] = "ERROR!! File %s is not a disk file.\n";
 const char FILE_TOO_LARGE[] = "ERROR!! File %s is larger than 16 MiB.\n";
 const char FILE_EXISTS[] = "ERROR!! File %s already exists.\n";
 const char FILE_CANNOT_BE_CREATED[] = "ERROR!! File %s cannot be created.\n";
+const char DRIVES_ARE_ONE_DRIVE[] =
+    "ERROR!! Drives %c: and %c: are one drive; use one letter for all files.\n";
 
 const char FLASH_OK[] = "EC rom flash ok. Please remove all power source to reset EC.\n";
 const char BYTES_NOT_WRITTEN[] = "WARNING: %lu bytes at the end of the image were not written.\n";

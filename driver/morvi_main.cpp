@@ -16,6 +16,7 @@
 #include "driver/output_file.h"
 #include "driver/read_form.h"
 #include "driver/restore.h"
+#include "driver/run_drives.h"
 #include "driver/verify_form.h"
 #include "platform/platform.h"
 
@@ -77,6 +78,15 @@ bool kbc_answers(void) {
         return false;
     }
     return true;
+}
+
+// Every file the run will open or create; a log and a job join them here.
+RunFiles files_of(const CommandLine &line) {
+    RunFiles files = {};
+    run_files_add(&files, line.image_name);
+    run_files_add(&files, line.backup_name);
+    run_files_add(&files, line.read_name);
+    return files;
 }
 
 // Why the open image cannot be flashed, as the line to print with its name; null when it can.
@@ -142,6 +152,10 @@ int morvi_main(int argc, char **argv) {
     int16_t option = line.option_text != nullptr ? interface_option_from_text(line.option_text) : 0;
     port_pair = INTERFACE_CHOICES[option].ports;
     stdout_print(INTERFACE_CHOICES[option].line);
+    // Before any port is read and any file opened: what was typed cannot work on this machine.
+    if (!run_files_on_separate_drives(files_of(line))) {
+        return EXIT_NOTHING_SENT;
+    }
     if (!ec_ports_answer() || !kbc_answers()) {
         return EXIT_NOTHING_SENT;
     }

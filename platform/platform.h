@@ -77,6 +77,20 @@ bool file_delete(const char *name);
 // once the keyboard can no longer answer them.
 void keyboard_buffer_flush(void);
 
+// Drive letters. On a machine with one floppy drive DOS serves A: and B: from it and asks for
+// the other disk, with a key to press, when the other letter is used.
+const char DEFAULT_DRIVE = 0;   // the drive that a name without a letter is on
+const char NO_OTHER_LETTER = 0; // the physical drive has this letter alone
+struct DriveLetter {
+    char letter;    // the drive's own letter, upper case; DOS's default drive for DEFAULT_DRIVE
+    char served_as; // the letter DOS now serves its physical drive under, or NO_OTHER_LETTER
+};
+// For 'A' to 'Z' or DEFAULT_DRIVE. served_as is one of the physical drive's letters when DOS
+// serves it under more than one, so two letters of one physical drive give the same served_as;
+// NO_OTHER_LETTER when it has one letter only or DOS cannot tell (a fixed disk, a network
+// drive, no such drive, a DOS before 3.2, a platform without drive letters).
+DriveLetter drive_letter(char letter);
+
 // Buffers: contents undefined after mem_alloc; mem_free(NO_BUFFER) does nothing.
 Buffer mem_alloc(uint16_t size);
 void mem_free(Buffer buffer);

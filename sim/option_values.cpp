@@ -1,5 +1,7 @@
 #include "sim/option_values.h"
 
+#include <cctype>
+
 #include "sim/numbers.h"
 
 namespace sim {
@@ -95,6 +97,25 @@ bool parse_typeahead(const std::string &text, std::string &keys) {
         return false;
     }
     keys = decoded;
+    return true;
+}
+
+bool parse_shared_drives(const std::string &text, std::string &letters) {
+    if (text.size() != 2) {
+        return false;
+    }
+    std::string upper;
+    for (const char letter : text) {
+        const char up = char(std::toupper(static_cast<unsigned char>(letter)));
+        if (up < 'A' || up > 'Z') {
+            return false;
+        }
+        upper += up;
+    }
+    if (upper[0] == upper[1]) {
+        return false;
+    }
+    letters = upper;
     return true;
 }
 

@@ -37,6 +37,9 @@ bool parse_dos_version(const std::string &text, uint8_t &major, uint8_t &minor);
 // followed by '@' to '_' is refused, so a literal '^' cannot be typed ahead.
 bool parse_typeahead(const std::string &text, std::string &keys);
 
+// "XY": two different drive letters, in either case; letters gives them in upper case.
+bool parse_shared_drives(const std::string &text, std::string &letters);
+
 } // namespace sim
 
 #endif

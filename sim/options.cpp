@@ -24,7 +24,7 @@ const char *program_name(Program program) {
 // Option values kept as text so that numbers take hex too and every message reads alike.
 struct RawOptions {
     std::string ec_pair, flash_size, flash_id, ec_latency, erase_latency, screen_size, pic_masks;
-    std::string dos_version, typeahead, pit_reload;
+    std::string dos_version, typeahead, pit_reload, shared_drives;
     std::vector<std::string> faults;
 };
 
@@ -51,6 +51,10 @@ void define_vpc_options(CLI::App &app, SimOptions &options, RawOptions &raw) {
     app.add_option("--pit-reload", raw.pit_reload,
                    "timer channel 0's reload value, as a program that speeds up the timer leaves "
                    "it (even, 2 to 65536; default 65536)");
+    app.add_option("--shared-drives", raw.shared_drives,
+                   "DOS serves these two drive letters from one physical drive (INT 21h "
+                   "AX=440Eh), as on a machine with one floppy drive")
+        ->type_name("XY");
 }
 
 void define_options(CLI::App &app, Program program, SimOptions &options, RawOptions &raw) {
@@ -227,6 +231,11 @@ void apply_vpc(const CLI::App &app, const RawOptions &raw, VpcOptions &vpc, Mach
         throw BadOption("--dos-version takes X.Y with X from " + std::to_string(MIN_DOS_MAJOR) +
                         " to " + std::to_string(MAX_DOS_MAJOR) +
                         " and Y one or two digits (3.1 is 3.10), not \"" + raw.dos_version + "\"");
+    }
+    if (app.count("--shared-drives") > 0 &&
+        !parse_shared_drives(raw.shared_drives, vpc.shared_drives)) {
+        throw BadOption("--shared-drives takes two different drive letters (AB), not \"" +
+                        raw.shared_drives + "\"");
     }
     if (app.count("--typeahead") > 0 && !parse_typeahead(raw.typeahead, vpc.typeahead)) {
         throw BadOption("--typeahead takes at most " + std::to_string(MAX_TYPEAHEAD_KEYS) +

@@ -24,6 +24,7 @@ struct VpcOptions {
     bool nt_dos_box = false; // INT 21h AX=3306h reports the NT DOS box (true version 5.50)
     std::string typeahead;   // keys in the BIOS keyboard buffer
     bool at_keyboard_bios = false;
+    std::string shared_drives; // two letters of one physical drive (INT 21h AX=440Eh), or ""
 };
 
 struct SimOptions {

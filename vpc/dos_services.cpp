@@ -10,6 +10,7 @@ namespace vpc {
 namespace {
 
 // INT 21h functions (AH).
+constexpr uint8_t DOS_GET_DEFAULT_DRIVE = 0x19;
 constexpr uint8_t DOS_SET_VECTOR = 0x25;
 constexpr uint8_t DOS_GET_VERSION = 0x30;
 constexpr uint8_t DOS_BREAK_AND_VERSION = 0x33;
@@ -28,6 +29,11 @@ constexpr uint8_t DOS_EXIT = 0x4C;
 constexpr uint8_t DOS_CREATE_NEW = 0x5B;
 
 constexpr uint8_t IOCTL_GET_DEVICE_INFO = 0x00;
+constexpr uint8_t IOCTL_GET_LOGICAL_DRIVE_MAP = 0x0E;
+constexpr uint16_t DOS_ERROR_INVALID_DRIVE = 0x0F;
+// A: and B: are floppy drives, C: the fixed disk that holds the current directory.
+constexpr char LAST_DRIVE = 'C';
+constexpr uint8_t DRIVE_ONLY_LETTER = 0; // 440Eh: AL for a drive with one letter
 
 constexpr uint16_t HANDLE_STDOUT = 1;
 constexpr uint16_t CREATE_ATTRIBUTES_NORMAL = 0x0000;
@@ -56,6 +62,8 @@ DosServices::DosServices(const DosContext &context)
 void DosServices::interrupt() {
     const uint8_t function = guest_.reg8(UC_X86_REG_AH);
     switch (function) {
+    case DOS_GET_DEFAULT_DRIVE:
+        return guest_.set_reg8(UC_X86_REG_AL, uint8_t(context_.settings.default_drive - 'A'));
     case DOS_SET_VECTOR:
         return set_vector();
     case DOS_GET_VERSION:
@@ -324,6 +332,9 @@ void DosServices::seek_file() {
 void DosServices::device_info() {
     const uint8_t subfunction = guest_.reg8(UC_X86_REG_AL);
     const uint16_t handle = guest_.reg(UC_X86_REG_BX);
+    if (subfunction == IOCTL_GET_LOGICAL_DRIVE_MAP) {
+        return logical_drive_map();
+    }
     if (subfunction != IOCTL_GET_DEVICE_INFO) {
         guest_.fault("INT 21h AH=44h AL=" + hex(subfunction, 2) + "h is not modelled");
         return;
@@ -340,6 +351,20 @@ void DosServices::device_info() {
     }
     guest_.set_reg(UC_X86_REG_DX, info);
     succeed(info);
+}
+
+// BL: 0 for the default drive, 1 for A:. The shared pair is served under its first letter, as
+// DOS starts; AH keeps the function's number, as DOS leaves it.
+void DosServices::logical_drive_map() {
+    const uint8_t drive = guest_.reg8(UC_X86_REG_BL);
+    const std::string &shared = context_.settings.shared_drives;
+    const char letter = drive == 0 ? context_.settings.default_drive : char('A' + drive - 1);
+    const bool in_pair = drive <= 'Z' - 'A' + 1 && shared.find(letter) != std::string::npos;
+    if (!in_pair && (drive > 'Z' - 'A' + 1 || letter > LAST_DRIVE)) {
+        return fail(DOS_ERROR_INVALID_DRIVE);
+    }
+    guest_.set_reg8(UC_X86_REG_AL, in_pair ? uint8_t(shared[0] - 'A' + 1) : DRIVE_ONLY_LETTER);
+    guest_.set_carry(false);
 }
 
 void DosServices::allocate() {

@@ -72,6 +72,7 @@ class DosServices {
     bool console_goes_on();
     void seek_file();
     void device_info();
+    void logical_drive_map();
     void allocate();
     void release();
     void resize();

@@ -41,6 +41,7 @@ int main(int argc, char **argv) {
     settings.scramble_registers = options.vpc.scramble_registers;
     settings.typeahead = options.vpc.typeahead;
     settings.at_keyboard_bios = options.vpc.at_keyboard_bios;
+    settings.shared_drives = options.vpc.shared_drives;
     vpc::Rig rig(options.config, settings);
     sim::start_trace(options, rig.machine());
     const std::vector<std::string> arguments(options.tool_arguments.begin() + 1,

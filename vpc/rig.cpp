@@ -36,6 +36,7 @@ Rig::Rig(const sim::MachineConfig &config, const RigSettings &settings)
           [this](bool write, uint16_t port, uint8_t value) {
               keyboard_.after_port_access(write, port);
               at_bios_.after_port_access(write, port, value);
+              cut_power_at_first_erase(write, port);
           },
           [this](uint16_t port, uint8_t value) { return at_bios_.takes_write(port, value); }),
       memory_watch_(guest_, access_), critical_error_(guest_, access_), ctrl_c_(guest_, access_),
@@ -68,6 +69,15 @@ int Rig::run(const std::vector<uint8_t> &exe, const std::vector<std::string> &ar
     }
     guest_.run();
     return guest_.outcome() == Outcome::Exited ? guest_.exit_status() : EXIT_RIG_FAULT;
+}
+
+// The request log's newest entry is an erase from the moment its code byte is taken.
+void Rig::cut_power_at_first_erase(bool write, uint16_t port) {
+    const sim::EcModel &ec = machine_.ec();
+    if (settings_.power_cut_at_first_erase && write && port == ec.command_port() &&
+        !ec.requests().empty() && ec.requests().back().code == sim::FLASH_ERASE) {
+        guest_.exit(EXIT_POWER_CUT);
+    }
 }
 
 std::string Rig::redirected_stdout() const {

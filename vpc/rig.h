@@ -30,6 +30,8 @@ namespace vpc {
 
 // Exit status of vpc when the rig, not the program, ended the run (EX_SOFTWARE).
 constexpr int EXIT_RIG_FAULT = 70;
+// Of Rig::run when the rig cut the power (RigSettings::power_cut_at_first_erase).
+constexpr int EXIT_POWER_CUT = 72;
 
 // Where DOS puts its memory arena: above its own data, up to the video memory at A000h.
 constexpr uint16_t ARENA_FIRST_HEADER = 0x0700;
@@ -58,6 +60,7 @@ class Rig {
     static void on_interrupt(uc_engine *uc, uint32_t number, void *self);
     void serve(uint32_t number);
     bool answer_service(uint32_t number);
+    void cut_power_at_first_erase(bool write, uint16_t port);
 
     RigSettings settings_;
     Guest guest_;

@@ -36,6 +36,12 @@ struct RigSettings {
     std::string typeahead; // keys in the BIOS keyboard buffer once the program reads port 64h
     // INT 09h as an AT BIOS has it, and IRQ 1 once the 8042 takes the program's 0xAD.
     bool at_keyboard_bios = false;
+    // Two letters DOS serves from one physical drive (INT 21h AX=440Eh), as on a machine with
+    // one floppy drive: "AB"; empty for none.
+    std::string shared_drives;
+    char default_drive = 'C'; // INT 21h AH=19h
+    // The rig stops, as a power cut would, when the EC takes the first byte of an erase request.
+    bool power_cut_at_first_erase = false;
 };
 
 } // namespace vpc

@@ -113,6 +113,21 @@
     return !carry_set(registers);
 }
 
+[[gnu::noinline]] uint8_t dos_default_drive(void) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_GET_DEFAULT_DRIVE, 0));
+    dos_interrupt(&registers);
+    return static_cast<uint8_t>(registers.ax);
+}
+
+[[gnu::noinline]] bool dos_logical_drive_map(uint8_t drive, uint8_t *served_as) {
+    InterruptRegisters registers =
+        interrupt_registers(high_low(DOS_IOCTL, IOCTL_GET_LOGICAL_DRIVE_MAP));
+    registers.bx = drive;
+    dos_interrupt(&registers);
+    *served_as = static_cast<uint8_t>(registers.ax);
+    return !carry_set(registers);
+}
+
 [[gnu::noinline]] bool dos_allocate(uint16_t paragraphs, uint16_t *segment) {
     InterruptRegisters registers = interrupt_registers(high_low(DOS_ALLOCATE_MEMORY, 0));
     registers.bx = paragraphs;

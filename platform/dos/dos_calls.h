@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+const uint8_t DOS_GET_DEFAULT_DRIVE = 0x19;
 const uint8_t DOS_SET_VECTOR = 0x25;
 const uint8_t DOS_GET_VERSION = 0x30;
 const uint8_t DOS_GET_SET_STATE = 0x33;
@@ -30,6 +31,8 @@ const uint8_t OPEN_READ_ONLY = 0x00;
 const uint8_t SEEK_FROM_START = 0x00;
 const uint8_t SEEK_FROM_END = 0x02;
 const uint8_t IOCTL_GET_DEVICE_INFO = 0x00;
+const uint8_t IOCTL_GET_LOGICAL_DRIVE_MAP = 0x0E;     // DOS 3.2 and later
+const uint8_t DRIVE_ONLY_LETTER = 0;                  // 440Eh: the drive has one letter only
 const uint16_t DEVICE_INFO_CHARACTER_DEVICE = 0x0080; // else a file on a disk
 const uint16_t CREATE_ATTRIBUTES_NORMAL = 0x0000;     // not read-only, hidden or system
 const uint16_t DOS_ERROR_FILE_EXISTS = 0x50;
@@ -75,6 +78,11 @@ bool dos_write_far(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t 
 // Moves the file position; false when DOS refuses, else the new position.
 bool dos_seek(uint16_t handle, uint8_t origin, uint32_t distance, uint32_t *position);
 bool dos_device_info(uint16_t handle, uint16_t *info);
+// The default drive: 0 for A:, 1 for B:.
+uint8_t dos_default_drive(void);
+// For drive number drive (1 for A:): DRIVE_ONLY_LETTER, or the number of the letter DOS last
+// served the drive's physical drive under; false when DOS cannot tell.
+bool dos_logical_drive_map(uint8_t drive, uint8_t *served_as);
 
 // False when DOS has no block of that many paragraphs.
 bool dos_allocate(uint16_t paragraphs, uint16_t *segment);

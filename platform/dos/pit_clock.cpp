@@ -8,6 +8,8 @@
 // to 27.5 ms for every much shorter wrap, so every delay and timeout would end early (a healthy
 // EC's erase taken for a dead EC). A read that finds the count restarted therefore counts only
 // the ticks down to zero, which is never more than passed: the clock may run slow, never fast.
+// A reload of 8 or less slows it without limit (a count of 2 reads the same at every latch), so
+// a delay also ends after as many latched reads as take its time on the fastest PC.
 // References: Intel 8254 Programmable Interval Timer data sheet; IBM PC/AT Technical Reference.
 #include "platform/dos/dos_program.h"
 #include "platform/dos/interrupt_flag.h"
@@ -24,6 +26,9 @@ const uint32_t PIT_INPUT_HZ = 1193182;
 const uint32_t MS_PER_SECOND = 1000;
 const uint16_t WHOLE_TICKS_PER_MS = PIT_INPUT_HZ / MS_PER_SECOND;
 const uint16_t TICK_THOUSANDTHS_PER_MS = PIT_INPUT_HZ % MS_PER_SECOND;
+// A latched read is three port accesses, each about 1 us or more on the ISA or LPC bus.
+const uint32_t US_PER_MS = 1000;
+const uint32_t LEAST_US_PER_LATCHED_READ = 3;
 
 uint16_t last_count;
 uint32_t elapsed_ms;
@@ -55,6 +60,12 @@ uint32_t ticks_for_ms(uint16_t count) {
            static_cast<uint32_t>(count) * TICK_THOUSANDTHS_PER_MS / MS_PER_SECOND;
 }
 
+// Rounded up, so the reads take at least the delay.
+uint32_t latched_reads_for_ms(uint16_t count) {
+    return (static_cast<uint32_t>(count) * US_PER_MS + LEAST_US_PER_LATCHED_READ - 1) /
+           LEAST_US_PER_LATCHED_READ;
+}
+
 } // namespace
 
 void pit_clock_start(void) {
@@ -66,12 +77,14 @@ uint32_t clock_ms(void) {
     return elapsed_ms;
 }
 
-// The first read only catches up: the time since the last read is no part of this wait.
+// The first read only catches up: the time since the last read is no part of this wait. The
+// clock decides while it runs; the count of reads is the backstop.
 void delay_ms(uint16_t count) {
     uint32_t wanted = ticks_for_ms(count);
+    uint32_t reads_left = latched_reads_for_ms(count);
     advance();
     uint32_t passed = 0;
-    while (passed < wanted) {
+    for (; passed < wanted && reads_left != 0; --reads_left) {
         passed += advance();
     }
 }

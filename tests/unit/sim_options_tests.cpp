@@ -219,6 +219,10 @@ const OptionCase OPTION_CASES[] = {
      {"--pit-reload", "2"},
      Program::Vpc,
      [](Options o) { EXPECT_EQ(o.config.pit_reload, 2u); }},
+    {"SharedDrives",
+     {"--shared-drives", "bA"},
+     Program::Vpc,
+     [](Options o) { EXPECT_EQ(o.vpc.shared_drives, "BA"); }},
     {"NtDosBox", {"--nt-dos-box"}, Program::Vpc, [](Options o) { EXPECT_TRUE(o.vpc.nt_dos_box); }},
     {"AtKeyboardBios",
      {"--at-keyboard-bios"},
@@ -396,6 +400,13 @@ const BadCase BAD_CASES[] = {
      "--pit-reload takes a number from 2 to 65536, not \"0\"\n"},
     {"PitReloadTooBig", {"--pit-reload", "65538"}, Program::Vpc, "not \"65538\""},
     {"PitReloadForMorviSim", {"--pit-reload", "4096"}, Program::MorviSim, "--pit-reload"},
+    {"SharedDrivesOneLetterTwice",
+     {"--shared-drives", "aA"},
+     Program::Vpc,
+     "--shared-drives takes two different drive letters (AB), not \"aA\"\n"},
+    {"SharedDrivesThreeLetters", {"--shared-drives", "ABC"}, Program::Vpc, "not \"ABC\""},
+    {"SharedDrivesColon", {"--shared-drives", "A:"}, Program::Vpc, "not \"A:\""},
+    {"SharedDrivesForMorviSim", {"--shared-drives", "AB"}, Program::MorviSim, "--shared-drives"},
     {"TypeaheadLowerCase", {"--typeahead", "^c"}, Program::Vpc, "not \"^c\""},
     {"TypeaheadBelowAt", {"--typeahead", "^?"}, Program::Vpc, "not \"^?\""},
     {"DosVersionForMorviSim", {"--dos-version", "6.22"}, Program::MorviSim, "--dos-version"},
@@ -458,9 +469,9 @@ TEST(SimOptionsHelp, VpcListsTheRigsOptions) {
     const Parsed parsed = parse({"--help"}, Program::Vpc);
     EXPECT_FALSE(parsed.result.run);
     EXPECT_EQ(parsed.result.exit_status, 0);
-    for (const char *name :
-         {"--count", "--pic-masks", "--trace-times", "--scramble-registers", "--dos-version",
-          "--windows", "--nt-dos-box", "--typeahead", "--at-keyboard-bios", "--pit-reload"}) {
+    for (const char *name : {"--count", "--pic-masks", "--trace-times", "--scramble-registers",
+                             "--dos-version", "--windows", "--nt-dos-box", "--typeahead",
+                             "--at-keyboard-bios", "--pit-reload", "--shared-drives"}) {
         EXPECT_NE(parsed.out.find(name), std::string::npos) << name;
     }
     EXPECT_EQ(parsed.out.find("--live"), std::string::npos);
@@ -602,7 +613,7 @@ const ValueOption VALUE_OPTIONS[] = {
     {"--trace", Program::MorviSim},       {"--stdout", Program::MorviSim},
     {"--pic-masks", Program::MorviSim},   {"--pic-masks", Program::Vpc},
     {"--dos-version", Program::Vpc},      {"--typeahead", Program::Vpc},
-    {"--pit-reload", Program::Vpc},
+    {"--pit-reload", Program::Vpc},       {"--shared-drives", Program::Vpc},
 };
 
 class SimOptionsValue : public ::testing::TestWithParam<ValueOption> {};

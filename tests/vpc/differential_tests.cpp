@@ -572,4 +572,97 @@ INSTANTIATE_TEST_SUITE_P(Timers, FastTimer, ::testing::ValuesIn(TIMER_CASES),
                              return std::string(info.param.name);
                          });
 
+// --shared-drives reaches the rig's DOS: a backup on B: of an image on A: is refused before any
+// port is read or any file is created.
+TEST(SharedDrives, TheOptionGivesTheRigsDosItsDriveMap) {
+    const fs::path directory = testsupport::fresh_test_folder(MORVI_TEST_TMP);
+    std::ofstream(directory / "A:IMAGE.BIN", std::ios::binary) << image_bytes({65536});
+    const Scenario scenario{
+        "shared", {65536}, {"--shared-drives", "AB"}, {"A:IMAGE.BIN", "/B:B:SAVED.BIN"}};
+    const Outputs vpc = run_one(directory, scenario, "vpc", {VPC_PATH, MORVI_EXE_PATH});
+    EXPECT_EQ(vpc.process.exit_status, 2) << vpc.process.stderr_text;
+    EXPECT_NE(vpc.screen.find(
+                  "\nERROR!! Drives A: and B: are one drive; use one letter for all files.\n"),
+              std::string::npos)
+        << vpc.screen;
+    EXPECT_EQ(vpc.trace, "");
+    EXPECT_FALSE(fs::exists(directory / "B:SAVED.BIN"));
+}
+
+// A reload of 8 or less slows MORVI.EXE's clock without limit (at 2 every latch reads the same
+// count), so each wait and delay ends after its count of port reads: never before its time, as
+// an access takes at least 1 us, and never much later, the clock reads between (three accesses
+// every 256 status reads) aside.
+struct SlowedClockCase {
+    const char *name;
+    const char *reload;
+    const char *fault; // --fault, or ""
+    int status;
+    const char *line;
+    const char *from; // the span measured: from the first access of one trace line
+    const char *to;   // to the first of another
+    long long least_us;
+    long long most_us;
+};
+
+const char FLASH_OK_LINE[] = "EC rom flash ok. Please remove all power source to reset EC.";
+const char EC_SILENT_LINE[] = "ERROR!! EC does not respond.";
+// The 100 ms between the leave request and 0xAE.
+const long long TEARDOWN_US = 100000;
+const long long SLACK_US = 1000;
+// The EC's write wait: 10 s of status reads and a latched clock read every 256 of them.
+const long long EC_WAIT_US = 10000000;
+const long long EC_WAIT_MOST_US = EC_WAIT_US * 259 / 256;
+const long long KBC_WAIT_US = 1000000;
+
+const SlowedClockCase SLOWED_CLOCK_CASES[] = {
+    {"reload_2", "2", "", 0, FLASH_OK_LINE, "W 0066 FE", "W 0064 AE", TEARDOWN_US,
+     TEARDOWN_US + SLACK_US},
+    {"reload_4", "4", "", 0, FLASH_OK_LINE, "W 0066 FE", "W 0064 AE", TEARDOWN_US,
+     TEARDOWN_US + SLACK_US},
+    {"reload_8", "8", "", 0, FLASH_OK_LINE, "W 0066 FE", "W 0064 AE", TEARDOWN_US,
+     TEARDOWN_US + SLACK_US},
+    // The erase of block 0 is never taken; the leave request is not sent to a silent EC.
+    {"reload_2_stuck_ec", "2", "stuck-ibf:0", 3, EC_SILENT_LINE, "W 0066 01", "W 0064 AE",
+     EC_WAIT_US + TEARDOWN_US, EC_WAIT_MOST_US + TEARDOWN_US + SLACK_US},
+    {"reload_4_stuck_ec", "4", "stuck-ibf:0", 3, EC_SILENT_LINE, "W 0066 01", "W 0064 AE",
+     EC_WAIT_US + TEARDOWN_US, EC_WAIT_MOST_US + TEARDOWN_US + SLACK_US},
+    {"reload_8_stuck_ec", "8", "stuck-ibf:0", 3, EC_SILENT_LINE, "W 0066 01", "W 0064 AE",
+     EC_WAIT_US + TEARDOWN_US, EC_WAIT_MOST_US + TEARDOWN_US + SLACK_US},
+    // The 8042 never takes 0xAD: from IRQ 12 masked to the masks put back.
+    {"reload_2_stuck_8042", "2", "kbc-stuck:1", 2, "ERROR!! Port 60/64 does not respond.",
+     "W 00A1 9F", "R 0021 BA", KBC_WAIT_US, KBC_WAIT_US * 259 / 256 + SLACK_US},
+};
+
+void PrintTo(const SlowedClockCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SlowedClock : public ::testing::TestWithParam<SlowedClockCase> {};
+
+TEST_P(SlowedClock, EndsEveryWaitAndDelayWithinItsCountOfReads) {
+    const SlowedClockCase &c = GetParam();
+    std::vector<std::string> options = {"--trace-times"};
+    if (*c.fault != '\0') {
+        options.insert(options.end(), {"--fault", c.fault});
+    }
+    const Outputs vpc = run_on_timer(TimerCase{c.name, c.reload}, options);
+    EXPECT_EQ(vpc.process.exit_status, c.status) << vpc.process.stderr_text;
+    EXPECT_NE(vpc.screen.find(c.line), std::string::npos) << vpc.screen;
+    // The 200 ms before the 8042's wait, from the start.
+    const long long masked = access_time(vpc.trace, "W 00A1 9F");
+    EXPECT_GE(masked, 200000);
+    EXPECT_LE(masked, 200000 + SLACK_US);
+    const long long from = access_time(vpc.trace, c.from);
+    const long long to = access_time(vpc.trace, c.to);
+    ASSERT_TRUE(from >= 0 && to >= 0) << vpc.trace.substr(0, 400);
+    EXPECT_GE(to - from, c.least_us);
+    EXPECT_LE(to - from, c.most_us);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timers, SlowedClock, ::testing::ValuesIn(SLOWED_CLOCK_CASES),
+                         [](const ::testing::TestParamInfo<SlowedClockCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
