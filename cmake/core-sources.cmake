@@ -25,6 +25,7 @@ set(MORVI_CORE_SOURCES
     driver/progress_screen.cpp
     driver/read_form.cpp
     driver/restore.cpp
+    driver/run_drives.cpp
     driver/verify_form.cpp)
 set(MORVI_FORMAT_SOURCES platform/format.cpp)
 set(MORVI_CONSOLE_RULES_SOURCES platform/console_rules.cpp)
