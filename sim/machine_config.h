@@ -32,6 +32,9 @@ struct MachineConfig {
     // reached while the keyboard interface is disabled (file_access_while_keyboard_disabled);
     // the bytes of a created file then reach the host file when the tool finishes it.
     bool files_wait_for_keyboard = false;
+    // Tests only: the image does not fit in the memory the platform reads it into, as MORVI.EFI
+    // reads it whole (file_read_through answers READ_THROUGH_NO_MEMORY).
+    bool image_short_of_memory = false;
 };
 
 } // namespace sim

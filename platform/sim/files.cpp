@@ -23,8 +23,11 @@ uint16_t file_read_items(Buffer buffer, uint16_t item_size, uint16_t item_count,
 }
 
 ReadThroughResult file_read_through(Stream stream) {
-    return sim::Session::current().files().read_through(stream) ? READ_THROUGH_OK
-                                                                : READ_THROUGH_FAILED;
+    sim::Session &session = sim::Session::current();
+    if (session.machine().config().image_short_of_memory) {
+        return READ_THROUGH_NO_MEMORY;
+    }
+    return session.files().read_through(stream) ? READ_THROUGH_OK : READ_THROUGH_FAILED;
 }
 
 bool file_rewind(Stream stream) {
