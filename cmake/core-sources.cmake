@@ -10,6 +10,7 @@ set(MORVI_CORE_SOURCES
     controller/ec_flash.cpp
     controller/handshake.cpp
     controller/kbc_interrupts.cpp
+    driver/backup_session.cpp
     driver/blocks.cpp
     driver/command_line.cpp
     driver/ec_session.cpp

@@ -3,6 +3,7 @@
 #include "controller/ec_flash.h"
 #include "controller/ec_flash_requests.h"
 #include "controller/handshake.h"
+#include "driver/backup_session.h"
 #include "driver/flash_copy.h"
 #include "driver/image_file.h"
 #include "driver/messages.h"
@@ -18,6 +19,7 @@ const uint8_t FIRST_BLOCK = 0;
 uint32_t image_bytes;
 FlashChoices chosen;
 uint16_t backed_up_blocks;
+bool backup_in_flash_session;
 
 bool half_has_data(Buffer half) {
     return !buffer_holds_only(half, ERASED_BYTE, HALF_SIZE);
@@ -120,16 +122,6 @@ void warn_unwritten_bytes(void) {
     }
 }
 
-// Every block the image will write, before the first erase: a backup that fails changes nothing.
-Outcome back_up_image_blocks(void) {
-    backed_up_blocks = image_blocks(image_bytes);
-    Outcome end = copy_flash_to_file(backed_up_blocks);
-    if (end == DONE) {
-        output_file_complete();
-    }
-    return end;
-}
-
 // A failed flash with a backup puts back what it changed before the EC leaves flash-update mode.
 // A silent EC cannot be told anything, and a flash that erased nothing changed nothing.
 int fail_flash(Outcome end) {
@@ -149,8 +141,9 @@ int flash_body(void) {
         print_failure(EC_SILENT, block_index);
         return EXIT_FLASH_FAILED;
     }
-    if (chosen.backup) {
-        Outcome backup = back_up_image_blocks();
+    // Every block, before the first erase: a backup that fails changes nothing.
+    if (backup_in_flash_session) {
+        Outcome backup = back_up_blocks(backed_up_blocks);
         if (backup != DONE) {
             print_failure(backup, block_index);
             return EXIT_FLASH_FAILED;
@@ -171,6 +164,9 @@ void draw_flash_rows(void) {
     }
     draw_labels();
 }
+
+// The flash's session after the backup's: its rows are on the screen.
+void rows_drawn_already(void) {}
 
 } // namespace
 
@@ -208,14 +204,26 @@ Outcome write_current_block(void) {
 
 int run_flash_sequence(Stream image, const char *image_name, uint32_t image_size,
                        FlashChoices choices) {
-    image_file_take(image, image_name);
     image_bytes = image_size;
     chosen = choices;
-    return run_in_ec_session(FormFrame{draw_flash_rows, true, flash_body});
+    backed_up_blocks = image_blocks(image_size);
+    backup_in_flash_session = chosen.backup && file_access_while_keyboard_disabled();
+    void (*draw_rows)(void) = draw_flash_rows;
+    if (chosen.backup && !backup_in_flash_session) {
+        int status = run_backup_session(backed_up_blocks, draw_flash_rows);
+        if (status != EXIT_DONE) {
+            file_close(image);
+            return status;
+        }
+        draw_rows = rows_drawn_already;
+    }
+    image_file_take(image, image_name);
+    return run_in_ec_session(FormFrame{draw_rows, true, flash_body});
 }
 
 void reset_flash_sequence_state(void) {
     image_bytes = 0;
     chosen = FlashChoices{false, false};
     backed_up_blocks = 0;
+    backup_in_flash_session = false;
 }

@@ -89,7 +89,8 @@ RunFiles files_of(const CommandLine &line) {
     return files;
 }
 
-// Why the open image cannot be flashed, as the line to print with its name; null when it can.
+// Why the open image cannot be flashed, as the line to print with its name (a line without one
+// ignores it); null when it can.
 // A device is refused before anything else asks it for its size: CON as the image would wait for
 // a key once the keyboard is disabled, and NUL or /dev/zero never ends.
 const char *image_problem(Stream image, uint32_t &image_size) {
@@ -101,10 +102,15 @@ const char *image_problem(Stream image, uint32_t &image_size) {
         return FILE_TOO_LARGE;
     }
     // A bad sector found in the middle of a flash would leave a mix of old and new blocks.
-    if (!file_read_through(image)) {
-        return FILE_READ_ERROR;
+    switch (file_read_through(image)) {
+    case READ_THROUGH_OK:
+        return nullptr;
+    case READ_THROUGH_NO_MEMORY:
+        return NOT_ENOUGH_MEMORY;
+    case READ_THROUGH_FAILED:
+        break;
     }
-    return nullptr;
+    return FILE_READ_ERROR;
 }
 
 // The forms that work through an image: a flash, with or without a backup, and a verify.

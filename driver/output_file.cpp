@@ -7,6 +7,7 @@ namespace {
 
 Stream output_stream;
 const char *output_name;
+bool waiting;
 
 } // namespace
 
@@ -48,13 +49,30 @@ bool output_file_write_block(Buffer half_a, Buffer half_b) {
            file_write_buffer(output_stream, half_b, HALF_SIZE);
 }
 
-void output_file_complete(void) {
-    file_close(output_stream);
+bool output_file_complete(void) {
+    if (!file_access_while_keyboard_disabled()) {
+        waiting = true;
+        return true;
+    }
+    return output_file_finish();
+}
+
+bool output_file_waiting(void) {
+    return waiting;
+}
+
+bool output_file_finish(void) {
+    bool finished = file_finish(output_stream);
     output_stream = nullptr;
+    waiting = false;
+    if (!finished) {
+        file_delete(output_name);
+    }
+    return finished;
 }
 
 void output_file_abandon(void) {
-    if (output_stream == nullptr) {
+    if (output_stream == nullptr || waiting) {
         return;
     }
     file_close(output_stream);
@@ -65,4 +83,5 @@ void output_file_abandon(void) {
 void reset_output_file_state(void) {
     output_stream = nullptr;
     output_name = nullptr;
+    waiting = false;
 }

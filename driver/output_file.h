@@ -12,9 +12,16 @@ bool output_file_create(const char *name, uint32_t bytes);
 const char *output_file_name(void);
 // Appends both halves of a block; false on a write error or a short write.
 bool output_file_write_block(Buffer half_a, Buffer half_b);
-// The file holds all it should: closed, kept.
-void output_file_complete(void);
-// Closes and deletes the file while it is not complete; nothing otherwise.
+// Every byte is in. Where files can be reached while the keyboard is disabled the file is
+// finished at once; elsewhere it waits for output_file_finish. False when finishing failed: the
+// file is then deleted.
+[[nodiscard]] bool output_file_complete(void);
+// True while a complete file waits to be finished.
+bool output_file_waiting(void);
+// Finishes the file that waits (written out, flushed, closed); false when that failed, and the
+// file is deleted.
+[[nodiscard]] bool output_file_finish(void);
+// Closes and deletes the file while it is not complete; nothing otherwise, also while it waits.
 void output_file_abandon(void);
 
 void reset_output_file_state(void);

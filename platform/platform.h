@@ -54,8 +54,10 @@ void file_close(Stream stream);
 // key that can no longer come, or never end.
 bool file_is_disk_file(Stream stream);
 // Reads the whole file once from its start and goes back to the start, so that a bad sector
-// shows before anything is sent; false on a read error.
-bool file_read_through(Stream stream);
+// shows before anything is sent. Where the backend keeps the whole file in memory (MORVI.EFI), a
+// file larger than the memory it can get is told apart from a read error.
+enum ReadThroughResult { READ_THROUGH_OK, READ_THROUGH_FAILED, READ_THROUGH_NO_MEMORY };
+ReadThroughResult file_read_through(Stream stream);
 // Back to the start of the file, for a second look at its first block; false when that fails.
 bool file_rewind(Stream stream);
 
@@ -70,8 +72,17 @@ bool file_reserve(Stream stream, uint32_t bytes);
 // Appends the first count bytes of the buffer; false on a write error or a short write (a full
 // disk).
 bool file_write_buffer(Stream stream, Buffer buffer, uint16_t count);
+// The last step of a file the tool created and wrote whole: what the backend still holds is
+// written out, flushed and the file closed. False when any of that failed, so that the bytes
+// may not all be on the disk; the stream is closed either way.
+bool file_finish(Stream stream);
 // Removes a file the tool created and could not complete; close it first.
 bool file_delete(const char *name);
+// False where no file may be read or written while the keyboard interface is disabled: MORVI.EFI
+// holds a raised task priority then, at which the firmware allows no file access. A file the run
+// writes is then finished only once the keyboard works again, so a backup takes an EC session of
+// its own before the flash.
+bool file_access_while_keyboard_disabled(void);
 
 // Empties the BIOS keyboard buffer, so that no key typed ahead reaches DOS's console checks
 // once the keyboard can no longer answer them.

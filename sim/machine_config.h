@@ -28,6 +28,13 @@ struct MachineConfig {
     // Channel 0's reload value as the BIOS left it (65,536), or as a program that speeds up the
     // timer leaves it: an even value from 2 to 65,536.
     uint32_t pit_reload = 65536;
+    // Tests only: the platform behind the tool answers as MORVI.EFI's does, where no file is
+    // reached while the keyboard interface is disabled (file_access_while_keyboard_disabled);
+    // the bytes of a created file then reach the host file when the tool finishes it.
+    bool files_wait_for_keyboard = false;
+    // Tests only: the image does not fit in the memory the platform reads it into, as MORVI.EFI
+    // reads it whole (file_read_through answers READ_THROUGH_NO_MEMORY).
+    bool image_short_of_memory = false;
 };
 
 } // namespace sim

@@ -56,10 +56,11 @@
     return !carry_set(registers);
 }
 
-[[gnu::noinline]] void dos_close(uint16_t handle) {
+[[gnu::noinline]] bool dos_close(uint16_t handle) {
     InterruptRegisters registers = interrupt_registers(high_low(DOS_CLOSE_FILE, 0));
     registers.bx = handle;
     dos_interrupt(&registers);
+    return !carry_set(registers);
 }
 
 [[gnu::noinline]] bool dos_read(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count,

@@ -67,7 +67,7 @@ bool dos_open_read(const char *name, uint16_t *handle);
 // (DOS_ERROR_FILE_EXISTS for a name that is there), else the handle.
 bool dos_create_new(const char *name, uint16_t *result);
 bool dos_delete(const char *name);
-void dos_close(uint16_t handle);
+bool dos_close(uint16_t handle);
 // Reads into segment:offset; false on a read error, else the count read (0 at the end).
 bool dos_read(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count, uint16_t *done);
 void dos_write(uint16_t handle, const char *data, uint16_t count);

@@ -122,8 +122,10 @@ bool file_is_disk_file(Stream stream) {
     return dos_device_info(stream->handle, &info) && (info & DEVICE_INFO_CHARACTER_DEVICE) == 0;
 }
 
+namespace {
+
 // A disk error comes back as a failed read: the critical-error handler answers "fail".
-bool file_read_through(Stream stream) {
+bool read_through(Stream stream) {
     if (!seek_to_start(stream)) {
         return false;
     }
@@ -135,6 +137,13 @@ bool file_read_through(Stream stream) {
         }
     } while (done != 0);
     return seek_to_start(stream);
+}
+
+} // namespace
+
+// The file is read through a small area of the program's own: its size takes no memory.
+ReadThroughResult file_read_through(Stream stream) {
+    return read_through(stream) ? READ_THROUGH_OK : READ_THROUGH_FAILED;
 }
 
 bool file_rewind(Stream stream) {
@@ -166,6 +175,18 @@ uint16_t file_read_items(Buffer buffer, uint16_t item_size, uint16_t item_count,
 
 bool file_read_failed(Stream stream) {
     return stream->read_failed;
+}
+
+// DOS writes its buffers and the directory entry when the handle is closed; a disk error there
+// comes back as carry.
+bool file_finish(Stream stream) {
+    stream->open = false;
+    return dos_close(stream->handle);
+}
+
+// The keyboard interface disabled changes nothing for DOS's files.
+bool file_access_while_keyboard_disabled(void) {
+    return true;
 }
 
 // Once only: DOS may give the handle to the next file opened.

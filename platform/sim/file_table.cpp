@@ -65,7 +65,8 @@ size_t write_all(int descriptor, const uint8_t *source, size_t length) {
 
 } // namespace
 
-FileTable::FileTable(const std::vector<Fault> &faults) : faults_(faults) {}
+FileTable::FileTable(const std::vector<Fault> &faults, bool hold_writes)
+    : faults_(faults), hold_writes_(hold_writes) {}
 
 FileTable::~FileTable() {
     close_all();
@@ -221,11 +222,34 @@ bool FileTable::write_buffer(BufferPool &buffers, Buffer buffer, uint16_t count,
         misuse("write to a file opened for reading");
     }
     const uint8_t *source = buffers.bytes(buffer, 0, count);
-    const auto allowed =
-        static_cast<size_t>(std::min<uint64_t>(count, write_error_room(faults_, stream->written)));
-    const size_t done = write_all(stream->descriptor, source, allowed);
+    if (hold_writes_ && stream->regular) {
+        stream->held.insert(stream->held.end(), source, source + count);
+        stream->written += count;
+        return true;
+    }
+    const size_t done = write_out(stream, source, count, stream->written);
     stream->written += done;
     return done == count;
+}
+
+// Of count bytes at offset in the file, what the write-error fault lets through.
+size_t FileTable::write_out(Stream stream, const uint8_t *source, size_t count, uint64_t offset) {
+    const auto allowed =
+        static_cast<size_t>(std::min<uint64_t>(count, write_error_room(faults_, offset)));
+    return write_all(stream->descriptor, source, allowed);
+}
+
+bool FileTable::finish(Stream stream) {
+    check(stream);
+    bool complete = true;
+    if (!stream->held.empty()) {
+        complete =
+            write_out(stream, stream->held.data(), stream->held.size(), 0) == stream->held.size();
+    }
+    const bool closed = ::close(stream->descriptor) == 0;
+    open_.erase(std::find_if(open_.begin(), open_.end(),
+                             [stream](const auto &file) { return file.get() == stream; }));
+    return complete && closed;
 }
 
 bool FileTable::remove(const char *name) {

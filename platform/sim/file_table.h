@@ -18,7 +18,8 @@ struct PlatformFile {
     bool regular;         // a regular file; anything else stands for a DOS character device
     uint32_t pass = 0;    // passes over the file so far: each read from position 0 begins one
     bool created = false; // made by file_create_new: written, never read
-    uint64_t written = 0; // bytes appended so far
+    uint64_t written = 0; // bytes appended so far, held ones among them
+    std::vector<uint8_t> held = {}; // appended, not yet on the host file (held writes only)
 };
 
 namespace sim {
@@ -26,8 +27,10 @@ namespace sim {
 class FileTable {
   public:
     // faults: read-error:BLOCK:PASS entries make reads of that block's first half fail in that
-    // pass over the file; write-error:BLOCK makes writes stop at BLOCK's data.
-    explicit FileTable(const std::vector<Fault> &faults);
+    // pass over the file; write-error:BLOCK makes writes stop at BLOCK's data. With hold_writes
+    // a created file's bytes are kept until it is finished, as MORVI.EFI keeps them while its
+    // priority is raised, and the write-error fault hits when they go out.
+    explicit FileTable(const std::vector<Fault> &faults, bool hold_writes = false);
     ~FileTable();
     FileTable(const FileTable &) = delete;
     FileTable &operator=(const FileTable &) = delete;
@@ -49,6 +52,9 @@ class FileTable {
     // makes of any write that reaches BLOCK's data, as a full disk does.
     bool write_buffer(BufferPool &buffers, Buffer buffer, uint16_t count, Stream stream);
     bool remove(const char *name);
+    // Writes out what a created file holds and closes it; false when a byte did not go out or
+    // the close failed.
+    bool finish(Stream stream);
     void close(Stream stream);
     int open_count() const { return static_cast<int>(open_.size()); }
     int opened_total() const { return opened_total_; }
@@ -59,7 +65,9 @@ class FileTable {
     void check(Stream stream) const;
     void check_reading(Stream stream) const;
     CreateResult device_or_exists(const char *name, Stream *stream);
+    size_t write_out(Stream stream, const uint8_t *source, size_t count, uint64_t offset);
     std::vector<Fault> faults_;
+    bool hold_writes_;
     std::vector<std::unique_ptr<PlatformFile>> open_;
     int opened_total_ = 0;
 };

@@ -2,6 +2,9 @@
 #include "platform/platform.h"
 #include "platform/sim/session.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 // Host paths: "/home/me/EC.BIN" is a file, not a switch.
 bool file_names_may_begin_with_slash(void) {
     return true;
@@ -24,8 +27,12 @@ uint16_t file_read_items(Buffer buffer, uint16_t item_size, uint16_t item_count,
     return session.files().read_items(session.buffers(), buffer, item_size, item_count, stream);
 }
 
-bool file_read_through(Stream stream) {
-    return sim::Session::current().files().read_through(stream);
+ReadThroughResult file_read_through(Stream stream) {
+    sim::Session &session = sim::Session::current();
+    if (session.machine().config().image_short_of_memory) {
+        return READ_THROUGH_NO_MEMORY;
+    }
+    return session.files().read_through(stream) ? READ_THROUGH_OK : READ_THROUGH_FAILED;
 }
 
 bool file_rewind(Stream stream) {
@@ -47,6 +54,21 @@ CreateResult file_create_new(const char *name, Stream *stream) {
 bool file_write_buffer(Stream stream, Buffer buffer, uint16_t count) {
     sim::Session &session = sim::Session::current();
     return session.files().write_buffer(session.buffers(), buffer, count, stream);
+}
+
+bool file_access_while_keyboard_disabled(void) {
+    return !sim::Session::current().machine().config().files_wait_for_keyboard;
+}
+
+// Answering as MORVI.EFI, a file finished while the keyboard is disabled would be a file-system
+// call at its raised priority: a fault of the tool, which stops the run.
+bool file_finish(Stream stream) {
+    sim::Session &session = sim::Session::current();
+    if (!file_access_while_keyboard_disabled() && !session.machine().kbc().keyboard_enabled()) {
+        std::fprintf(stderr, "platform/sim: a file finished while the keyboard is disabled\n");
+        std::abort();
+    }
+    return session.files().finish(stream);
 }
 
 bool file_delete(const char *name) {

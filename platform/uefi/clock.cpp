@@ -1,10 +1,15 @@
-// delay_ms through the boot services' Stall, allowed at every task priority we use; clock_ms
-// from the time-stamp counter, calibrated against Stall once at start. No PIT: some machines
-// no longer keep one running.
+// delay_ms through the boot services' Stall, allowed at every task priority we use. clock_ms
+// from the time-stamp counter, calibrated against Stall once at start, where the processor says
+// the counter is invariant (it runs at one rate whatever the core's speed and sleep states);
+// elsewhere a counter that changes speed could end a wait early, so each read of clock_ms
+// stalls for a millisecond and the clock counts those: it then runs slow, never fast. No PIT:
+// some machines no longer keep one running.
 // References: UEFI Specification, EFI_BOOT_SERVICES.Stall; Intel 64 and IA-32 Architectures
-// Software Developer's Manual (RDTSC).
+// Software Developer's Manual (RDTSC; CPUID leaf 80000007h, EDX bit 8: invariant TSC).
 #include "platform/platform.h"
 #include "platform/uefi/uefi.h"
+
+#include <cpuid.h>
 
 namespace {
 
@@ -12,12 +17,30 @@ const UINTN MICROSECONDS_PER_MS = 1000;
 const UINTN CALIBRATION_MS = 20;
 // Below this the counter is no clock to time a wait with.
 const uint64_t SLOWEST_TICKS_PER_MS = 1000;
+const unsigned int HIGHEST_EXTENDED_LEAF = 0x80000000;
+const unsigned int POWER_MANAGEMENT_LEAF = 0x80000007;
+const unsigned int INVARIANT_TSC = 1u << 8; // EDX of the power management leaf
 
+bool stall_clock;
+uint32_t stalled_ms;
 uint64_t ticks_per_ms;
 uint64_t start_ticks;
 
 uint64_t read_time_stamp(void) {
     return __builtin_ia32_rdtsc();
+}
+
+bool time_stamp_invariant(void) {
+    unsigned int eax = 0;
+    unsigned int ebx = 0;
+    unsigned int ecx = 0;
+    unsigned int edx = 0;
+    if (static_cast<unsigned int>(__get_cpuid_max(HIGHEST_EXTENDED_LEAF, nullptr)) <
+            POWER_MANAGEMENT_LEAF ||
+        !__get_cpuid(POWER_MANAGEMENT_LEAF, &eax, &ebx, &ecx, &edx)) {
+        return false;
+    }
+    return (edx & INVARIANT_TSC) != 0;
 }
 
 } // namespace
@@ -29,12 +52,17 @@ bool clock_start(void) {
     if (EFI_ERROR(status)) {
         return false;
     }
+    stall_clock = !time_stamp_invariant();
     ticks_per_ms = (after - before) / CALIBRATION_MS;
     start_ticks = after;
-    return ticks_per_ms >= SLOWEST_TICKS_PER_MS;
+    return stall_clock || ticks_per_ms >= SLOWEST_TICKS_PER_MS;
 }
 
 uint32_t clock_ms(void) {
+    if (stall_clock) {
+        uefi_boot->Stall(MICROSECONDS_PER_MS);
+        return ++stalled_ms;
+    }
     return static_cast<uint32_t>((read_time_stamp() - start_ticks) / ticks_per_ms);
 }
 

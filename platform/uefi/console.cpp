@@ -3,11 +3,12 @@
 //
 // While standard output goes to the console, the screen is the shell's console (the system
 // table's ConOut), which standard output writes to as well. When the shell redirects standard
-// output (`> FILE`) it puts a text-output wrapper of its own into the system table for the run:
-// its OutputString writes into the file and its cursor and clear calls do nothing. The
-// progress rows then go to the firmware's own text consoles, the handles that carry a device
-// path next to SimpleTextOutput (the graphics console, a serial terminal), so that they still
-// show on the screen while the lines go to the file, as under DOS.
+// output it may put a text-output wrapper of its own into the system table for the run (`>`,
+// `> NUL`, `>v`): its OutputString writes into the file and its cursor and clear calls do
+// nothing; for a pipe it leaves ConOut alone. Either way the rows then go to the firmware's
+// own text consoles, the handles that carry a device path next to SimpleTextOutput (the
+// graphics console, a serial terminal), so that they show on the screen while the lines go
+// where the shell sent them, as under DOS; the lines printed before the first row come there too.
 // References: UEFI Specification, EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL and LocateHandleBuffer;
 // UEFI Shell Specification, output redirection.
 #include "platform/format.h"
@@ -36,6 +37,7 @@ struct Screens {
     EFI_SIMPLE_TEXT_OUT_PROTOCOL *outputs[MOST_SCREENS];
     UINTN count;
     uint8_t columns;
+    bool rows_begun; // the core has placed text or the cursor itself
 };
 
 Screens screens;
@@ -81,11 +83,15 @@ uint8_t columns_of_mode(EFI_SIMPLE_TEXT_OUT_PROTOCOL *output) {
     return static_cast<uint8_t>(columns > MOST_COLUMNS ? MOST_COLUMNS : columns);
 }
 
+void write_to_screens(const CHAR16 *text) {
+    for (UINTN i = 0; i < screens.count; ++i) {
+        console_output(screens.outputs[i], text);
+    }
+}
+
 void write_pending(PendingText *pending) {
     pending->characters[pending->used] = 0;
-    for (UINTN i = 0; i < screens.count; ++i) {
-        console_output(screens.outputs[i], pending->characters);
-    }
+    write_to_screens(pending->characters);
     pending->used = 0;
 }
 
@@ -118,6 +124,12 @@ void screen_start(void) {
     }
 }
 
+void screen_echo(const CHAR16 *text) {
+    if (!screens.rows_begun) {
+        write_to_screens(text);
+    }
+}
+
 void console_output(EFI_SIMPLE_TEXT_OUT_PROTOCOL *console, const CHAR16 *text) {
     console->OutputString(console, const_cast<CHAR16 *>(text));
 }
@@ -129,6 +141,7 @@ void console_clear(void) {
 }
 
 void console_goto(uint8_t column, uint8_t row) {
+    screens.rows_begun = true;
     for (UINTN i = 0; i < screens.count; ++i) {
         screens.outputs[i]->SetCursorPosition(screens.outputs[i], static_cast<UINTN>(column - 1),
                                               static_cast<UINTN>(row - 1));
@@ -140,6 +153,7 @@ uint8_t console_columns(void) {
 }
 
 void console_write(const char *format, ...) {
+    screens.rows_begun = true;
     PendingText pending;
     pending.used = 0;
     va_list arguments;

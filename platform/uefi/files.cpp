@@ -1,10 +1,16 @@
 // The files, opened through the shell (so names are relative to its current directory and its
-// mappings such as fs0: work). The image is read whole into pool memory before anything is sent:
-// no file is touched once the task priority is raised, and a bad sector shows before the EC is
-// told anything; the flashing sequence then reads from memory. A file the tool creates goes
-// through written_files.cpp, and a read of it (the backup, for a restore) comes from there.
+// mappings such as fs0: work; "/" in a name is taken as "\", as the shell takes it). The image
+// is read whole into pool memory before anything is sent: no file is touched once the task
+// priority is raised, and a bad sector shows before the EC is told anything; the flashing
+// sequence then reads from memory. A file the tool creates goes through written_files.cpp, and
+// a read of it (the backup, for a restore) comes from there.
+//
+// Some names open a handle the shell owns: its standard input (">i"), its console, NUL. Such a
+// handle is never closed here, as the shell closes it again when the command ends, and it is
+// no disk file: the shell may turn the bytes read from a redirected standard input into UCS-2.
 // References: UEFI Shell Specification, EFI_SHELL_PROTOCOL (OpenFileByName, GetFileInfo,
-// ReadFile, CloseFile, DeleteFile); UEFI Specification, EFI_FILE_INFO and EFI_FILE_MODE_CREATE.
+// ReadFile, CloseFile, DeleteFile) and EFI_SHELL_PARAMETERS_PROTOCOL; UEFI Specification,
+// EFI_FILE_INFO and EFI_FILE_MODE_CREATE.
 #include "platform/platform.h"
 #include "platform/uefi/buffer_memory.h"
 #include "platform/uefi/uefi.h"
@@ -13,7 +19,7 @@
 enum FileKind {
     FILE_UNUSED,
     FILE_IMAGE,     // opened for reading, loaded into memory
-    FILE_DEVICE,    // what the shell opens without file information (NUL)
+    FILE_DEVICE,    // what the shell opens without file information (NUL), or a handle it owns
     FILE_CREATED,   // written through its record
     FILE_READ_BACK, // a created file read from its record
 };
@@ -22,10 +28,12 @@ struct PlatformFile {
     FileKind kind;
     SHELL_FILE_HANDLE handle;
     bool handle_open;
+    bool shell_owns; // never closed here
     bool disk_file;
     bool load_tried;
     bool loaded;
     bool read_failed;
+    bool short_of_memory; // the whole file did not fit
     uint64_t size;
     uint8_t *bytes;
     uint64_t length; // bytes in memory
@@ -53,27 +61,38 @@ PlatformFile *free_slot(void) {
     return nullptr;
 }
 
-// The name as the shell passed it, or the 8-bit one widened.
+const CHAR16 FORWARD_SLASH = '/';
+const CHAR16 BACKSLASH = '\\';
+
+// The name as the shell passed it, or the 8-bit one widened; "/" as "\".
 const CHAR16 *name_for_shell(const char *name) {
     const CHAR16 *typed = argument_as_typed(name);
-    if (typed != nullptr) {
-        return typed;
-    }
     UINTN length = 0;
     for (; name[length] != 0; ++length) {
         if (length == LONGEST_NAME) {
             return nullptr;
         }
-        wide_name[length] = static_cast<unsigned char>(name[length]);
+        CHAR16 character =
+            typed != nullptr ? typed[length] : static_cast<unsigned char>(name[length]);
+        wide_name[length] = character == FORWARD_SLASH ? BACKSLASH : character;
     }
     wide_name[length] = 0;
     return wide_name;
 }
 
-// False for what the shell opens without file information.
+bool owned_by_shell(SHELL_FILE_HANDLE handle) {
+    return handle == uefi_shell_parameters->StdIn || handle == uefi_shell_parameters->StdOut ||
+           handle == uefi_shell_parameters->StdErr;
+}
+
+// False for a handle the shell owns and for what it opens without file information.
 bool examine(PlatformFile *file) {
+    if (file->shell_owns) {
+        return false;
+    }
     EFI_FILE_INFO *info = uefi_shell->GetFileInfo(file->handle);
     if (info == nullptr) {
+        file->shell_owns = true;
         return false;
     }
     file->size = info->FileSize;
@@ -83,10 +102,10 @@ bool examine(PlatformFile *file) {
 }
 
 void close_handle(PlatformFile *file) {
-    if (file->handle_open) {
+    if (file->handle_open && !file->shell_owns) {
         uefi_shell->CloseFile(file->handle);
-        file->handle_open = false;
     }
+    file->handle_open = false;
 }
 
 bool read_all(PlatformFile *file) {
@@ -96,6 +115,7 @@ bool read_all(PlatformFile *file) {
     void *memory = nullptr;
     UINTN wanted = static_cast<UINTN>(file->size);
     if (EFI_ERROR(uefi_boot->AllocatePool(EfiLoaderData, wanted == 0 ? 1 : wanted, &memory))) {
+        file->short_of_memory = true;
         return false;
     }
     file->bytes = static_cast<uint8_t *>(memory);
@@ -137,6 +157,7 @@ Stream take_handle(PlatformFile *slot, FileKind kind, SHELL_FILE_HANDLE handle) 
     slot->kind = kind;
     slot->handle = handle;
     slot->handle_open = true;
+    slot->shell_owns = owned_by_shell(handle);
     return slot;
 }
 
@@ -186,7 +207,7 @@ CreateResult file_create_new(const char *name, Stream *stream) {
     if (EFI_ERROR(uefi_shell->OpenFileByName(shell_name, &handle, create))) {
         return CREATE_FAILED;
     }
-    WrittenFile *written = written_file_add(name, handle);
+    WrittenFile *written = written_file_add(name, shell_name, handle);
     if (written == nullptr) {
         uefi_shell->DeleteFile(handle);
         return CREATE_FAILED;
@@ -205,6 +226,18 @@ bool file_reserve(Stream stream, uint32_t bytes) {
 bool file_write_buffer(Stream stream, Buffer buffer, uint16_t count) {
     return stream->kind == FILE_CREATED &&
            written_file_append(stream->written, buffer_bytes(buffer), count);
+}
+
+bool file_finish(Stream stream) {
+    bool finished = stream->kind == FILE_CREATED && written_file_finish(stream->written);
+    file_close(stream);
+    return finished;
+}
+
+// A file the run writes is finished between the EC sessions, at the priority the program
+// started with.
+bool file_access_while_keyboard_disabled(void) {
+    return false;
 }
 
 // Only a file the tool created is ever deleted.
@@ -231,9 +264,12 @@ bool file_is_disk_file(Stream stream) {
     return stream->disk_file;
 }
 
-bool file_read_through(Stream stream) {
+ReadThroughResult file_read_through(Stream stream) {
     stream->position = 0;
-    return load(stream);
+    if (load(stream)) {
+        return READ_THROUGH_OK;
+    }
+    return stream->short_of_memory ? READ_THROUGH_NO_MEMORY : READ_THROUGH_FAILED;
 }
 
 bool file_rewind(Stream stream) {

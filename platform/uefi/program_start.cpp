@@ -58,8 +58,8 @@ extern "C" EFI_STATUS efi_main(EFI_HANDLE image, EFI_SYSTEM_TABLE *system) {
     int status = run();
     keyboard_guard_end();
     standard_output_flush();
-    status = written_files_finish(status);
     open_files_close();
+    written_files_release();
     arguments_free();
     return static_cast<EFI_STATUS>(status);
 }

@@ -1,7 +1,11 @@
-// stdout_print through the system table's ConOut, which is the shell's console or, when the
-// shell redirected standard output, its wrapper that writes into the file (UCS-2 for `>`,
-// ASCII for `>a`). Bytes go out as Latin-1, so an image name prints as the 8-bit form of what
-// was typed.
+// stdout_print to where the shell sent standard output. On the console it goes through the
+// system table's ConOut, as the rows do. Redirected (`>`, `>a`, `> NUL`, `>v`, a pipe) it goes
+// through the standard output handle the shell gave this image, which writes into the file
+// (UCS-2 for `>`, ASCII for `>a`), the variable or the pipe; ConOut may still be the console
+// then (a pipe), or the shell's wrapper of the file. The lines printed before the first row
+// is drawn (the banner, the image and the port) go to the screen as well, so that a redirected
+// run still shows what it flashes. Bytes go out as Latin-1, so an image name prints as the
+// 8-bit form of what was typed.
 //
 // While the task priority is raised the text is held back and written once it drops: a write
 // into a redirected file is a file-system call, not allowed above TPL_CALLBACK (the FAT
@@ -10,7 +14,8 @@
 // held are the few the teardown prints; nothing else moves the cursor before they come out, so
 // they land where they would have.
 // References: UEFI Specification, EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL.OutputString and the table
-// of TPL restrictions; UEFI Shell Specification, output redirection.
+// of TPL restrictions; UEFI Shell Specification, output redirection, pipes and
+// EFI_SHELL_PROTOCOL.OpenFileByName, WriteFile.
 #include "platform/format.h"
 #include "platform/platform.h"
 #include "platform/uefi/uefi.h"
@@ -22,6 +27,8 @@ namespace {
 const UINTN HELD_CHARACTERS = 2048;
 const char CARRIAGE_RETURN = '\r';
 const char LINE_FEED = '\n';
+// The name under which the shell opens its own console's standard output.
+const CHAR16 SHELL_CONSOLE_OUTPUT[] = {'>', 'o', 0};
 
 struct OutputText {
     CHAR16 characters[HELD_CHARACTERS + 1];
@@ -49,15 +56,25 @@ void put_text_character(char character, void *) {
     put_character(character);
 }
 
+// A shell that does not know the console's name: a handle it can describe as a file is a
+// redirection, which misses NUL, a variable and a pipe.
+bool console_is_standard_output(void) {
+    SHELL_FILE_HANDLE console = nullptr;
+    if (EFI_ERROR(
+            uefi_shell->OpenFileByName(SHELL_CONSOLE_OUTPUT, &console, EFI_FILE_MODE_WRITE))) {
+        EFI_FILE_INFO *info = uefi_shell->GetFileInfo(uefi_shell_parameters->StdOut);
+        if (info != nullptr) {
+            uefi_boot->FreePool(info);
+        }
+        return info == nullptr;
+    }
+    return console == uefi_shell_parameters->StdOut; // the shell's own handle: never closed
+}
+
 } // namespace
 
-// A handle that the shell can describe as a file is a redirection; its console handles are not.
 void standard_output_start(void) {
-    EFI_FILE_INFO *info = uefi_shell->GetFileInfo(uefi_shell_parameters->StdOut);
-    redirected = info != nullptr;
-    if (info != nullptr) {
-        uefi_boot->FreePool(info);
-    }
+    redirected = !console_is_standard_output();
 }
 
 bool standard_output_redirected(void) {
@@ -65,11 +82,18 @@ bool standard_output_redirected(void) {
 }
 
 void standard_output_flush(void) {
-    if (output.used > 0) {
-        output.characters[output.used] = 0;
-        console_output(uefi_system->ConOut, output.characters);
-        output.used = 0;
+    if (output.used == 0) {
+        return;
     }
+    output.characters[output.used] = 0;
+    if (redirected) {
+        UINTN bytes = output.used * sizeof(CHAR16);
+        uefi_shell->WriteFile(uefi_shell_parameters->StdOut, &bytes, output.characters);
+        screen_echo(output.characters);
+    } else {
+        console_output(uefi_system->ConOut, output.characters);
+    }
+    output.used = 0;
 }
 
 void stdout_print(const char *format, ...) {

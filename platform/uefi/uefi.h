@@ -25,7 +25,8 @@ bool arguments_convert(int *argc, char ***argv);
 void standard_output_start(void);
 bool standard_output_redirected(void);
 
-// Program end: what the run left open or held is closed, freed or written out.
+// Program end: what the run left open or held is closed or freed; a file the tool created and
+// never finished is deleted.
 void open_files_close(void);
 void arguments_free(void);
 
@@ -44,6 +45,8 @@ void standard_output_flush(void);
 
 // Text as the console takes it.
 void console_output(EFI_SIMPLE_TEXT_OUT_PROTOCOL *console, const CHAR16 *text);
+// A redirected line also to the screen, while no row has been drawn yet.
+void screen_echo(const CHAR16 *text);
 CHAR16 cp437_to_unicode(uint8_t code);
 
 #endif

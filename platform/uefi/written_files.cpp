@@ -1,21 +1,15 @@
 // Files the tool creates, kept whole in pool memory in pieces of 64 KiB. The core reads the
 // flash, and so writes its copies, only while the task priority is raised; a write then only
-// keeps its bytes, and they reach the file at program end: after the EC has left flash-update
-// mode and the keyboard works again. So that a full disk shows before anything is sent, the
-// file's room is written with zeros when it is created. A write error that still shows only
-// after the flash deletes the file at program end, the tool's write-error line is printed and a
-// run that would end with 0 ends with 3. A restore reads the backup from this memory, so it never
-// depends on the file.
-// The handle stays open until program end: a delete that follows the tool's close then still
-// goes through it, at any priority.
+// keeps its bytes, and they reach the file when the core finishes it: after the EC has left
+// flash-update mode and the keyboard works again. So that a full disk shows before anything is
+// sent, the file's room is written with zeros when it is created. A restore reads the backup
+// from this memory, so it never depends on the file.
+// The handle stays open until the file is finished: a delete that follows the tool's close then
+// still goes through it, at any priority.
 // References: UEFI Shell Specification, EFI_SHELL_PROTOCOL (WriteFile, SetFilePosition,
-// CloseFile, DeleteFile);
-// UEFI Specification, AllocatePool and the table of TPL restrictions.
+// FlushFile, CloseFile, DeleteFile); UEFI Specification, AllocatePool and the table of TPL
+// restrictions.
 #include "platform/uefi/written_files.h"
-
-#include "driver/messages.h"
-#include "driver/morvi_main.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -31,14 +25,15 @@ const uint8_t MOST_WRITTEN_FILES = 2;
 struct WrittenFile {
     bool used;
     bool handle_open;
-    bool deleted; // by the tool
-    bool failed;  // memory ran out, or a write to the file failed or came short
-    bool told;    // a write returned false for it
+    bool deleted;      // by the tool
+    bool failed;       // memory ran out, or a write to the file failed or came short
+    bool close_failed; // the handle is gone, so a delete goes by the name
     SHELL_FILE_HANDLE handle;
     uint64_t length;  // bytes the tool wrote
     uint64_t on_disk; // of them, written to the file
     uint8_t *pieces[MOST_PIECES];
     char name[LONGEST_NAME + 1];
+    CHAR16 shell_name[LONGEST_NAME + 1];
 };
 
 namespace {
@@ -53,15 +48,15 @@ bool same_name(const char *a, const char *b) {
     return *a == *b;
 }
 
-bool keep_name(WrittenFile *file, const char *name) {
+template <typename Character> bool copy_name(Character *to, const Character *name) {
     UINTN length = 0;
     for (; name[length] != 0; ++length) {
         if (length == LONGEST_NAME) {
             return false;
         }
-        file->name[length] = name[length];
+        to[length] = name[length];
     }
-    file->name[length] = 0;
+    to[length] = 0;
     return true;
 }
 
@@ -94,18 +89,21 @@ void write_out(WrittenFile *file) {
     }
 }
 
-// Writes out what is held; a file the tool deleted goes now, the others are closed at program
-// end, deleted when they could not be completed.
-void settle(WrittenFile *file, bool ending) {
-    if (!file->used || !file->handle_open || task_priority_raised()) {
+// Writes out what is held, and deletes a file the tool deleted, while file access is allowed.
+void settle(WrittenFile *file) {
+    if (!file->used || task_priority_raised()) {
+        return;
+    }
+    if (!file->handle_open) {
+        if (file->deleted && file->close_failed) {
+            uefi_shell->DeleteFileByName(file->shell_name);
+            file->close_failed = false;
+        }
         return;
     }
     write_out(file);
-    if (file->deleted || (ending && file->failed)) {
+    if (file->deleted) {
         uefi_shell->DeleteFile(file->handle);
-        file->handle_open = false;
-    } else if (ending) {
-        uefi_shell->CloseFile(file->handle);
         file->handle_open = false;
     }
 }
@@ -122,9 +120,10 @@ void release(WrittenFile *file) {
 
 } // namespace
 
-WrittenFile *written_file_add(const char *name, SHELL_FILE_HANDLE handle) {
+WrittenFile *written_file_add(const char *name, const CHAR16 *shell_name,
+                              SHELL_FILE_HANDLE handle) {
     for (WrittenFile &file : written_files) {
-        if (!file.used && keep_name(&file, name)) {
+        if (!file.used && copy_name(file.name, name) && copy_name(file.shell_name, shell_name)) {
             file.used = true;
             file.handle = handle;
             file.handle_open = true;
@@ -177,9 +176,22 @@ bool written_file_append(WrittenFile *file, const uint8_t *bytes, uint32_t count
         done += part;
         file->length += part;
     }
-    settle(file, false);
-    file->told = file->failed;
+    settle(file);
     return !file->failed;
+}
+
+bool written_file_finish(WrittenFile *file) {
+    if (task_priority_raised() || !file->handle_open) {
+        return false;
+    }
+    write_out(file);
+    if (file->failed || EFI_ERROR(uefi_shell->FlushFile(file->handle))) {
+        file->failed = true;
+        return false;
+    }
+    file->handle_open = false;
+    file->close_failed = EFI_ERROR(uefi_shell->CloseFile(file->handle));
+    return !file->close_failed;
 }
 
 uint64_t written_file_length(const WrittenFile *file) {
@@ -194,17 +206,13 @@ void written_file_copy(const WrittenFile *file, uint64_t offset, uint8_t *to, ui
 
 void written_file_delete(WrittenFile *file) {
     file->deleted = true;
-    settle(file, false);
+    settle(file);
 }
 
-int written_files_finish(int status) {
+void written_files_release(void) {
     for (WrittenFile &file : written_files) {
-        settle(&file, true);
-        if (file.used && file.failed && !file.told && !file.deleted) {
-            stdout_print(FILE_WRITE_ERROR, file.name);
-            status = status == EXIT_DONE ? EXIT_FLASH_FAILED : status;
-        }
+        file.deleted = true;
+        settle(&file);
         release(&file);
     }
-    return status;
 }

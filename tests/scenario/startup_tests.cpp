@@ -1,4 +1,7 @@
 // Start-up: usage, the port pair and its probes, the image file check, as the user sees them.
+#include "platform/sim/sim_run.h"
+#include "sim/machine.h"
+#include "tests/support/expectations.h"
 #include "tests/support/screens.h"
 #include "tests/support/sim_runner.h"
 
@@ -231,6 +234,25 @@ TEST(ImageFile, ReadErrorBeforeAnythingIsSentEndsTheRunThere) {
                                            1, 10));
         EXPECT_EQ(trace_summary(result.trace), "R 0062;R 0066;R 0064;");
     }
+}
+
+// Where the platform reads the image whole into memory (MORVI.EFI), one that does not fit is no
+// read error: the memory line, before the backup is created and before anything is sent.
+TEST(ImageFile, AnImageThatDoesNotFitInMemoryIsRefusedBeforeAnythingIsSent) {
+    sim::MachineConfig config = config_with({});
+    config.image_short_of_memory = true;
+    sim::Machine machine(config);
+    const std::string folder = test_folder();
+    const std::string image = path_from_here(folder + "/IMAGE.BIN");
+    const std::string backup = path_from_here(folder + "/OLD.BIN");
+    write_file(image, pattern_image(2 * BLOCK));
+    sim::SimRun run = sim::run_morvi(machine, {"MORVI.EXE", image, "/B:" + backup}, true);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_TRUE(ends_with(run.stdout_text, "Use port: 0x62/0x66\r\nERROR!! Not enough memory.\r\n"))
+        << run.stdout_text;
+    EXPECT_EQ(trace_summary(trace_of(machine)), "R 0062;R 0066;R 0064;");
+    EXPECT_FALSE(std::filesystem::exists(backup));
+    EXPECT_EQ(run.files_left_open, 0);
 }
 
 struct OptionCase {

@@ -192,9 +192,10 @@ inline std::string read_row(const std::string &marks) {
 // then the lines below them from row 14.
 inline std::vector<std::string> reading_flash_screen(const std::string &read,
                                                      const std::vector<std::string> &progress,
-                                                     const std::vector<std::string> &lines) {
+                                                     const std::vector<std::string> &lines,
+                                                     const std::string &image = "IMAGE.BIN") {
     std::vector<std::string> rows = concat(
-        concat(startup_rows_above_read("Input Filename: IMAGE.BIN"), {read_row(read)}), progress);
+        concat(startup_rows_above_read("Input Filename: " + image), {read_row(read)}), progress);
     rows.push_back("");
     rows = concat(rows, lines);
     return screen_of(rows, 1, static_cast<int>(rows.size()) + 1);

@@ -3,7 +3,8 @@
 // empty), its data port a fixed byte, and every byte written lands in a file. So an image made
 // of that fixed byte flashes and verifies, any other image never verifies, and the fixed byte
 // is also the flash identity. Each boot runs several cases from one startup.nsh; the slow and
-// risky ones come last, so that a hang hides as little as possible.
+// risky ones come last, so that a hang hides as little as possible. One boot is cut short as by
+// a power cut, right when the flash's first erase request reaches the stand-in EC.
 #include "qemu_session.h"
 #include "request_stream.h"
 #include "terminal_screen.h"
@@ -25,6 +26,10 @@ const size_t BLOCK_SIZE = 65536;
 const uint8_t STATUS_READY = 0xE9; // OBF set, IBF clear
 const char FIRMWARE_CONSOLE_ONLY[] = "";
 const char ASCII_REDIRECTION[] = ">a ";
+const char ASCII_PIPE[] = "|a ";
+const char NUL_REDIRECTION[] = "> NUL"; // its lines go nowhere to read back
+// The second command of a pipe, which keeps what the first wrote into it (UCS-2, as for `>`).
+const char INTO_A_PIPE[] = "| PIPECOPY.EFI PIPE.TXT";
 
 const std::vector<std::string> &BANNER = testsupport::BANNER_ROWS;
 const std::vector<std::string> &USAGE = testsupport::USAGE_ROWS;
@@ -69,11 +74,22 @@ std::vector<std::string> run_lines(const char *image, int pair, std::vector<std:
     return banner_then(all);
 }
 
-// Rows 1 to `row`, blank but for `text` in the last.
-std::vector<std::string> row_alone(size_t row, const std::string &text) {
-    std::vector<std::string> rows(row);
-    rows.back() = text;
+// The start-up lines, which the screen shows whatever the shell did with standard output: the
+// banner, the image (null for the forms that name none) and the port.
+std::vector<std::string> startup_rows(const char *image, int pair) {
+    std::vector<std::string> rows = BANNER;
+    if (image != nullptr) {
+        rows.push_back(std::string("Input Filename: ") + image);
+    }
+    rows.push_back(PAIRS[pair].line);
     return rows;
+}
+
+// Below `above`, the Verify row of a verify-only run (row 12).
+std::vector<std::string> verify_row(std::vector<std::string> above, const std::string &marks) {
+    above.resize(11);
+    above.push_back("Verify  :" + marks);
+    return above;
 }
 
 // The progress rows as the screen shows them, below `above` (rows 1 to 9).
@@ -109,8 +125,10 @@ std::string image_of(uint8_t byte, int blocks) {
     return std::string(BLOCK_SIZE * blocks, static_cast<char>(byte));
 }
 
-std::vector<std::string> with_read_row(const std::string &marks) {
-    return row_alone(9, "Read    :" + marks);
+std::vector<std::string> with_read_row(std::vector<std::string> above, const std::string &marks) {
+    above.resize(8);
+    above.push_back("Read    :" + marks);
+    return above;
 }
 
 // The forms beyond flashing, all on pair 1, whose fixed byte is also the flash identity.
@@ -148,20 +166,42 @@ std::vector<UefiCase> form_cases(void) {
          {}},
         {"verify_of_the_fixed_byte_is_ok", " IMGBF.BIN 1 /V", "> OUT9.TXT",
          run_lines("IMGBF.BIN", 1, {VERIFY_OK}), "0x0", 1, verify_only(2), "",
-         row_alone(12, "Verify  :**")},
+         verify_row(startup_rows("IMGBF.BIN", 1), "**")},
+        // The screen is not the shell's console wrapper of NUL: it shows the run.
+        {"verify_with_its_lines_to_nul_still_shows_its_screen", " IMGBF.BIN 1 /V", NUL_REDIRECTION,
+         run_lines("IMGBF.BIN", 1, {VERIFY_OK}), "0x0", 1, verify_only(2), "",
+         verify_row(startup_rows("IMGBF.BIN", 1), "**")},
+        // The shell leaves ConOut to the console for a pipe: the lines must go into the pipe.
+        // The status is the last command's, the copy's.
+        {"verify_with_its_lines_into_a_pipe", " IMGBF.BIN 1 /V", INTO_A_PIPE,
+         run_lines("IMGBF.BIN", 1, {VERIFY_OK}), "0x0", 1, verify_only(2), "",
+         verify_row(startup_rows("IMGBF.BIN", 1), "**")},
         {"verify_of_another_image_differs", " IMG00.BIN 1 /V", "> OUT10.TXT",
          run_lines("IMG00.BIN", 1, {"ERROR!! Block 0 differs from the image."}), "0x4", 1,
-         verify_only(1), "", row_alone(12, "Verify  :X")},
+         verify_only(1), "", verify_row(startup_rows("IMG00.BIN", 1), "X")},
+        // The shell opens ">i" as its own standard input, here a file it reads as text: no disk
+        // file, and the handle stays the shell's, which closes it after the command.
+        {"image_named_as_the_shells_standard_input_is_refused_and_left_open",
+         " \">i\" 1 /V",
+         "< IMGBF.BIN > OUT19.TXT",
+         run_lines(">i", 1, {"ERROR!! File >i is not a disk file."}),
+         "0x2",
+         1,
+         "",
+         "",
+         {}},
         {"read_64k_into_a_new_file", " /R:READ.BIN /S:64K 1", "> OUT11.TXT",
          banner_then({PAIRS[1].line, READ_OK}), "0x0", 1, session_of(read_twice(1)), "",
-         with_read_row("*"), "READ.BIN", image_of(byte_1, 1)},
+         with_read_row(startup_rows(nullptr, 1), "*"), "READ.BIN", image_of(byte_1, 1)},
         {"changed_only_leaves_equal_blocks_untouched", " IMGBF.BIN 1 /C", "> OUT12.TXT",
          run_lines("IMGBF.BIN", 1, {FLASH_OK}), "0x0", 1, verify_only(2), "",
-         progress_rows(with_read_row("**"), "--", "--", "**")},
-        {"backup_then_flash", " IMGBF.BIN 1 /B:NEW.BAK", "> OUT13.TXT",
-         run_lines("IMGBF.BIN", 1, {FLASH_OK}), "0x0", 1, backed_up_flash(2, byte_1),
-         image_of(byte_1, 2), progress_rows(with_read_row("**"), "**", "**", "**"), "NEW.BAK",
-         image_of(byte_1, 2)},
+         progress_rows(with_read_row(startup_rows("IMGBF.BIN", 1), "**"), "--", "--", "**")},
+        // The backup's session, then the flash's; "/" in both names is taken as "\".
+        {"backup_then_flash_with_slashes_in_the_names", " DIR/IMGBF.BIN 1 /B:DIR/NEW.BAK",
+         "> OUT13.TXT", run_lines("DIR/IMGBF.BIN", 1, {FLASH_OK}), "0x0", 1,
+         backed_up_flash(2, byte_1), image_of(byte_1, 2),
+         progress_rows(with_read_row(startup_rows("DIR/IMGBF.BIN", 1), "**"), "**", "**", "**"),
+         "DIR/NEW.BAK", image_of(byte_1, 2)},
         {"backup_onto_a_device_sends_nothing",
          " IMGBF.BIN 1 /B:NUL",
          "> OUT14.TXT",
@@ -214,7 +254,8 @@ std::vector<UefiCase> form_cases(void) {
                    {"ERROR!! Block 0 verify failed.", "EC rom restored from UNDO.BAK."}),
          "0x5", 1, block_0_restored(byte_1),
          image_of(0x00, MAX_BLOCK_ATTEMPTS) + image_of(byte_1, 1),
-         progress_rows(with_read_row("*"), "*", "*", "*"), "UNDO.BAK", image_of(byte_1, 1)},
+         progress_rows(with_read_row(startup_rows("IMG00.BIN", 1), "*"), "*", "*", "*"), "UNDO.BAK",
+         image_of(byte_1, 1)},
     };
 }
 
@@ -230,7 +271,7 @@ std::vector<UefiCase> cases_with_ec(void) {
         {"no_argument", "", "> OUT1.TXT", banner_then(USAGE), "0x1", NO_PAIR, "", "", {}},
         {"two_blocks_verify_option_left_out", " IMG5A.BIN", "> OUT2.TXT",
          run_lines("IMG5A.BIN", 0, {FLASH_OK}), "0x0", 0, verified_flash(2, byte_0),
-         image_of(byte_0, 2), progress_rows({}, "**", "**", "**")},
+         image_of(byte_0, 2), progress_rows(startup_rows("IMG5A.BIN", 0), "**", "**", "**")},
         {"identity_bf_selects_aai_program_on_the_screen",
          " IMGBF.BIN 1",
          FIRMWARE_CONSOLE_ONLY,
@@ -253,7 +294,7 @@ std::vector<UefiCase> cases_with_ec(void) {
         {"block_never_verifies_option_2", " IMG00.BIN 2", "> OUT5.TXT",
          run_lines("IMG00.BIN", 2, {"ERROR!! Block 0 verify failed."}), "0x3", 2,
          block_0_never_verifies(byte_2), image_of(0x00, MAX_BLOCK_ATTEMPTS),
-         progress_rows({}, "*", "*", "(")},
+         progress_rows(startup_rows("IMG00.BIN", 2), "*", "*", "(")},
     };
     // Before the last: a hang there hides as little as possible.
     std::vector<UefiCase> forms = form_cases();
@@ -353,6 +394,11 @@ std::string stream_difference(const std::string &actual, const std::string &expe
            "\nexpected from " + std::to_string(from) + ":" + hex_dump(expected, from, 2 * context);
 }
 
+std::string file_bytes(const char *path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // One boot per suite, shared by its tests.
 struct Boot {
     std::unique_ptr<QemuSession> session;
@@ -376,12 +422,13 @@ void start_boot(Boot *boot, const std::string &name, const std::vector<UefiCase>
     boot->session =
         std::make_unique<QemuSession>(testsupport::fresh_process_folder(UEFI_TEST_TMP, name));
     QemuSession *session = boot->session.get();
-    std::ifstream efi(MORVI_EFI_FILE, std::ios::binary);
-    std::string program((std::istreambuf_iterator<char>(efi)), {});
+    std::string program = file_bytes(MORVI_EFI_FILE);
     session->add_file("MORVI.EFI", program);
     if (with_ec) {
         session->add_file("IMG5A.BIN", image_of(PAIRS[0].fixed_byte, 2));
         session->add_file("IMGBF.BIN", image_of(PAIRS[1].fixed_byte, 2));
+        session->add_file("DIR/IMGBF.BIN", image_of(PAIRS[1].fixed_byte, 2));
+        session->add_file("PIPECOPY.EFI", file_bytes(PIPE_COPY_FILE));
         session->add_file("IMG00.BIN", image_of(0x00, 1));
         session->add_file(OLD_BACKUP_NAME, OLD_BACKUP_BYTES);
         session->add_file(HALF_DISK_IMAGE, image_of(PAIRS[1].fixed_byte, BLOCKS_HALF_THE_DISK));
@@ -418,14 +465,19 @@ void check_case(const Boot &boot, const std::vector<UefiCase> &cases, size_t ind
     EXPECT_EQ(from_ucs2(boot.session->disk_file(status_file(index))),
               std::string(c.status) + "\r\n");
     std::string redirection = c.redirection;
-    if (!redirection.empty()) {
-        std::string bytes = boot.session->disk_file(redirection.substr(redirection.find(' ') + 1));
-        bool ascii = redirection.rfind(ASCII_REDIRECTION, 0) == 0;
+    if (!redirection.empty() && redirection != NUL_REDIRECTION) {
+        std::string bytes = boot.session->disk_file(redirection.substr(redirection.rfind(' ') + 1));
+        bool ascii =
+            redirection.rfind(ASCII_REDIRECTION, 0) == 0 || redirection.rfind(ASCII_PIPE, 0) == 0;
         EXPECT_EQ(lines_of(ascii ? bytes : from_ucs2(bytes)), c.lines);
     }
     if (!c.screen.empty()) {
         std::string console = console_of_case(boot.session->serial_output(), index);
         EXPECT_EQ(terminal_rows(console, c.screen.size()), c.screen);
+        // Once the rows are drawn, a redirected line goes only where the shell sent it.
+        if (!redirection.empty()) {
+            EXPECT_EQ(console.find(c.lines.back()), std::string::npos) << c.lines.back();
+        }
     }
     if (c.written_name != nullptr) {
         EXPECT_EQ(stream_difference(boot.session->disk_file(c.written_name), c.written_bytes), "")
@@ -445,6 +497,16 @@ void check_ports(const Boot &boot, const std::vector<UefiCase> &cases, bool with
                       "");
         }
     }
+}
+
+// Each EC session enters flash-update mode once.
+size_t sessions_in(const std::string &command_stream) {
+    size_t count = 0;
+    for (size_t at = command_stream.find(enter_and_read_id()); at != std::string::npos;
+         at = command_stream.find(enter_and_read_id(), at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 const char KBC_DISABLE[] = "pckbd_kbd_write_command 0xad";
@@ -512,15 +574,74 @@ TEST_F(MorviEfiWithEc, EachPortPairReceivesExactlyItsRequestsAndData) {
 }
 
 // The firmware's PS/2 driver polls the 8042 on a timer; with the task priority raised the only
-// access between 0xAD and 0xAE is our own wait before 0xAE.
+// access between 0xAD and 0xAE is our own wait before 0xAE, in each session of a run.
 TEST_F(MorviEfiWithEc, NoFirmwareAccessReachesThe8042WhileTheKeyboardIsDisabled) {
     EXPECT_TRUE(boot.ran) << boot.problem;
-    size_t flashes = 0;
+    size_t sessions = 0;
     for (const UefiCase &c : cases) {
-        flashes += c.command_stream.empty() ? 0 : 1;
+        sessions += sessions_in(c.command_stream);
     }
-    std::vector<std::vector<std::string>> expected(flashes, {KBC_STATUS_READ});
+    std::vector<std::vector<std::string>> expected(sessions, {KBC_STATUS_READ});
     EXPECT_EQ(accesses_while_disabled(boot.session->kbc_trace()), expected);
+}
+
+// A /B flash on pair 0, cut short as by a power cut once the flash's first erase request has
+// reached the stand-in EC.
+const char CUT_IMAGE[] = "CUT.BIN";
+const char CUT_BACKUP[] = "CUT.BAK";
+const int CUT_BLOCKS = 8;
+// The requests up to the first erase: the backup's whole session, then the flash's start.
+const std::string BEFORE_THE_CUT =
+    session_of(read_twice(CUT_BLOCKS)) + enter_and_read_id() + erase_request(0);
+
+class MorviEfiPowerCut : public ::testing::Test {
+  protected:
+    static Boot boot;
+    static void SetUpTestSuite() {
+        boot.session = std::make_unique<QemuSession>(
+            testsupport::fresh_process_folder(UEFI_TEST_TMP, "power_cut"));
+        QemuSession *session = boot.session.get();
+        session->add_file("MORVI.EFI", file_bytes(MORVI_EFI_FILE));
+        session->add_file(CUT_IMAGE, image_of(PAIRS[0].fixed_byte, CUT_BLOCKS));
+        session->add_recording_port(PAIRS[0].data, PAIRS[0].fixed_byte);
+        session->add_recording_port(PAIRS[0].command, STATUS_READY);
+        session->trace_8042();
+        session->add_command(std::string("MORVI.EFI ") + CUT_IMAGE + " /B:" + CUT_BACKUP +
+                             " > CUT.TXT");
+        session->add_command("echo %lasterror% > " + status_file(0));
+        session->stop_when_port_holds(PAIRS[0].command, erase_request(0));
+        boot.ran = session->run(BOOT_TIMEOUT_SECONDS, &boot.problem);
+    }
+};
+Boot MorviEfiPowerCut::boot;
+
+TEST_F(MorviEfiPowerCut, TheBackupIsWholeOnTheDiskWhenTheFirstEraseArrives) {
+    ASSERT_TRUE(boot.ran) << boot.problem;
+    ASSERT_TRUE(boot.session->stopped()) << "the first erase never came";
+    std::string stream = boot.session->port_bytes(PAIRS[0].command);
+    EXPECT_EQ(stream.compare(0, BEFORE_THE_CUT.size(), BEFORE_THE_CUT), 0)
+        << stream_difference(stream.substr(0, BEFORE_THE_CUT.size()), BEFORE_THE_CUT);
+    EXPECT_EQ(boot.session->disk_file(status_file(0)), MISSING) << "the run was not cut short";
+    EXPECT_EQ(stream_difference(boot.session->disk_file(CUT_BACKUP),
+                                image_of(PAIRS[0].fixed_byte, CUT_BLOCKS)),
+              "");
+}
+
+// The backup's session gave the keyboard back before the flash's took it again.
+TEST_F(MorviEfiPowerCut, TheKeyboardWorkedBetweenTheTwoSessions) {
+    ASSERT_TRUE(boot.ran) << boot.problem;
+    std::vector<std::string> trace = boot.session->kbc_trace();
+    std::vector<std::string> commands;
+    for (const std::string &line : trace) {
+        if (line.rfind(KBC_COMMAND_WRITE, 0) == 0) {
+            commands.push_back(line);
+        }
+    }
+    ASSERT_GE(commands.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(commands.end() - 3, commands.end()),
+              (std::vector<std::string>{KBC_DISABLE, KBC_ENABLE, KBC_DISABLE}));
+    EXPECT_EQ(accesses_while_disabled(trace),
+              std::vector<std::vector<std::string>>(1, {KBC_STATUS_READ}));
 }
 
 TEST_F(MorviEfiWithoutEc, EveryPortPairDoesNotOpen) {

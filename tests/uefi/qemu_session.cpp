@@ -20,6 +20,8 @@ const char DISK_FORMAT[] = "2880";
 const char STARTUP_PROMPT[] = "startup.nsh";
 const char ANY_KEY[] = " ";
 const int POLL_MS = 50;
+// While a stop waits for its bytes: how soon after they come the machine stops.
+const int STOP_POLL_MS = 2;
 const char KBC_TRACE_EVENTS[] = "trace:pckbd_kbd_read_status,trace:pckbd_kbd_read_data,"
                                 "trace:pckbd_kbd_write_command,trace:pckbd_kbd_write_data";
 const char KBC_TRACE_FILE[] = "kbc_trace.log";
@@ -79,6 +81,15 @@ void QemuSession::add_recording_port(uint16_t port, uint8_t readback) {
 
 void QemuSession::trace_8042(void) {
     trace_8042_ = true;
+}
+
+void QemuSession::stop_when_port_holds(uint16_t port, const std::string &bytes) {
+    stop_port_ = port;
+    stop_bytes_ = bytes;
+}
+
+bool QemuSession::stop_due(void) const {
+    return !stop_bytes_.empty() && port_bytes(stop_port_).find(stop_bytes_) != std::string::npos;
 }
 
 std::string QemuSession::disk_path(void) const {
@@ -187,7 +198,7 @@ bool QemuSession::run_qemu(int timeout_seconds, std::string *problem) {
     bool timed_out = false;
     for (;;) {
         pollfd readable{from_qemu[0], POLLIN, 0};
-        if (poll(&readable, 1, POLL_MS) > 0) {
+        if (poll(&readable, 1, stop_bytes_.empty() ? POLL_MS : STOP_POLL_MS) > 0) {
             char chunk[4096];
             ssize_t count = read(from_qemu[0], chunk, sizeof chunk);
             if (count <= 0) {
@@ -197,6 +208,11 @@ bool QemuSession::run_qemu(int timeout_seconds, std::string *problem) {
         }
         if (!key_sent && serial_.find(STARTUP_PROMPT) != std::string::npos) {
             key_sent = write(to_qemu[1], ANY_KEY, 1) == 1;
+        }
+        if (stop_due()) {
+            kill(child, SIGKILL);
+            stopped_ = true;
+            break;
         }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
@@ -212,6 +228,9 @@ bool QemuSession::run_qemu(int timeout_seconds, std::string *problem) {
     if (timed_out) {
         *problem = "QEMU did not finish within " + std::to_string(timeout_seconds) + " s";
         return false;
+    }
+    if (stopped_) {
+        return true;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         *problem = std::string("QEMU (") + QEMU_PROGRAM + ") failed; its output:\n" + serial_;

@@ -20,6 +20,10 @@ class QemuSession {
     void add_recording_port(uint16_t port, uint8_t readback);
     // Records every access to the emulated 8042, one QEMU trace line each.
     void trace_8042(void);
+    // The machine is stopped dead, as by a power cut, as soon as the bytes a recording port
+    // received hold `bytes`; run() is then true and stopped() tells.
+    void stop_when_port_holds(uint16_t port, const std::string &bytes);
+    bool stopped(void) const { return stopped_; }
 
     // False when QEMU could not be started, failed, or did not end within the bound (it is
     // killed); what the disk and the ports hold by then can still be read.
@@ -47,12 +51,16 @@ class QemuSession {
     std::vector<RecordingPort> ports_;
     std::string serial_;
     bool trace_8042_ = false;
+    uint16_t stop_port_ = 0;
+    std::string stop_bytes_;
+    bool stopped_ = false;
 
     std::string disk_path(void) const;
     std::string port_path(uint16_t port) const;
     bool make_disk(std::string *problem) const;
     std::vector<std::string> qemu_arguments(void) const;
     bool run_qemu(int timeout_seconds, std::string *problem);
+    bool stop_due(void) const;
 };
 
 #endif

@@ -87,8 +87,9 @@ std::string read_twice(int blocks) {
     return stream;
 }
 
+// The backup is on the disk before the flash's session begins.
 std::string backed_up_flash(int blocks, uint8_t flash_id) {
-    return session_of(read_twice(blocks) + verified_blocks(blocks, flash_id));
+    return session_of(read_twice(blocks)) + session_of(verified_blocks(blocks, flash_id));
 }
 
 std::string verify_only(int blocks) {
@@ -104,6 +105,6 @@ std::string block_0_never_verifies(uint8_t flash_id) {
 }
 
 std::string block_0_restored(uint8_t flash_id) {
-    return session_of(read_twice(1) + every_attempt_at_block_0(flash_id) + erase_request(0) +
-                      attempt(0, flash_id));
+    return session_of(read_twice(1)) +
+           session_of(every_attempt_at_block_0(flash_id) + erase_request(0) + attempt(0, flash_id));
 }

@@ -25,7 +25,7 @@ std::string leave_request(void);
 std::string verified_flash(int blocks, uint8_t flash_id);
 // Blocks 0 to blocks - 1 read as a backup or a copy reads them: twice each, the two agreeing.
 std::string read_twice(int blocks);
-// The same flash after a backup of its blocks.
+// The same flash after a backup of its blocks: two sessions, the backup's and the flash's.
 std::string backed_up_flash(int blocks, uint8_t flash_id);
 // Each of `blocks` blocks read once and compared, as a verify-only run does; the EC is left.
 std::string verify_only(int blocks);
@@ -33,7 +33,8 @@ std::string verify_only(int blocks);
 std::string session_of(const std::string &body);
 // A flash whose block 0 never verifies: every attempt up to the bound, no erase after the last.
 std::string block_0_never_verifies(uint8_t flash_id);
-// The same after a backup of block 0, which is then written back and verifies.
+// The same after a backup of block 0 in a session of its own; block 0 is then written back in
+// the flash's session and verifies.
 std::string block_0_restored(uint8_t flash_id);
 
 #endif
