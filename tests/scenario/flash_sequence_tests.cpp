@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 using namespace testsupport;
@@ -674,6 +675,47 @@ TEST(ScreenSize, ProgressRowsAndMessagesFollowTheTextModeFoundAtStart) {
         SimResult result = run_sim(run);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.screen, screen_of(c.rows, 1, c.cursor_row, c.height));
+    }
+}
+
+// The Read row of /B, /C and /R takes row 9, where a start-up line lands that wrapped on the way
+// (a narrow screen, a long image name): the row is cleared before its label is drawn.
+TEST(ScreenSize, TheReadRowClearsAStartUpLineThatWrappedOntoIt) {
+    const std::string long_name =
+        "FIRMWARE_IMAGES_OF_THE_SHOP/THE_EC_IMAGE_OF_THIS_MODEL_AS_IT_CAME_FROM_ITS_MAKER.BIN";
+    const std::string long_line = "Input Filename: " + long_name;
+    struct Case {
+        const char *name;
+        std::vector<std::string> options;
+        std::vector<std::string> tool_args;
+        std::vector<std::string> rows;
+        int cursor_row;
+    };
+    const Case cases[] = {
+        {"NarrowScreenWithBackup",
+         {"--screen-size", "40x25"},
+         {"@IMAGE", "/B:OLD.BIN"},
+         {"Copyright (c) morvi contributors.", "Program:MORVI.EXE    Tessaline EC flash", "tool.",
+          "Date:2010/03/18", "Version:1.1", "", "", "Input Filename: IMAGE.BIN", "Read    :**",
+          "Erase   :**", "Program :**", "Verify  :**", "",
+          "EC rom flash ok. Please remove all power", " source to reset EC."},
+         16},
+        {"LongImageNameWithChangedOnly",
+         {},
+         {long_name, "/C"},
+         concat(BANNER_ROWS, {long_line.substr(0, 80), long_line.substr(80), "Read    :**",
+                              "Erase   :**", "Program :**", "Verify  :**", "", CLOSING_LINE}),
+         15},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRun run = flash_run(pattern_image(2 * BLOCK), c.options, c.name);
+        run.tool_args = c.tool_args;
+        std::filesystem::create_directories(run_folder(run) + "/FIRMWARE_IMAGES_OF_THE_SHOP");
+        write_file(run_folder(run) + "/" + long_name, run.image);
+        SimResult result = run_sim(run);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.screen, screen_of(c.rows, 1, c.cursor_row));
     }
 }
 
