@@ -33,7 +33,8 @@ std::string verify_only(int blocks);
 std::string session_of(const std::string &body);
 // A flash whose block 0 never verifies: every attempt up to the bound, no erase after the last.
 std::string block_0_never_verifies(uint8_t flash_id);
-// The same after a backup of block 0, which is then written back and verifies.
+// The same after a backup of block 0, which is then written back, verifies and is read once
+// more by the restore's final pass.
 std::string block_0_restored(uint8_t flash_id);
 
 #endif
