@@ -16,8 +16,8 @@ struct ExpectedBlocks {
     bool untouched_too;
 };
 
-// The blocks the run changed (restore.h) up to the last of them, each read until one read equals
-// it, at most MAX_BLOCK_ATTEMPTS reads. DONE when every one did; else READ_ERROR, EC_SILENT,
+// The blocks the run changed (restore.h), with untouched_too every block up to the last of them,
+// each read until one read equals it, at most MAX_BLOCK_ATTEMPTS reads. DONE when every one did; else READ_ERROR, EC_SILENT,
 // NOT_ERASED (a blank block the run erased) or OVERWRITTEN, with block_index the block.
 // Nothing is marked on the screen; the read-back buffers take the reads.
 Outcome final_pass(const ExpectedBlocks &expected);
