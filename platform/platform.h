@@ -52,7 +52,7 @@ bool file_is_disk_file(Stream stream);
 // Reads the whole file once from its start and goes back to the start, so that a bad sector
 // shows before anything is sent; false on a read error.
 bool file_read_through(Stream stream);
-// Back to the start of the file, for a second look at its first block; false when that fails.
+// Back to the start of the file, for the final pass to read it again; false when that fails.
 bool file_rewind(Stream stream);
 
 // Files the tool writes (a backup, a copy of the flash). It never overwrites one: creating a

@@ -177,7 +177,7 @@ TEST_P(Retry, ErasesAndProgramsTheBlockAgainUntilItVerifiesOrTheBoundIsReached) 
         plan.push_back(BlockPlan{});
         EXPECT_EQ(ec_requests(result), run_requests(plan));
     } else {
-        // No erase after the last failure, no block 2, no second look at block 0; the EC still
+        // No erase after the last failure, no block 2, no final pass; the EC still
         // leaves flash-update mode.
         EXPECT_EQ(ec_requests(result), failed_run_requests(plan));
     }
