@@ -18,10 +18,12 @@ constexpr uint32_t CASE_BLANK_BLOCK = 1;
 constexpr uint32_t CASE_CORRUPT_BLOCK = 2;
 constexpr uint32_t CASE_CORRUPT_OFFSET = 0x1234;
 constexpr uint32_t CASE_ATTEMPTS = 4;
+// After the last block the final pass reads every block the flash erased once more.
+constexpr uint32_t CASE_FINAL_PASS_READS = CASE_BLOCKS;
 constexpr uint32_t CASE_BLOCK_SIZE = 65536;
-// Every attempt moves the block out and back in; block 0 is read once more after the last block.
+// Every attempt moves the block out and back in; the final pass brings each block in once more.
 constexpr uint64_t CASE_DATA_BYTES =
-    uint64_t(CASE_ATTEMPTS) * 2 * CASE_BLOCK_SIZE + CASE_BLOCK_SIZE;
+    (uint64_t(CASE_ATTEMPTS) * 2 + CASE_FINAL_PASS_READS) * CASE_BLOCK_SIZE;
 
 // Pseudo-random bytes, the same on every run; the blank block is all 0xFF.
 std::vector<uint8_t> case_image();

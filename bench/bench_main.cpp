@@ -135,7 +135,10 @@ void write_intro(std::ostream &out, const Paths &paths, double bench_seconds) {
         << ":1`), so it is erased and programmed again: " << bench::CASE_ATTEMPTS << " attempts, "
         << bench::grouped(bench::CASE_DATA_BYTES)
         << " data bytes moved through the EC's data port (each attempt writes 65,536 and reads "
-           "65,536, and block 0 is read once more after the last block). It runs in three settings "
+           "65,536; after the last block the final pass reads each of the "
+        << bench::CASE_FINAL_PASS_READS << " blocks the flash erased once more, "
+        << bench::grouped(uint64_t(bench::CASE_FINAL_PASS_READS) * bench::CASE_BLOCK_SIZE)
+        << " bytes, the blank block too). It runs in three settings "
            "of the simulated PC, each once in-process through "
            "the core (as `morvi-sim` runs it) and once as `MORVI.EXE` on `vpc`:\n\n"
            "| setting | options of morvi-sim and vpc |\n|---|---|\n";
@@ -178,8 +181,10 @@ void write_cpu_text(std::ostream &out, const Measured &measured) {
            "block is counted with its instruction count, its address (CS:IP) and the phase of "
            "the flash, read from the simulated EC's request log when the block starts (after a "
            "program request's first byte: program; after a read request's: read-back until its "
-           "65,536th byte, then after read-back until the next request; after an erase request: "
-           "after erase). Port instructions are counted at their port access and left out. "
+           "65,536th byte, then after read-back until the next request, or, for a read request "
+           "that does not follow a program request (the final pass), final pass read and after "
+           "final pass read; after an erase request: after erase). Port instructions are counted "
+           "at their port access and left out. "
            "`MORVI.EXE` is linked with LTO, so the core's loops are inlined into `dos_program`; "
            "they are found by address: an inner loop is a jump from a block to one at the same or "
            "a lower address taken at least "
@@ -228,11 +233,13 @@ void write_estimate_text(std::ostream &out, const bench::HostCosts &costs) {
            "costs one I/O cycle plus the wait loop's instructions (a read wait's pause "
            "included), the first one after t sees it ready, and the byte's data access "
            "follows. So a byte costs its loop's instructions, the busy status reads rounded up "
-           "to whole polls, and two I/O cycles. A block is one attempt at a block with data: "
-           "65,536 bytes written, 65,536 read and compared, 12 request bytes, and the rest of "
-           "the attempt's instructions. Not in the model: the EC's erase of each block (while "
-           "it erases, the tool polls; a 64 KiB SPI block erase takes up to about 2 s, so add "
-           "the EC's erase time per block), retries, reading the image from disk, and the "
+           "to whole polls, and two I/O cycles. A block is one attempt at a block with data "
+           "(65,536 bytes written, 65,536 read and compared, 12 request bytes, and the rest of "
+           "the attempt's instructions) and its read in the final pass (65,536 bytes read and "
+           "compared once more, 2 request bytes, and the rest of that read's instructions), so "
+           "a plain flash reads each block twice. Not in the model: the EC's erase of each block "
+           "(while it erases, the tool polls; a 64 KiB SPI block erase takes up to about 2 s, so "
+           "add the EC's erase time per block), retries, reading the image from disk, and the "
            "screen. Images of 64 KiB, 256 KiB and 1 MiB are 1, 4 and 16 blocks, plus the fixed "
            "300 ms of the two waits.\n\n";
     bench::write_estimate_section(out, costs, pc);
@@ -343,8 +350,9 @@ int run(const Paths &paths) {
         measured.speed.push_back(
             bench::measure_host_speed(paths.work, speed_file(size), size, paths.repetitions));
     }
-    const bench::HostCosts costs = bench::host_costs(measured.split, measured.ready_profile,
-                                                     measured.busy_profile, bench::CASE_ATTEMPTS);
+    const bench::HostCosts costs =
+        bench::host_costs(measured.split, measured.ready_profile, measured.busy_profile,
+                          measured.loops, bench::CASE_ATTEMPTS, bench::CASE_FINAL_PASS_READS);
 
     const std::vector<Goal> all = goals(measured);
     std::ostringstream report;

@@ -19,6 +19,10 @@ const char *phase_name(Phase phase) {
         return "read-back";
     case PHASE_AFTER_READ:
         return "after read-back";
+    case PHASE_PASS_READ:
+        return "final pass read";
+    case PHASE_AFTER_PASS_READ:
+        return "after final pass read";
     default:
         return "other";
     }
@@ -49,14 +53,21 @@ Phase CpuProfile::current_phase() const {
     if (ec_->requests().empty()) {
         return PHASE_OTHER;
     }
-    const sim::EcRequest &last = ec_->requests().back();
+    const std::vector<sim::EcRequest> &requests = ec_->requests();
+    const sim::EcRequest &last = requests.back();
+    const bool read_back =
+        requests.size() >= 2 && requests[requests.size() - 2].code == sim::FLASH_PROGRAM;
+    const bool coming_in = last.data_bytes < sim::FLASH_BLOCK_SIZE;
     switch (last.code) {
     case sim::FLASH_ERASE:
         return PHASE_AFTER_ERASE;
     case sim::FLASH_PROGRAM:
         return PHASE_PROGRAM;
     case sim::FLASH_READ:
-        return last.data_bytes < sim::FLASH_BLOCK_SIZE ? PHASE_READ_BACK : PHASE_AFTER_READ;
+        if (read_back) {
+            return coming_in ? PHASE_READ_BACK : PHASE_AFTER_READ;
+        }
+        return coming_in ? PHASE_PASS_READ : PHASE_AFTER_PASS_READ;
     default:
         return PHASE_OTHER;
     }

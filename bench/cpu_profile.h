@@ -28,6 +28,11 @@ enum Phase {
     PHASE_PROGRAM,     // a program request and its data
     PHASE_READ_BACK,   // a read request until its last byte has come in
     PHASE_AFTER_READ,  // from there to the next request: compare, marks, the next block's reads
+    // A read request that does not follow a program request: in a plain flash, the final pass's
+    // (in /C, /B, /V and /R also the form's own reads). Then from its last byte to the next
+    // request: compare, the next block of the image.
+    PHASE_PASS_READ,
+    PHASE_AFTER_PASS_READ,
     PHASE_COUNT
 };
 

@@ -23,8 +23,10 @@ LoopKind kind_by_phase(const Loop &loop) {
     case PHASE_PROGRAM:
         return LoopKind::Program;
     case PHASE_READ_BACK:
+    case PHASE_PASS_READ:
         return LoopKind::ReadBack;
     case PHASE_AFTER_READ:
+    case PHASE_AFTER_PASS_READ:
         return LoopKind::Compare;
     case PHASE_AFTER_ERASE:
         return LoopKind::BlankCheck;
@@ -129,7 +131,7 @@ const char *source_loop(LoopKind kind) {
     case LoopKind::ReadBack:
         return "read_run in ec_read_data_run (ec_flash_read_block)";
     case LoopKind::Compare:
-        return "buffers_equal (repe cmpsb) in program_and_verify";
+        return "buffers_equal (repe cmpsb) in program_and_verify and the final pass";
     case LoopKind::BlankCheck:
         return "buffer_holds_only (repe scasb) in block_has_data";
     case LoopKind::Fill:

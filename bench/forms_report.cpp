@@ -32,7 +32,7 @@ void write_row(std::ostream &out, const FormRow &row, const FormRow &plain, cons
     out << "| " << row.form->name << " | `" << command_line(*row.form) << "` | ";
     if (!row.vpc.taken) {
         out << "not measured |";
-        for (size_t i = 0; i < 5 + answer_times_us().size(); ++i) {
+        for (size_t i = 0; i < 6 + answer_times_us().size(); ++i) {
             out << " — |";
         }
         out << "\n";
@@ -41,8 +41,8 @@ void write_row(std::ostream &out, const FormRow &row, const FormRow &plain, cons
     const TrafficRun &run = row.vpc.run;
     const RunWork work = run_work(row.split, run);
     out << run.exit_status << " | " << run.requests.erases << " | " << grouped(run.data_bytes)
-        << " | " << grouped(run.ports.traced) << " | "
-        << fixed(double(run.ports.traced) / double(run.data_bytes), 4) << " | "
+        << " | " << grouped(run.requests.final_pass_bytes) << " | " << grouped(run.ports.traced)
+        << " | " << fixed(double(run.ports.traced) / double(run.data_bytes), 4) << " | "
         << fixed(double(run.ports.traced) / double(plain.vpc.run.ports.traced), 3) << " |";
     for (double answer : answer_times_us()) {
         out << " " << fixed(run_us(answer, costs, work, pc) / US_PER_S, 2) << " s |";
@@ -88,12 +88,13 @@ void write_forms_section(std::ostream &out, const std::vector<FormRow> &rows,
     if (plain == nullptr || !plain->vpc.taken) {
         throw std::runtime_error("the forms need the plain flash first");
     }
-    out << "| form | command line | exit | erase requests | data bytes moved | accesses to the "
-           "traced ports | per data byte moved | ratio to the plain flash";
+    out << "| form | command line | exit | erase requests | data bytes moved | of them in the "
+           "final pass | accesses to the traced ports | per data byte moved | ratio to the plain "
+           "flash";
     for (double answer : answer_times_us()) {
         out << " | wall time, EC answers in " << fixed(answer, 0) << " µs";
     }
-    out << " |\n|---|---|---:|---:|---:|---:|---:|---:";
+    out << " |\n|---|---|---:|---:|---:|---:|---:|---:|---:";
     for (size_t i = 0; i < answer_times_us().size(); ++i) {
         out << "|---:";
     }
@@ -112,6 +113,15 @@ void write_forms_section(std::ostream &out, const std::vector<FormRow> &rows,
         first = false;
     }
     out << (first ? "" : ".\n\n");
+    const TrafficRun &plain_run = plain->vpc.run;
+    out << "The final pass reads each block a flash erased once more after the last block, so the "
+           "plain flash reads each of its "
+        << plain_run.requests.erases
+        << " blocks twice: " << grouped(plain_run.requests.final_pass_bytes) << " of its "
+        << grouped(plain_run.data_bytes) << " data bytes ("
+        << fixed(100.0 * double(plain_run.requests.final_pass_bytes) / double(plain_run.data_bytes),
+                 1)
+        << " %). /C on an unchanged image erases nothing and has no final pass.\n\n";
     const CompareGoal goal = compare_goal(rows);
     out << "Goal: /C on an unchanged image at most " << fixed(UNCHANGED_COMPARE_GOAL_RATIO, 2)
         << " times the port traffic of the plain flash of the same image. Measured: "

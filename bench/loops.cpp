@@ -81,6 +81,16 @@ std::vector<Loop> find_loops(const CpuProfile &profile, uint64_t min_trips) {
     return loops;
 }
 
+uint64_t instructions_in_phase(const CpuProfile &profile, const Loop &loop, Phase phase) {
+    uint64_t sum = 0;
+    for (const BlockProfile &block : profile.blocks()) {
+        if (loop.phases[phase] && inside(block, loop)) {
+            sum += block.executions[phase] * block.instructions - block.port_accesses[phase];
+        }
+    }
+    return sum;
+}
+
 double executions_per_iteration(const CpuProfile &profile, const Loop &loop, uint16_t offset) {
     uint64_t sum = 0;
     for (const BlockProfile &block : profile.blocks()) {

@@ -31,6 +31,9 @@ struct Loop {
 // By address. Back edges to the same block make one loop, whatever the phase.
 std::vector<Loop> find_loops(const CpuProfile &profile, uint64_t min_trips = HOT_LOOP_TRIPS);
 
+// The loop's instructions in one phase, its port instructions left out; 0 where it is not hot.
+uint64_t instructions_in_phase(const CpuProfile &profile, const Loop &loop, Phase phase);
+
 // How often the instruction at this offset ran in the loop's phases, per iteration.
 double executions_per_iteration(const CpuProfile &profile, const Loop &loop, uint16_t offset);
 

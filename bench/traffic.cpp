@@ -48,7 +48,17 @@ uint64_t transferred_bytes(const sim::EcModel &ec) {
 
 EcRequestCounts count_requests(const sim::EcModel &ec) {
     EcRequestCounts counts;
-    for (const sim::EcRequest &request : ec.requests()) {
+    const std::vector<sim::EcRequest> &requests = ec.requests();
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const sim::EcRequest &request = requests[i];
+        if (request.code == sim::FLASH_ERASE || request.code == sim::FLASH_PROGRAM) {
+            counts.final_pass_reads = 0;
+            counts.final_pass_bytes = 0;
+        } else if (request.code == sim::FLASH_READ && counts.erases > 0 &&
+                   requests[i - 1].code != sim::FLASH_PROGRAM) {
+            ++counts.final_pass_reads;
+            counts.final_pass_bytes += request.data_bytes;
+        }
         counts.request_bytes += 1 + uint64_t(request.parameter_count);
         const bool block_request = request.code == sim::FLASH_ERASE ||
                                    request.code == sim::FLASH_PROGRAM ||

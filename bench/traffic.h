@@ -37,6 +37,10 @@ struct EcRequestCounts {
     uint64_t read_bytes = 0;         // data bytes the read requests gave the host
     uint64_t request_bytes = 0;      // to the command port, request codes and parameters
     uint8_t first_block_request = 0; // erase, program or read: what the tool did first to a block
+    // The final pass: the reads after the last erase or program request, but for the read-back
+    // that follows a program. (For /C a last block left untouched would count its own read.)
+    uint64_t final_pass_reads = 0;
+    uint64_t final_pass_bytes = 0;
 };
 
 struct TrafficRun {

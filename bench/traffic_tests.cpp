@@ -40,6 +40,9 @@ TEST_P(FlashTraffic, ReadyEcStaysWithinTheTrafficAndInstructionGoals) {
     EXPECT_EQ(run.exit_status, 0) << run.failure;
     EXPECT_TRUE(run.flash_holds_image);
     EXPECT_EQ(run.data_bytes, bench::CASE_DATA_BYTES);
+    EXPECT_EQ(run.requests.final_pass_reads, bench::CASE_FINAL_PASS_READS);
+    EXPECT_EQ(run.requests.final_pass_bytes,
+              uint64_t(bench::CASE_FINAL_PASS_READS) * bench::CASE_BLOCK_SIZE);
     EXPECT_EQ(run.clock_reads, 0u);
     EXPECT_LE(bench::floor_ratio(run), bench::TRAFFIC_GOAL_RATIO);
     if (platform.flash_counting_instructions != nullptr) {
@@ -59,8 +62,9 @@ TEST_P(FlashTraffic, SlowEraseReadsTheClockOncePerIntervalOfBusyReads) {
     EXPECT_EQ(run.clock_reads, CASE_ERASES * (SLOW_ERASE_READS / CLOCK_POLL_INTERVAL));
 }
 
-// /C reads each block of an unchanged image once and writes nothing: about half the traffic of
-// the plain flash, which writes each block and reads it back.
+// /C reads each block of an unchanged image once and writes nothing, so it has no final pass:
+// about a third of the traffic of the plain flash, which writes each block, reads it back and
+// reads it once more in the final pass.
 TEST_P(FlashTraffic, UnchangedImageUnderCMovesAtMostHalfThePlainFlashTraffic) {
     const std::string parent = folder();
     const bench::FormRun plain =
@@ -69,9 +73,11 @@ TEST_P(FlashTraffic, UnchangedImageUnderCMovesAtMostHalfThePlainFlashTraffic) {
         bench::run_form(bench::unchanged_compare_form(), parent, GetParam().flash);
     ASSERT_TRUE(plain.taken);
     EXPECT_EQ(plain.run.requests.erases, bench::FORMS_IMAGE_BLOCKS);
+    EXPECT_EQ(plain.run.requests.final_pass_reads, bench::FORMS_IMAGE_BLOCKS);
     ASSERT_TRUE(compare.taken) << compare.why;
     EXPECT_EQ(compare.run.requests.erases, 0u);
     EXPECT_EQ(compare.run.requests.programs, 0u);
+    EXPECT_EQ(compare.run.requests.final_pass_reads, 0u);
     EXPECT_LE(double(compare.run.ports.traced) / double(plain.run.ports.traced),
               bench::UNCHANGED_COMPARE_GOAL_RATIO);
 }

@@ -20,12 +20,14 @@ struct HostCosts {
     double write_poll = 0;    // one more status read in a write wait
     double read_poll = 0;     // one more status read in a read wait, with its pause
     double attempt_other = 0; // the rest of one attempt: requests, fill, marks, blank check
+    double pass_other = 0;    // the rest of one read of the final pass: request, fill, the image
 };
 
 // ready: the run with an EC that is always ready; busy: the same flash with one busy status
-// read after every byte, which shows what one more poll costs.
+// read after every byte, which shows what one more poll costs. loops: the ready run's, named.
 HostCosts host_costs(const CpuSplit &ready, const CpuProfile &ready_profile,
-                     const CpuProfile &busy_profile, uint32_t attempts);
+                     const CpuProfile &busy_profile, const std::vector<NamedLoop> &loops,
+                     uint32_t attempts, uint32_t pass_reads);
 
 struct PcModel {
     double io_us = 1.0;               // one port access on the LPC bus
@@ -37,6 +39,8 @@ double byte_us(double answer_us, double loop_instructions, double poll_instructi
                const PcModel &pc);
 // One attempt at a block with data: 65,536 bytes out, 65,536 back, the compare, the rest.
 double attempt_us(double answer_us, const HostCosts &costs, const PcModel &pc);
+// One read of the final pass: 65,536 bytes back, the compare, the rest.
+double pass_read_us(double answer_us, const HostCosts &costs, const PcModel &pc);
 
 // What one whole run does, for a form of the command line: the data bytes it writes and reads,
 // its request bytes, and the instructions besides its transfer loops, its delays and its port

@@ -15,6 +15,7 @@ set(MORVI_CORE_SOURCES
     driver/command_line.cpp
     driver/ec_session.cpp
     driver/failure_lines.cpp
+    driver/final_pass.cpp
     driver/flash_copy.cpp
     driver/flash_makers.cpp
     driver/flash_sequence.cpp

@@ -29,8 +29,11 @@ void print_failure(Outcome end, int16_t block) {
     case TOO_MANY_BLOCKS:
         stdout_print(FILE_TOO_LARGE, image_file_name());
         break;
-    case BLOCK_0_LOST:
-        stdout_print(BLOCK_0_OVERWRITTEN);
+    case OVERWRITTEN:
+        stdout_print(BLOCK_OVERWRITTEN, block_number(block));
+        break;
+    case NOT_ERASED:
+        stdout_print(BLOCK_NOT_ERASED, block_number(block));
         break;
     case NOT_SAME_TWICE:
         stdout_print(BLOCK_NOT_SAME_TWICE, block_number(block));

@@ -4,6 +4,7 @@
 #include "controller/ec_flash_requests.h"
 #include "controller/handshake.h"
 #include "driver/backup_session.h"
+#include "driver/final_pass.h"
 #include "driver/flash_copy.h"
 #include "driver/image_file.h"
 #include "driver/messages.h"
@@ -13,8 +14,6 @@
 #include "driver/restore.h"
 
 namespace {
-
-const uint8_t FIRST_BLOCK = 0;
 
 uint32_t image_bytes;
 FlashChoices chosen;
@@ -91,34 +90,21 @@ Outcome write_blocks(void) {
     }
 }
 
-// A flash smaller than the image wraps its addresses, so a later block may have landed on block 0
-// after block 0 verified; the first wrap lands there. A wrap onto another block goes unseen unless
-// it reaches block 0 too; /V after the flash reads every block.
-Outcome check_block_zero(void) {
-    Outcome read = read_image_block_0_again();
-    if (read != DONE) {
-        return read;
-    }
-    ec_flash_read_block(FIRST_BLOCK, readback_buffer_a, readback_buffer_b);
-    if (ec_not_responding()) {
-        return EC_SILENT;
-    }
-    return readback_matches_image() ? DONE : BLOCK_0_LOST;
-}
-
+// The final pass reads the untouched blocks of /C as well: a later block that was written may
+// have wrapped onto one of them, and only a read shows it.
 Outcome write_image(void) {
     Outcome end = write_blocks();
-    if (end == DONE && block_after_0_changed()) {
-        end = check_block_zero();
+    if (end == DONE) {
+        end = final_pass(ExpectedBlocks{image_file_from_start, read_next_image_block, true});
     }
     return end;
 }
 
 // The stop rule writes whole blocks only; say so when that leaves part of the file behind.
 void warn_unwritten_bytes(void) {
-    uint32_t written = static_cast<uint32_t>(block_index) * BLOCK_SIZE;
-    if (image_bytes > written) {
-        stdout_print(BYTES_NOT_WRITTEN, static_cast<unsigned long>(image_bytes - written));
+    uint32_t unwritten = bytes_past_blocks(image_bytes, block_index);
+    if (unwritten > 0) {
+        stdout_print(BYTES_NOT_WRITTEN, static_cast<unsigned long>(unwritten));
     }
 }
 

@@ -40,13 +40,14 @@ Outcome read_image_block(bool *more) {
     return DONE;
 }
 
-Outcome read_image_block_0_again(void) {
-    if (!file_rewind(image_stream)) {
-        return READ_ERROR;
-    }
+bool image_file_from_start(void) {
+    return file_rewind(image_stream);
+}
+
+bool read_next_image_block(void) {
     fill_image_buffers();
     read_block_halves();
-    return file_read_failed(image_stream) ? READ_ERROR : DONE;
+    return !file_read_failed(image_stream);
 }
 
 void image_file_close(void) {
@@ -66,6 +67,11 @@ uint16_t image_blocks(uint32_t size) {
         return 1;
     }
     return blocks > MAX_BLOCKS ? MAX_BLOCKS : static_cast<uint16_t>(blocks);
+}
+
+uint32_t bytes_past_blocks(uint32_t size, int16_t blocks) {
+    uint32_t taken = static_cast<uint32_t>(blocks) * BLOCK_SIZE;
+    return size > taken ? size - taken : 0;
 }
 
 void reset_image_file_state(void) {

@@ -51,13 +51,14 @@ const char DRIVES_ARE_ONE_DRIVE[] =
 
 const char FLASH_OK[] = "EC rom flash ok. Please remove all power source to reset EC.\n";
 const char BYTES_NOT_WRITTEN[] = "WARNING: %lu bytes at the end of the image were not written.\n";
+const char BYTES_NOT_COMPARED[] = "WARNING: %lu bytes at the end of the image were not compared.\n";
 const char NOT_ENOUGH_MEMORY[] = "ERROR!! Not enough memory.\n";
 const char KBC_DOES_NOT_RESPOND[] = "ERROR!! Port 60/64 does not respond.\n";
 const char BLOCK_VERIFY_FAILED[] = "ERROR!! Block %X verify failed.\n";
 const char EC_DOES_NOT_RESPOND[] = "ERROR!! EC does not respond.\n";
 const char FILE_READ_ERROR[] = "ERROR!! File %s read error.\n";
-const char BLOCK_0_OVERWRITTEN[] =
-    "ERROR!! Block 0 was overwritten: image larger than the flash.\n";
+const char BLOCK_OVERWRITTEN[] = "ERROR!! Block %X was overwritten: image larger than the flash.\n";
+const char BLOCK_NOT_ERASED[] = "ERROR!! Block %X was not erased.\n";
 const char FILE_WRITE_ERROR[] = "ERROR!! File %s write error.\n";
 const char BLOCK_NOT_SAME_TWICE[] = "ERROR!! Block %X does not read the same twice.\n";
 const char BLOCK_DIFFERS[] = "ERROR!! Block %X differs from the image.\n";

@@ -133,7 +133,7 @@ int run_with_image(const CommandLine &line) {
         return EXIT_NOTHING_SENT;
     }
     if (line.form == FORM_VERIFY) {
-        return run_verify(image, line.image_name);
+        return run_verify(image, line.image_name, image_size);
     }
     FlashChoices choices = {line.backup_name != nullptr, line.changed_only};
     return run_flash_sequence(image, line.image_name, image_size, choices);
@@ -185,5 +185,6 @@ void reset_program_state(void) {
     reset_output_file_state();
     reset_restore_state();
     reset_flash_sequence_state();
+    reset_verify_form_state();
     flash_id = 0;
 }

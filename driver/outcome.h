@@ -12,7 +12,8 @@ enum Outcome {
     EC_SILENT,       // the EC stopped answering
     READ_ERROR,      // the image could not be read
     TOO_MANY_BLOCKS, // the image still held a block 256
-    BLOCK_0_LOST,    // block 0 no longer held the image at the end
+    OVERWRITTEN,     // at the end a block did not hold its image: a later one wrapped onto it
+    NOT_ERASED,      // at the end a blank block did not read blank: its erase did not take
     NOT_SAME_TWICE,  // a block never gave two equal reads in a row
     WRITE_ERROR,     // the file the run writes could not take a block
 };

@@ -31,7 +31,13 @@ void draw_labels(void) {
     draw_verify_label();
 }
 
+// A start-up line that wrapped onto row 9 (a narrow screen, a long image name) would show
+// through the Read row's marks.
 void draw_read_label(void) {
+    console_goto(LABEL_COLUMN, READ_ROW);
+    for (uint16_t column = LABEL_COLUMN; column <= console_columns(); ++column) {
+        console_write(" ");
+    }
     console_goto(LABEL_COLUMN, READ_ROW);
     console_write("Read    :\n");
 }

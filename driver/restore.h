@@ -8,12 +8,14 @@
 
 // Called before the block's first erase.
 void note_block_changed(int16_t block);
+bool block_changed(int16_t block);
 bool any_block_changed(void);
-// Only a later block that was written can have wrapped onto block 0.
-bool block_after_0_changed(void);
+// -1 when none was.
+int16_t last_changed_block(void);
 
 // Writes every changed block back from the completed output file (erase, program unless blank,
-// read back, compare, as a flash does), block_index counting. True when every one verified.
+// read back, compare, as a flash does), block_index counting, then reads each of them once more
+// (the final pass). True when every one verified and the final pass found each as written.
 bool restore_changed_blocks(void);
 
 void reset_restore_state(void);

@@ -14,6 +14,8 @@ namespace {
 
 const int16_t NO_BLOCK = -1;
 
+uint32_t image_bytes;
+
 // Every block is compared and marked, so the row shows all that differ; the first is named.
 Outcome compare_blocks(int16_t *first_differing) {
     for (block_index = 0;; ++block_index) {
@@ -51,12 +53,22 @@ int verify_body(void) {
         return EXIT_VERIFY_DIFFERS;
     }
     stdout_print(VERIFY_OK);
+    // As a flash would leave them unwritten, the stop rule leaves them uncompared.
+    uint32_t uncompared = bytes_past_blocks(image_bytes, block_index);
+    if (uncompared > 0) {
+        stdout_print(BYTES_NOT_COMPARED, static_cast<unsigned long>(uncompared));
+    }
     return EXIT_DONE;
 }
 
 } // namespace
 
-int run_verify(Stream image, const char *image_name) {
+int run_verify(Stream image, const char *image_name, uint32_t image_size) {
     image_file_take(image, image_name);
+    image_bytes = image_size;
     return run_in_ec_session(FormFrame{draw_verify_label, true, verify_body});
+}
+
+void reset_verify_form_state(void) {
+    image_bytes = 0;
 }

@@ -4,7 +4,12 @@
 
 #include "platform/platform.h"
 
-// Takes ownership of the open image and closes it. Returns the exit status.
-int run_verify(Stream image, const char *image_name);
+#include <stdint.h>
+
+// Takes ownership of the open image and closes it; image_size is the size the file system
+// reports. Returns the exit status.
+int run_verify(Stream image, const char *image_name, uint32_t image_size);
+
+void reset_verify_form_state(void);
 
 #endif

@@ -28,7 +28,8 @@ namespace {
 
 const uint32_t BLOCK = 65536;
 const uint32_t HALF = BLOCK / 2;
-const uint32_t MAX_IMAGE_BLOCKS = 3;
+// Four blocks reach the two-bank image (A, B, A, B') on a flash of two.
+const uint32_t MAX_IMAGE_BLOCKS = 4;
 const uint32_t FLASH_SIZE_STEP = 16384;
 const uint32_t MAX_FLASH_STEPS = 16; // 16 KiB to 256 KiB
 const uint8_t ERASED = 0xFF;
@@ -57,7 +58,7 @@ const char *const SCREEN_SIZES[] = {"80x25", "80x50", "40x25", "132x60"};
 std::string fault_text(FuzzedDataProvider &in) {
     const std::string block =
         std::to_string(in.ConsumeIntegralInRange<uint32_t>(0, MAX_FAULT_BLOCK));
-    switch (in.ConsumeIntegralInRange(0, 9)) {
+    switch (in.ConsumeIntegralInRange(0, 10)) {
     case 0:
         return "corrupt:" + block + ":" + std::to_string(in.ConsumeIntegral<uint16_t>()) + ":" +
                std::to_string(in.PickValueInArray(CORRUPT_COUNTS));
@@ -70,7 +71,8 @@ std::string fault_text(FuzzedDataProvider &in) {
     case 4:
         return "read-error:" + block;
     case 5:
-        return "read-error:" + block + ":" + std::to_string(in.ConsumeIntegralInRange(1, 2));
+        // Pass 3 is the final pass's read of the image.
+        return "read-error:" + block + ":" + std::to_string(in.ConsumeIntegralInRange(1, 3));
     case 6:
         return "flaky-read:" + block + ":" +
                std::to_string(in.ConsumeIntegralInRange<uint32_t>(1, MAX_FLAKY_COUNT));
@@ -78,8 +80,10 @@ std::string fault_text(FuzzedDataProvider &in) {
         return "no-memory:" + std::to_string(in.ConsumeIntegralInRange(1, 4));
     case 8:
         return "kbc-stuck:" + std::to_string(in.ConsumeIntegralInRange(1, 2));
-    default:
+    case 9:
         return "write-error:" + block;
+    default:
+        return "ignore-erase:" + block;
     }
 }
 

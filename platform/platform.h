@@ -58,7 +58,7 @@ bool file_is_disk_file(Stream stream);
 // file larger than the memory it can get is told apart from a read error.
 enum ReadThroughResult { READ_THROUGH_OK, READ_THROUGH_FAILED, READ_THROUGH_NO_MEMORY };
 ReadThroughResult file_read_through(Stream stream);
-// Back to the start of the file, for a second look at its first block; false when that fails.
+// Back to the start of the file, for the final pass to read it again; false when that fails.
 bool file_rewind(Stream stream);
 
 // Files the tool writes (a backup, a copy of the flash). It never overwrites one: creating a

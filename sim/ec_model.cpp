@@ -170,9 +170,12 @@ void EcModel::erase() {
     if (request.parameters[0] != SPI_BLOCK_ERASE) {
         return;
     }
-    const uint32_t base = request_address() & ~(FLASH_BLOCK_SIZE - 1);
-    for (uint32_t i = 0; i < FLASH_BLOCK_SIZE; ++i) {
-        flash_[flash_index(base + i)] = ERASED_BYTE;
+    // Acknowledged and busy as ever; only the flash keeps what it held.
+    if (find_fault(faults_, FaultKind::IgnoreErase, request.parameters[1]) == nullptr) {
+        const uint32_t base = request_address() & ~(FLASH_BLOCK_SIZE - 1);
+        for (uint32_t i = 0; i < FLASH_BLOCK_SIZE; ++i) {
+            flash_[flash_index(base + i)] = ERASED_BYTE;
+        }
     }
     busy_ = erase_latency_;
     if (find_fault(faults_, FaultKind::StuckIbf, request.parameters[1]) != nullptr) {

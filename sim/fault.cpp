@@ -47,11 +47,12 @@ constexpr FaultForm FAULT_FORMS[] = {
      FaultKind::ReadError,
      1,
      2,
-     {BLOCK_FIELD, {"PASS", CHECK_PASS, FLASH_PASS, &Fault::pass}}},
+     {BLOCK_FIELD, {"PASS", CHECK_PASS, FINAL_PASS, &Fault::pass}}},
     {"write-error", FaultKind::WriteError, 1, 1, {BLOCK_FIELD}},
     {"flaky-read", FaultKind::FlakyRead, 2, 2, {BLOCK_FIELD, {"N", 1, UINT32_MAX, &Fault::count}}},
     {"no-memory", FaultKind::NoMemory, 1, 1, {{"N", 1, MAX_BUFFER_NUMBER, &Fault::count}}},
     {"kbc-stuck", FaultKind::KbcStuck, 1, 1, {{"N", 1, MAX_KBC_COMMAND_NUMBER, &Fault::count}}},
+    {"ignore-erase", FaultKind::IgnoreErase, 1, 1, {BLOCK_FIELD}},
 };
 
 // Forms without numbers, tried before the numbered ones.

@@ -17,26 +17,29 @@ enum class FaultKind {
     WriteError,
     FlakyRead,
     NoMemory,
-    KbcStuck
+    KbcStuck,
+    IgnoreErase // the erase request of BLOCK is acknowledged and does nothing
 };
 
 struct Fault {
     FaultKind kind;
-    uint32_t block = 0;  // Corrupt, Silent, StuckIbf, ReadError, WriteError, FlakyRead
+    uint32_t block = 0;  // Corrupt, Silent, StuckIbf, ReadError, WriteError, FlakyRead,
+                         // IgnoreErase
     uint32_t offset = 0; // Corrupt
     uint32_t count = 0;  // Corrupt: programs affected; FlakyRead: read requests affected;
                          // NoMemory / KbcStuck: which one (1-based)
-    uint32_t pass = 1;   // ReadError: the tool's pass over the image that fails (1 or 2)
+    uint32_t pass = 1;   // ReadError: the tool's pass over the image that fails (1 to 3)
 };
 
 // A pass over the image begins with each read from its start: the check before anything is
-// sent is pass 1, the flashing sequence's own read pass 2.
+// sent is pass 1, the flashing sequence's own read pass 2, the final pass's read pass 3.
 constexpr uint32_t CHECK_PASS = 1;
 constexpr uint32_t FLASH_PASS = 2;
+constexpr uint32_t FINAL_PASS = 3;
 
 // "corrupt:BLOCK:OFFSET:COUNT", "silent:BLOCK", "silent:id", "stuck-ibf:BLOCK",
-// "read-error:BLOCK[:PASS]", "write-error:BLOCK", "flaky-read:BLOCK:N", "no-memory:N" or
-// "kbc-stuck:N". On failure returns false and says why in error.
+// "read-error:BLOCK[:PASS]", "write-error:BLOCK", "flaky-read:BLOCK:N", "no-memory:N",
+// "kbc-stuck:N" or "ignore-erase:BLOCK". On failure returns false and says why in error.
 bool parse_fault(const std::string &text, Fault &fault, std::string &error);
 
 // The first fault of that kind naming that block, or null.

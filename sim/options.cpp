@@ -66,7 +66,7 @@ void define_options(CLI::App &app, Program program, SimOptions &options, RawOpti
     app.add_option("--fault", raw.faults,
                    "corrupt:BLOCK:OFFSET:COUNT, silent:BLOCK, silent:id, stuck-ibf:BLOCK, "
                    "read-error:BLOCK[:PASS], write-error:BLOCK, flaky-read:BLOCK:N, "
-                   "no-memory:N, kbc-stuck:N");
+                   "no-memory:N, kbc-stuck:N, ignore-erase:BLOCK");
     app.add_flag("--no-ec", options.config.no_ec, "nothing answers at any EC port");
     app.add_flag("--no-kbc", options.config.no_kbc, "nothing answers at 0x60/0x64");
     app.add_option("--ec-latency", raw.ec_latency, "busy status reads after each byte");

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the sim_run target (runs worth starting from) and the inputs of its
-open findings (fuzz/findings/sim_run), each encoded the way sim_run_fuzzer.cpp reads its input
-with FuzzedDataProvider: integers from the end of the input, most significant byte first. Run it
-again after changing what the harness reads."""
+open findings (fuzz/findings/sim_run, when there are any), each encoded the way
+sim_run_fuzzer.cpp reads its input with FuzzedDataProvider: integers from the end of the input,
+most significant byte first. Run it again after changing what the harness reads."""
 import os
 
 BLOCK = 65536
 SCREENS = ["80x25", "80x50", "40x25", "132x60"]
 KINDS = ["corrupt", "silent", "silent:id", "stuck-ibf", "read-error", "read-error-pass",
-         "flaky-read", "no-memory", "kbc-stuck", "write-error"]
+         "flaky-read", "no-memory", "kbc-stuck", "write-error", "ignore-erase"]
+MAX_IMAGE_BLOCKS = 4
 CORRUPT_COUNTS = [1, 2, 9, 10, 11, 19, 20]
 
 
@@ -67,13 +68,13 @@ def encode(flash_kib=256, flash_id=0xEF, pair=0, latency=0, erase_latency=100, s
         run.integer(1 if missing == "ec" else 0, 0, 255)
     run.integer(len(faults), 0, 3, 32)
     for kind, block, *rest in faults:
-        run.integer(block, 0, 3, 32)
-        run.integer(KINDS.index(kind), 0, 9, 32)
+        run.integer(block, 0, MAX_IMAGE_BLOCKS, 32)
+        run.integer(KINDS.index(kind), 0, len(KINDS) - 1, 32)
         if kind == "corrupt":
             run.integer(rest[0], 0, 65535, 16)
             run.integer(CORRUPT_COUNTS.index(rest[1]), 0, len(CORRUPT_COUNTS) - 1, 64)
         elif kind == "read-error-pass":
-            run.integer(rest[0], 1, 2, 32)
+            run.integer(rest[0], 1, 3, 32)
         elif kind == "flaky-read":
             run.integer(rest[0], 1, 3, 32)
         elif kind in ("no-memory", "kbc-stuck"):
@@ -85,7 +86,7 @@ def encode(flash_kib=256, flash_id=0xEF, pair=0, latency=0, erase_latency=100, s
     else:
         run.integer(1, 0, 7, 32)
         run.integer(option, 0, 3, 32)
-    run.integer(size, 0, 3 * BLOCK + BLOCK // 2 - 1, 32)
+    run.integer(size, 0, MAX_IMAGE_BLOCKS * BLOCK + BLOCK // 2 - 1, 32)
     for k in range((size + BLOCK - 1) // BLOCK):
         fill(run, (blocks or {}).get(k, ("random", k + 1)), min(BLOCK, size - k * BLOCK))
     flash_size = flash_kib * 1024
@@ -178,25 +179,41 @@ SEEDS = {
     "read_exists_already": encode(form="/R", saved_before=True, lower=True),
     "identify": encode(form="/I", flash_id=0xC2, option=None),
     "identify_silent": encode(form="/I", faults=[("silent:id", 0)]),
-}
-
-# Found by the long runs and still open: see fuzz/README.md.
-FINDINGS = {
+    # The final pass. The first two were findings of the long runs while only block 0 was read
+    # again: a blank block's erase wrapped onto a block with data after it had verified.
     "blank_block_0_hides_a_wrapped_erase":
         encode(flash_kib=64, blocks={0: ("blank",), 2: ("blank",)}),
     "blank_blocks_erase_a_wrapped_block_1":
         encode(flash_kib=80, flash_id=0xFF, erase_latency=158, screen="132x60", size=196822,
                blocks={0: ("blank",), 1: ("byte", 214, 0x00), 2: ("blank",), 3: ("blank",)}),
+    "two_banks_that_agree":
+        encode(flash_kib=128, size=4 * BLOCK,
+               blocks={0: ("random", 1), 1: ("random", 2), 2: ("random", 1), 3: ("random", 2)}),
+    "two_banks_that_differ":
+        encode(flash_kib=128, size=4 * BLOCK,
+               blocks={0: ("random", 1), 1: ("random", 2), 2: ("random", 1), 3: ("random", 3)}),
+    "erase_not_taken":
+        encode(faults=[("ignore-erase", 1)], blocks={1: ("blank",)}, old_flash=("random", 7)),
+    "backup_erase_not_taken_restored":
+        encode(form="/B", faults=[("ignore-erase", 1)], blocks={1: ("blank",)},
+               old_flash=("random", 7)),
+    "read_error_in_the_final_pass": encode(faults=[("read-error-pass", 1, 3)]),
 }
+
+# Found by the long runs and still open: see fuzz/README.md. None at present.
+FINDINGS = {}
 
 
 def write_all(folder, inputs):
+    """The folder holds exactly these inputs; with none it is removed."""
     os.makedirs(folder, exist_ok=True)
     for name in os.listdir(folder):
         os.remove(os.path.join(folder, name))
     for name, data in inputs.items():
         with open(os.path.join(folder, name), "wb") as run:
             run.write(data)
+    if not inputs:
+        os.rmdir(folder)
 
 
 if __name__ == "__main__":

@@ -24,7 +24,8 @@ const char *const DECIDED_MESSAGES[] = {
     "ERROR!! Port 60/64 does not respond.",
     "ERROR!! Block %X verify failed.",
     "ERROR!! EC does not respond.",
-    "ERROR!! Block 0 was overwritten: image larger than the flash.",
+    "ERROR!! Block %X was overwritten: image larger than the flash.",
+    "ERROR!! Block %X was not erased.",
     "EC rom flash ok. Please remove all power source to reset EC.",
     "WARNING: %lu bytes at the end of the image were not written.",
 };

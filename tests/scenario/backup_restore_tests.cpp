@@ -58,7 +58,7 @@ TEST(Backup, CopiesEveryBlockTheImageWritesBeforeTheFirstEraseThenFlashes) {
     EXPECT_EQ(result.flash, written_over(old_flash, run.image, IMAGE_BLOCKS));
     EXPECT_EQ(command_bytes(result.trace, 0x66),
               requests({START, BACKUP_READS, block_loop_requests(data_blocks(IMAGE_BLOCKS)),
-                        block_zero_check(IMAGE_BLOCKS), LEAVE}));
+                        final_pass(IMAGE_BLOCKS), LEAVE}));
     EXPECT_EQ(trace_lines(result.trace, KBC_AND_PIC_PORTS), KEYBOARD_OFF_AND_ON);
     EXPECT_EQ(result.screen,
               reading_flash_screen("***", progress_rows("***", "***", "***"), {CLOSING_LINE}));
@@ -77,12 +77,14 @@ const RestoreCase RESTORE_CASES[] = {
      {"--fault", "corrupt:1:100:10"},
      "**",
      "ERROR!! Block 1 verify failed.",
-     requests({write_requests(0), write_requests(1, 10), write_requests(0), write_requests(1)})},
+     requests({write_requests(0), write_requests(1, 10), write_requests(0), write_requests(1),
+               final_pass(2)})},
     {"ImageReadErrorInTheSecondPass",
      {"--fault", "read-error:2:2"},
      "**",
      "ERROR!! File IMAGE.BIN read error.",
-     requests({write_requests(0), write_requests(1), write_requests(0), write_requests(1)})},
+     requests({write_requests(0), write_requests(1), write_requests(0), write_requests(1),
+               final_pass(2)})},
 };
 
 TEST(Restore, AFailedFlashWritesBackEveryBlockItChangedBeforeTheEcLeaves) {
@@ -104,7 +106,8 @@ TEST(Restore, AFailedFlashWritesBackEveryBlockItChangedBeforeTheEcLeaves) {
     }
 }
 
-// The flash wraps at 64 KiB: block 1 lands on block 0, and the backup's block 1 is block 0 too.
+// The flash wraps at 64 KiB: block 1 lands on block 0, and the backup's block 1 is block 0 too,
+// so the write-back of block 1 puts back what block 0 held, and the restore's pass finds both.
 TEST(Restore, Block0OverwrittenByAnImageLargerThanTheFlashIsWrittenBack) {
     const std::vector<uint8_t> old_flash = old_flash_pattern(BLOCK);
     SimRun run = flash_run(pattern_image(2 * BLOCK), {"--flash-size", "65536"});
@@ -116,11 +119,72 @@ TEST(Restore, Block0OverwrittenByAnImageLargerThanTheFlashIsWrittenBack) {
     EXPECT_EQ(run_file(run, "OLD.BIN"), requests({old_flash, old_flash}));
     EXPECT_EQ(command_bytes(result.trace, 0x66),
               requests({START, read_requests(2), write_requests(0), write_requests(1),
-                        read_request(0), write_requests(0), write_requests(1), LEAVE}));
+                        final_pass_rereading({10}), write_requests(0), write_requests(1),
+                        final_pass(2), LEAVE}));
     EXPECT_EQ(result.screen,
               reading_flash_screen(
                   "**", progress_rows("**", "**", "**"),
                   {"ERROR!! Block 0 was overwritten: image larger than the flash.", RESTORED}));
+}
+
+struct EraseNotTakenCase {
+    const char *name;
+    std::vector<std::string> faults;
+    std::vector<uint8_t> image;
+    std::vector<uint8_t> old_flash;
+    int status;
+    std::vector<uint8_t> flash_requests; // after the backup's reads, up to the leave request
+    std::vector<std::string> lines;
+};
+
+std::vector<uint8_t> with_blank_block_1(std::vector<uint8_t> bytes) {
+    std::fill(bytes.begin() + BLOCK, bytes.begin() + 2 * BLOCK, 0xFF);
+    return bytes;
+}
+
+// Block 1's erase request is acknowledged and does nothing, in the flash and in the write-back.
+const EraseNotTakenCase ERASE_NOT_TAKEN_CASES[] = {
+    // Blank block 1 still holds the old bytes: the final pass finds it, and the write-back of
+    // every block the flash changed puts them back, which needs no erase.
+    {"InTheFlash",
+     {"--fault", "ignore-erase:1"},
+     with_blank_block_1(pattern_image(IMAGE_BLOCKS *BLOCK)),
+     old_flash_pattern(),
+     5,
+     requests({write_requests(0), write_requests(1, 1, false), write_requests(2),
+               final_pass_rereading({1, 10}), write_requests(0), write_requests(1),
+               write_requests(2), final_pass(3)}),
+     {"ERROR!! Block 1 was not erased.", RESTORED}},
+    // Block 1 was blank before the flash: its write-back is an erase alone, which leaves the
+    // image's bytes there, and the restore's pass finds them.
+    {"InTheWriteBack",
+     {"--fault", "ignore-erase:1", "--fault", "corrupt:2:100:10"},
+     pattern_image(IMAGE_BLOCKS *BLOCK),
+     with_blank_block_1(old_flash_pattern()),
+     3,
+     requests({write_requests(0), write_requests(1), write_requests(2, 10), write_requests(0),
+               write_requests(1, 1, false), write_requests(2), final_pass_rereading({1, 10})}),
+     {"ERROR!! Block 2 verify failed.", NOT_RESTORED}},
+};
+
+TEST(Restore, AnEraseThatDidNotTakeIsFoundByTheFinalPass) {
+    for (const EraseNotTakenCase &c : ERASE_NOT_TAKEN_CASES) {
+        SCOPED_TRACE(c.name);
+        SimRun run = flash_run(c.image, c.faults, c.name);
+        run.tool_args = {"@IMAGE", "/B:OLD.BIN"};
+        give_old_flash(run, c.old_flash);
+        SimResult result = run_sim(run);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(run_file(run, "OLD.BIN"), first_blocks(c.old_flash, IMAGE_BLOCKS));
+        if (c.status == 5) {
+            EXPECT_EQ(result.flash, c.old_flash);
+        }
+        EXPECT_EQ(command_bytes(result.trace, 0x66),
+                  requests({START, BACKUP_READS, c.flash_requests, LEAVE}));
+        EXPECT_EQ(trace_lines(result.trace, KBC_AND_PIC_PORTS), KEYBOARD_OFF_AND_ON);
+        EXPECT_EQ(result.screen,
+                  reading_flash_screen("***", progress_rows("***", "***", "***"), c.lines));
+    }
 }
 
 TEST(Restore, AWriteBackThatFailsTooEndsWith3) {

@@ -72,8 +72,9 @@ TEST_P(AlmostBlankBlock, IsProgrammedReadBackAndVerified) {
     std::vector<uint8_t> block(run.image);
     block.resize(BLOCK, 0xFF);
     EXPECT_TRUE(data_written(result.trace) == block) << "the program data is not the block";
-    // The identity byte, the drop read at start-up, and the whole block read back.
-    EXPECT_EQ(count_accesses(result.trace, 'R', EC_DATA_PORT), 1 + 1 + BLOCK);
+    // The identity byte, the drop read at start-up, the whole block read back, and read once more
+    // by the final pass.
+    EXPECT_EQ(count_accesses(result.trace, 'R', EC_DATA_PORT), 1 + 1 + BLOCK + final_pass_reads(1));
     ASSERT_EQ(result.flash.size(), DEFAULT_TEST_FLASH_SIZE);
     for (size_t offset : c.offsets) {
         EXPECT_EQ(result.flash[offset], run.image[offset]) << "at " << offset;

@@ -18,6 +18,10 @@ std::vector<uint8_t> requests(std::initializer_list<std::vector<uint8_t>> parts)
     return bytes;
 }
 
+std::vector<uint8_t> first_blocks_of(const std::vector<uint8_t> &bytes, size_t blocks) {
+    return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(blocks * BLOCK));
+}
+
 const std::vector<uint8_t> START = {REQUEST_ENTER, REQUEST_READ_ID};
 const std::vector<uint8_t> LEAVE = {REQUEST_LEAVE};
 
@@ -47,15 +51,15 @@ struct ChangedCase {
 };
 
 const ChangedCase CHANGED_CASES[] = {
-    // A re-flash of an unchanged image erases nothing; with no block written after block 0,
-    // nothing can have wrapped onto it.
+    // A re-flash of an unchanged image erases nothing, so nothing can have moved: no final pass.
     {"Unchanged", {}, {}, "----", requests({START, read_requests(4, 1), LEAVE})},
+    // The final pass reads every block up to the last one written, the untouched ones too.
     {"TwoChanged",
      {1, 2},
      {},
      "-**-",
      requests({START, read_requests(1, 1), read_request(1), write_requests(1), read_request(2),
-               write_requests(2, 1, false), read_request(3), read_request(0), LEAVE})},
+               write_requests(2, 1, false), read_request(3), final_pass(3), LEAVE})},
     // A read that comes back wrong is no proof of an equal block: it is written.
     {"FlakyReadOfAnEqualBlock",
      {},
@@ -66,7 +70,7 @@ const ChangedCase CHANGED_CASES[] = {
                read_request(1),
                write_requests(1),
                {REQUEST_READ, 2, REQUEST_READ, 3},
-               read_request(0),
+               final_pass(2),
                LEAVE})},
 };
 
@@ -87,7 +91,27 @@ TEST(ChangedOnly, LeavesABlockThatEqualsTheImageUntouched) {
     }
 }
 
-// With /B, only the blocks written need writing back after a failure.
+// A block found equal is not erased, but a later block may still wrap onto it: the flash holds
+// A and B of the image A, B, C, so C's read finds A, C is written over it, and only the final
+// pass's read of untouched block 0 shows that the image does not fit.
+TEST(ChangedOnly, AWrapOntoAnUntouchedBlockIsFoundByTheFinalPass) {
+    const std::vector<uint8_t> image = pattern_image(3 * BLOCK);
+    SimRun run = flash_run(image, {"--flash-size", "131072"});
+    run.tool_args = {"@IMAGE", "/C"};
+    give_old_flash(run, first_blocks_of(image, 2));
+    SimResult result = run_sim(run);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(command_bytes(result.trace, 0x66),
+              requests({START, read_requests(3, 1), write_requests(2), final_pass_rereading({10}),
+                        LEAVE}));
+    EXPECT_EQ(
+        result.screen,
+        reading_flash_screen("***", progress_rows("--*", "--*", "***"),
+                             {"ERROR!! Block 0 was overwritten: image larger than the flash."}));
+}
+
+// With /B, only the blocks written need writing back after a failure, and only they are read
+// in the restore's final pass.
 TEST(ChangedOnly, WithABackupOnlyTheBlocksChangedAreWrittenBack) {
     const std::vector<uint8_t> image = pattern_image(3 * BLOCK);
     std::vector<uint8_t> old_flash = flashed(image, 3, DEFAULT_TEST_FLASH_SIZE);
@@ -100,7 +124,7 @@ TEST(ChangedOnly, WithABackupOnlyTheBlocksChangedAreWrittenBack) {
     EXPECT_EQ(result.flash, old_flash);
     EXPECT_EQ(command_bytes(result.trace, 0x66),
               requests({START, read_requests(3), read_requests(1, 1), read_request(1),
-                        write_requests(1, 10), write_requests(1), LEAVE}));
+                        write_requests(1, 10), write_requests(1), read_request(1), LEAVE}));
     EXPECT_EQ(result.screen, reading_flash_screen("***", progress_rows("-*", "-*", "**"),
                                                   {"ERROR!! Block 1 verify failed.",
                                                    "EC rom restored from OLD.BIN."}));

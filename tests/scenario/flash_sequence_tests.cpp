@@ -1,9 +1,16 @@
 // The flashing sequence end to end on the simulated PC: what reaches the EC and the 8042, what
 // the flash holds afterwards, what the screen and standard output show, and the exit status.
+#include "controller/ec_host_interface.h"
+#include "platform/sim/sim_run.h"
+#include "sim/machine.h"
 #include "tests/support/expectations.h"
 #include "tests/support/sim_runner.h"
+#include "tests/support/test_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
 
 using namespace testsupport;
 
@@ -31,6 +38,11 @@ void expect_flash_holds(const SimResult &result, const std::vector<uint8_t> &ima
                    << static_cast<int>(expected[i]);
         }
     }
+}
+
+std::vector<uint8_t> without_leave(std::vector<uint8_t> requests) {
+    requests.pop_back();
+    return requests;
 }
 
 std::vector<std::string> success_screen(size_t blocks, const std::string &verify_marks,
@@ -74,7 +86,7 @@ TEST_P(ImageSize, WritesTheBlocksTheStopRuleAllowsAndWarnsOfTheRest) {
     EXPECT_EQ(kbc_commands(result), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
     EXPECT_EQ(count_accesses(result.trace, 'W', EC_DATA_PORT), c.blocks * BLOCK);
     EXPECT_EQ(count_accesses(result.trace, 'R', EC_DATA_PORT),
-              1 + 1 + c.blocks * BLOCK + block_zero_check_reads(c.blocks));
+              1 + 1 + c.blocks * BLOCK + final_pass_reads(c.blocks));
     expect_flash_holds(result, run.image, c.blocks);
     std::vector<std::string> after;
     if (c.unwritten > 0) {
@@ -165,7 +177,7 @@ TEST_P(Retry, ErasesAndProgramsTheBlockAgainUntilItVerifiesOrTheBoundIsReached) 
         plan.push_back(BlockPlan{});
         EXPECT_EQ(ec_requests(result), run_requests(plan));
     } else {
-        // No erase after the last failure, no block 2, no second look at block 0; the EC still
+        // No erase after the last failure, no block 2, no final pass; the EC still
         // leaves flash-update mode.
         EXPECT_EQ(ec_requests(result), failed_run_requests(plan));
     }
@@ -287,28 +299,67 @@ TEST(StuckIbf, WriteWaitRunsOutAndTheRunEndsWithTheKeyboardEnabled) {
     }
 }
 
-// Block 0 is blank, so nothing waits on the EC after its erase until the leave request.
-TEST(StuckIbf, LeaveRequestNeverTakenFollowsTheClosingMessageAndFailsTheRun) {
-    SimRun run = flash_run(std::vector<uint8_t>(BLOCK, 0xFF), {"--fault", "stuck-ibf:0"});
-    run.redirect_stdout = true;
-    SimResult result = run_sim(run);
-    EXPECT_EQ(result.status, 3);
-    std::vector<uint8_t> expected = {REQUEST_ENTER, REQUEST_READ_ID};
-    append(expected, erase_request(0));
-    EXPECT_EQ(ec_requests(result), expected); // the leave request was never written
-    EXPECT_EQ(kbc_commands(result), (std::vector<uint8_t>{KBC_DISABLE, KBC_ENABLE}));
-    EXPECT_EQ(trace_lines(result.trace, KBC_AND_PIC_PORTS), KEYBOARD_OFF_AND_ON);
-    EXPECT_TRUE(ends_with(trace_lines(result.trace), KBC_ENABLING + PIC_RESTORING));
-    EXPECT_EQ(result.stdout_text,
-              crlf_lines(concat(BANNER_ROWS, {"Input Filename: IMAGE.BIN", "Use port: 0x62/0x66",
-                                              CLOSING_LINE, "ERROR!! EC does not respond."})));
+// The EC gives the last byte of its `reads`-th read request, then holds IBF for good: with the
+// final pass done, the leave request is the next thing it would take.
+class DiesAfterARead : public sim::PortDevice {
+  public:
+    DiesAfterARead(sim::EcModel &ec, int reads) : ec_(ec), reads_(reads) {}
+    uint8_t read(uint16_t port) override {
+        return port == ec_.command_port() && dead() ? STATUS_IBF : ec_.read(port);
+    }
+    void write(uint16_t port, uint8_t value) override { ec_.write(port, value); }
 
-    run.redirect_stdout = false;
-    result = run_sim(run);
-    EXPECT_EQ(result.status, 3);
-    std::vector<std::string> rows = concat(startup_rows(), progress_rows("*", "*", "*"));
-    rows = concat(rows, {"", CLOSING_LINE, "ERROR!! EC does not respond."});
-    EXPECT_EQ(result.screen, screen_of(rows, 1, 16));
+  private:
+    bool dead() const {
+        const std::vector<sim::EcRequest> &requests = ec_.requests();
+        return ec_.request_count(REQUEST_READ) >= reads_ && requests.back().code == REQUEST_READ &&
+               requests.back().data_bytes == BLOCK;
+    }
+    sim::EcModel &ec_;
+    int reads_;
+};
+
+std::vector<std::string> screen_rows(const sim::Machine &machine) {
+    std::vector<std::string> rows;
+    std::istringstream text(machine.screen().render());
+    for (std::string row; std::getline(text, row);) {
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(StuckIbf, LeaveRequestNeverTakenFollowsTheClosingMessageAndFailsTheRun) {
+    // A short folder name, so that the file name line fits its row.
+    const std::string folder = fresh_short_test_folder(MORVI_TEST_TMP);
+    write_file(folder + "/IMAGE.BIN", pattern_image(BLOCK));
+    for (bool redirected : {true, false}) {
+        SCOPED_TRACE(redirected ? "redirected" : "on the screen");
+        sim::Machine machine(config_with({}));
+        // The block's read-back, then the final pass's read.
+        DiesAfterARead dying(machine.ec(), 2);
+        machine.bus().attach(machine.ec().data_port(), &dying);
+        machine.bus().attach(machine.ec().command_port(), &dying);
+        sim::SimRun run = sim::run_morvi(
+            machine, {"MORVI.EXE", path_from_here(folder + "/IMAGE.BIN")}, redirected);
+        EXPECT_EQ(run.exit_status, 3);
+        // The leave request was never written.
+        EXPECT_EQ(command_bytes(trace_of(machine), EC_COMMAND_PORT),
+                  without_leave(run_requests(data_blocks(1))));
+        EXPECT_EQ(trace_lines(trace_of(machine), KBC_AND_PIC_PORTS), KEYBOARD_OFF_AND_ON);
+        EXPECT_TRUE(ends_with(trace_lines(trace_of(machine)), KBC_ENABLING + PIC_RESTORING));
+        const std::vector<std::string> startup = {
+            "Input Filename: " + path_from_here(folder + "/IMAGE.BIN"), "Use port: 0x62/0x66"};
+        if (redirected) {
+            EXPECT_EQ(run.stdout_text,
+                      crlf_lines(concat(concat(BANNER_ROWS, startup),
+                                        {CLOSING_LINE, "ERROR!! EC does not respond."})));
+        } else {
+            std::vector<std::string> rows = concat(concat(BANNER_ROWS, startup), {""});
+            rows = concat(rows, progress_rows("*", "*", "*"));
+            rows = concat(rows, {"", CLOSING_LINE, "ERROR!! EC does not respond."});
+            EXPECT_EQ(screen_rows(machine), screen_of(rows, 1, 16));
+        }
+    }
 }
 
 struct FailurePathCase {
@@ -387,7 +438,7 @@ const FailurePathCase FAILURE_PATH_CASES[] = {
      {"--fault", "read-error:1:2"},
      2,
      3,
-     one_block_run(),
+     failed_run_requests(data_blocks(1)),
      {KBC_DISABLE, KBC_ENABLE},
      progress_rows("*", "*", "*"),
      {"", "ERROR!! File IMAGE.BIN read error."}},
@@ -415,67 +466,140 @@ INSTANTIATE_TEST_SUITE_P(Table, FailurePath, ::testing::ValuesIn(FAILURE_PATH_CA
                              return std::string(info.param.name);
                          });
 
-struct BlockZeroCase {
+struct FinalPassCase {
     const char *name;
     std::vector<std::string> options;
     std::vector<uint8_t> image;
+    std::vector<uint8_t> old_flash; // empty: erased
     int status;
     std::vector<uint8_t> requests;
-    uint64_t data_reads; // at the EC's data port, the probe's included
+    uint64_t data_reads; // at the EC's data port, the probe's and the identity's included
     std::vector<std::string> progress;
     std::string line; // at row 14
 };
 
-void PrintTo(const BlockZeroCase &c, std::ostream *out) {
+void PrintTo(const FinalPassCase &c, std::ostream *out) {
     *out << c.name;
 }
 
-std::vector<uint8_t> without_leave(std::vector<uint8_t> requests) {
-    requests.pop_back();
-    return requests;
-}
-
-std::vector<uint8_t> blank_then_data() {
-    std::vector<uint8_t> image = pattern_image(2 * BLOCK);
-    std::fill(image.begin(), image.begin() + BLOCK, 0xFF);
+// Image blocks made of pattern_image's blocks: 'A', 'B' and so on, or '-' for a blank block; a
+// "'" after a letter changes one byte of it.
+std::vector<uint8_t> image_of_blocks(const std::string &blocks) {
+    const std::vector<uint8_t> pattern = pattern_image(8 * BLOCK);
+    std::vector<uint8_t> image;
+    for (char c : blocks) {
+        if (c == '\'') {
+            image[image.size() - BLOCK + 300] ^= 0x01;
+        } else if (c == '-') {
+            image.insert(image.end(), BLOCK, 0xFF);
+        } else {
+            const auto from = pattern.begin() + static_cast<long>((c - 'A') * BLOCK);
+            image.insert(image.end(), from, from + static_cast<long>(BLOCK));
+        }
+    }
     return image;
 }
 
-// After the last block, block 0 is read once more and compared, with no mark on the screen.
-const BlockZeroCase BLOCK_ZERO_CASES[] = {
+const BlockPlan BLANK = {false, 1};
+
+uint64_t data_reads(uint64_t blocks_read) {
+    return 1 + 1 + blocks_read * BLOCK;
+}
+
+// After the last block, every block the run erased is read once more and compared with what it
+// must hold, with no mark on the screen; a read that differs is read again, ten reads at most.
+const FinalPassCase FINAL_PASS_CASES[] = {
     {"TwoBlocksOnAOneBlockFlash",
      {"--flash-size", "65536"},
-     pattern_image(2 * BLOCK),
+     image_of_blocks("AB"),
+     {},
      3,
-     run_requests(data_blocks(2)),
-     1 + 1 + 3 * BLOCK,
+     final_pass_run_requests(data_blocks(2), {10}),
+     data_reads(2 + 10),
      progress_rows("**", "**", "**"),
      "ERROR!! Block 0 was overwritten: image larger than the flash."},
-    {"ThreeBlocksOnATwoBlockFlash",
+    // Two banks: the second copy of A lands on block 0 with what it held, B' on B.
+    {"TwoBanksOnATwoBlockFlash",
      {"--flash-size", "131072"},
-     pattern_image(3 * BLOCK),
+     image_of_blocks("ABAB'"),
+     {},
      3,
-     run_requests(data_blocks(3)),
-     1 + 1 + 4 * BLOCK,
+     final_pass_run_requests(data_blocks(4), {1, 10}),
+     data_reads(4 + 1 + 10),
+     progress_rows("****", "****", "****"),
+     "ERROR!! Block 1 was overwritten: image larger than the flash."},
+    // Blank blocks 2 and 3 erase the flash's two blocks again; block 0 is blank and reads so.
+    {"WrapOntoBlock1",
+     {"--flash-size", "131072"},
+     image_of_blocks("-A--"),
+     {},
+     3,
+     final_pass_run_requests({BLANK, BlockPlan{}, BLANK, BLANK}, {1, 10}),
+     data_reads(1 + 1 + 10),
+     progress_rows("****", "****", "****"),
+     "ERROR!! Block 1 was overwritten: image larger than the flash."},
+    // The EC acknowledged the erase of blank block 1 and kept what it held.
+    {"ErasedBlankBlockNotErased",
+     {"--fault", "ignore-erase:1"},
+     image_of_blocks("A-B"),
+     old_flash_pattern(),
+     3,
+     final_pass_run_requests({BlockPlan{}, BLANK, BlockPlan{}}, {1, 10}),
+     data_reads(2 + 1 + 10),
      progress_rows("***", "***", "***"),
-     "ERROR!! Block 0 was overwritten: image larger than the flash."},
-    // Block 0 is blank, so the second look is its first read request: the EC falls silent there,
-    // and is not asked to leave.
-    {"EcSilentAtTheSecondLook",
-     {"--fault", "silent:0"},
-     blank_then_data(),
+     "ERROR!! Block 1 was not erased."},
+    // A blank block is read for the first time in the pass: a read that comes back wrong once is
+    // read again; one that never comes back right is the block that was not erased.
+    {"FlakyFirstReadIsReadAgain",
+     {"--fault", "flaky-read:0:1"},
+     image_of_blocks("-A"),
+     {},
+     0,
+     final_pass_run_requests({BLANK, BlockPlan{}}, {2, 1}),
+     data_reads(1 + 2 + 1),
+     progress_rows("**", "**", "**"),
+     CLOSING_LINE},
+    {"TenFlakyReadsEndThePass",
+     {"--fault", "flaky-read:0:10"},
+     image_of_blocks("-A"),
+     {},
      3,
-     without_leave(run_requests({BlockPlan{false, 1}, BlockPlan{}})),
+     final_pass_run_requests({BLANK, BlockPlan{}}, {10}),
+     data_reads(1 + 10),
+     progress_rows("**", "**", "**"),
+     "ERROR!! Block 0 was not erased."},
+    // The pass reads the image again from its start: a read error there is the image's.
+    {"ReadErrorInThePass",
+     {"--fault", "read-error:1:3"},
+     image_of_blocks("AB"),
+     {},
+     3,
+     final_pass_run_requests(data_blocks(2), {1}),
+     data_reads(2 + 1),
+     progress_rows("**", "**", "**"),
+     "ERROR!! File IMAGE.BIN read error."},
+    // Block 0 is blank, so its first read request is the pass's: the EC falls silent there, and
+    // is not asked to leave.
+    {"EcSilentInThePass",
+     {"--fault", "silent:0"},
+     image_of_blocks("-A"),
+     {},
+     3,
+     without_leave(final_pass_run_requests({BLANK, BlockPlan{}}, {1})),
      1 + 1 + BLOCK + 16,
      progress_rows("**", "**", "**"),
      "ERROR!! EC does not respond."},
 };
 
-class BlockZeroCheck : public ::testing::TestWithParam<BlockZeroCase> {};
+class FinalPass : public ::testing::TestWithParam<FinalPassCase> {};
 
-TEST_P(BlockZeroCheck, FindsALaterBlockWrittenOverBlockZero) {
-    const BlockZeroCase &c = GetParam();
-    SimResult result = run_sim(flash_run(c.image, c.options));
+TEST_P(FinalPass, ReadsEveryErasedBlockOnceMoreAndNamesTheOneThatLostItsImage) {
+    const FinalPassCase &c = GetParam();
+    SimRun run = flash_run(c.image, c.options);
+    if (!c.old_flash.empty()) {
+        give_old_flash(run, c.old_flash);
+    }
+    SimResult result = run_sim(run);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(ec_requests(result), c.requests);
     EXPECT_EQ(count_accesses(result.trace, 'R', EC_DATA_PORT), c.data_reads);
@@ -484,8 +608,8 @@ TEST_P(BlockZeroCheck, FindsALaterBlockWrittenOverBlockZero) {
     EXPECT_EQ(result.screen, screen_of(rows, 1, 15));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BlockZeroCheck, ::testing::ValuesIn(BLOCK_ZERO_CASES),
-                         [](const ::testing::TestParamInfo<BlockZeroCase> &info) {
+INSTANTIATE_TEST_SUITE_P(Table, FinalPass, ::testing::ValuesIn(FINAL_PASS_CASES),
+                         [](const ::testing::TestParamInfo<FinalPassCase> &info) {
                              return std::string(info.param.name);
                          });
 
@@ -551,6 +675,47 @@ TEST(ScreenSize, ProgressRowsAndMessagesFollowTheTextModeFoundAtStart) {
         SimResult result = run_sim(run);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.screen, screen_of(c.rows, 1, c.cursor_row, c.height));
+    }
+}
+
+// The Read row of /B, /C and /R takes row 9, where a start-up line lands that wrapped on the way
+// (a narrow screen, a long image name): the row is cleared before its label is drawn.
+TEST(ScreenSize, TheReadRowClearsAStartUpLineThatWrappedOntoIt) {
+    const std::string long_name =
+        "FIRMWARE_IMAGES_OF_THE_SHOP/THE_EC_IMAGE_OF_THIS_MODEL_AS_IT_CAME_FROM_ITS_MAKER.BIN";
+    const std::string long_line = "Input Filename: " + long_name;
+    struct Case {
+        const char *name;
+        std::vector<std::string> options;
+        std::vector<std::string> tool_args;
+        std::vector<std::string> rows;
+        int cursor_row;
+    };
+    const Case cases[] = {
+        {"NarrowScreenWithBackup",
+         {"--screen-size", "40x25"},
+         {"@IMAGE", "/B:OLD.BIN"},
+         {"Copyright (c) morvi contributors.", "Program:MORVI.EXE    Tessaline EC flash", "tool.",
+          "Date:2010/03/18", "Version:1.1", "", "", "Input Filename: IMAGE.BIN", "Read    :**",
+          "Erase   :**", "Program :**", "Verify  :**", "",
+          "EC rom flash ok. Please remove all power", " source to reset EC."},
+         16},
+        {"LongImageNameWithChangedOnly",
+         {},
+         {long_name, "/C"},
+         concat(BANNER_ROWS, {long_line.substr(0, 80), long_line.substr(80), "Read    :**",
+                              "Erase   :**", "Program :**", "Verify  :**", "", CLOSING_LINE}),
+         15},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRun run = flash_run(pattern_image(2 * BLOCK), c.options, c.name);
+        run.tool_args = c.tool_args;
+        std::filesystem::create_directories(run_folder(run) + "/FIRMWARE_IMAGES_OF_THE_SHOP");
+        write_file(run_folder(run) + "/" + long_name, run.image);
+        SimResult result = run_sim(run);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.screen, screen_of(c.rows, 1, c.cursor_row));
     }
 }
 

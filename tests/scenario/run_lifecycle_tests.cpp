@@ -160,9 +160,9 @@ TEST(BlockLoop, NeverSendsBlock256WhateverTheSizeSaid) {
     EXPECT_TRUE(run.buffers_left.empty());
 }
 
-// The second look at block 0 reads the file from its start again: a third pass over it, which
-// morvi-sim's options do not reach.
-TEST(BlockZeroCheck, AReadErrorThereIsAnImageReadError) {
+// The final pass reads the file from its start again, a third pass over it: a read error in its
+// first block sends no read request, and the run still lets go of everything it held.
+TEST(FinalPass, AReadErrorThereIsAnImageReadError) {
     sim::MachineConfig config = config_with({});
     config.faults.push_back(sim::Fault{sim::FaultKind::ReadError, 0, 0, 0, 3});
     sim::Machine machine(config);

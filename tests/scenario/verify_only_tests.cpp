@@ -55,6 +55,11 @@ TEST(VerifyOnly, ReadsAndComparesEveryBlockAndMarksEachOne) {
     }
 }
 
+std::string not_compared_line(size_t bytes) {
+    return "WARNING: " + std::to_string(bytes) +
+           " bytes at the end of the image were not compared.";
+}
+
 TEST(VerifyOnly, AnImageOfNoBlockComparesNothing) {
     SimRun run = flash_run(pattern_image(3));
     run.tool_args = {"@IMAGE", "/V"};
@@ -62,9 +67,43 @@ TEST(VerifyOnly, AnImageOfNoBlockComparesNothing) {
     EXPECT_EQ(result.status, 0);
     // No block moved the cursor: the line starts where the label left it.
     std::vector<std::string> rows =
-        concat(startup_rows(), {"", "", "Verify  :", std::string(9, ' ') + VERIFY_OK});
-    EXPECT_EQ(result.screen, screen_of(rows, 1, 14));
+        concat(startup_rows(),
+               {"", "", "Verify  :", std::string(9, ' ') + VERIFY_OK, not_compared_line(3)});
+    EXPECT_EQ(result.screen, screen_of(rows, 1, 15));
     EXPECT_EQ(command_bytes(result.trace, 0x66), reading_run_requests({}));
+}
+
+// The stop rule leaves the same tail uncompared that a flash would leave unwritten; "verify ok"
+// over it says so, as "flash ok" does. A run that found a difference has said enough.
+TEST(VerifyOnly, SaysHowManyBytesAtTheEndWereNotCompared) {
+    struct Case {
+        const char *name;
+        size_t size;
+        size_t blocks;
+        bool differs;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"ShortSecondBlock", BLOCK + 20000, 1, false, {VERIFY_OK, not_compared_line(20000)}},
+        {"TwoBytesPastABlock", 2 * BLOCK + 2, 2, false, {VERIFY_OK, not_compared_line(2)}},
+        {"HalfBOfTheLastBlockShort", 2 * BLOCK + BLOCK / 2, 3, false, {VERIFY_OK}},
+        {"Differs", BLOCK + 20000, 1, true, {"ERROR!! Block 0 differs from the image."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> image = pattern_image(c.size);
+        SimRun run = flash_run(image, {}, c.name);
+        run.tool_args = {"@IMAGE", "/V"};
+        std::vector<uint8_t> flash = flashed(image, c.blocks, DEFAULT_TEST_FLASH_SIZE);
+        flash[100] ^= c.differs ? 0x01 : 0x00;
+        give_old_flash(run, flash);
+        SimResult result = run_sim(run);
+        EXPECT_EQ(result.status, c.differs ? 4 : 0);
+        EXPECT_EQ(result.screen,
+                  verify_screen((c.differs ? "X" : "*") + marks(c.blocks - 1), c.lines));
+        EXPECT_EQ(command_bytes(result.trace, 0x66),
+                  reading_run_requests(read_requests(c.blocks, 1)));
+    }
 }
 
 struct VerifyFailure {

@@ -90,15 +90,32 @@ inline std::vector<uint8_t> block_loop_requests(const std::vector<BlockPlan> &bl
     return bytes;
 }
 
-// After the last block of a run that wrote more than one, block 0 is read once more: a flash
-// smaller than the image wraps a later block onto it.
-inline std::vector<uint8_t> block_zero_check(size_t blocks) {
-    return blocks > 1 ? std::vector<uint8_t>{REQUEST_READ, 0x00} : std::vector<uint8_t>{};
+// After the last block, each block the run erased is read once more, from block 0 on (the final
+// pass): a flash smaller than the image wraps a later block onto an earlier one, and an erase may
+// not have taken. Each read here equals what the block must hold.
+inline std::vector<uint8_t> final_pass(size_t blocks) {
+    std::vector<uint8_t> bytes;
+    for (size_t k = 0; k < blocks; ++k) {
+        append(bytes, {REQUEST_READ, static_cast<uint8_t>(k)});
+    }
+    return bytes;
 }
 
-// The data port reads of that second look at block 0.
-inline size_t block_zero_check_reads(size_t blocks) {
-    return blocks > 1 ? BLOCK : 0;
+// The data port reads of the final pass.
+inline size_t final_pass_reads(size_t blocks) {
+    return blocks * BLOCK;
+}
+
+// The final pass from block 0 on, each block read the given number of times in a row: a read
+// that differs is read again, and a block read 10 times never equalled what it must hold.
+inline std::vector<uint8_t> final_pass_rereading(const std::vector<int> &reads) {
+    std::vector<uint8_t> bytes;
+    for (size_t k = 0; k < reads.size(); ++k) {
+        for (int read = 0; read < reads[k]; ++read) {
+            append(bytes, {REQUEST_READ, static_cast<uint8_t>(k)});
+        }
+    }
+    return bytes;
 }
 
 // A run that ended on a failure path after these blocks, the EC answering to the end.
@@ -115,7 +132,18 @@ inline std::vector<uint8_t> run_requests(const std::vector<BlockPlan> &blocks,
                                          uint8_t opcode = OPCODE_PAGE_PROGRAM) {
     std::vector<uint8_t> bytes = {REQUEST_ENTER, REQUEST_READ_ID};
     append(bytes, block_loop_requests(blocks, opcode));
-    append(bytes, block_zero_check(blocks.size()));
+    append(bytes, final_pass(blocks.size()));
+    bytes.push_back(REQUEST_LEAVE);
+    return bytes;
+}
+
+// A run whose block loop wrote these blocks and whose final pass read them as given (the last
+// block in that list is where it ended), the EC answering to the end.
+inline std::vector<uint8_t> final_pass_run_requests(const std::vector<BlockPlan> &blocks,
+                                                    const std::vector<int> &pass_reads) {
+    std::vector<uint8_t> bytes = {REQUEST_ENTER, REQUEST_READ_ID};
+    append(bytes, block_loop_requests(blocks));
+    append(bytes, final_pass_rereading(pass_reads));
     bytes.push_back(REQUEST_LEAVE);
     return bytes;
 }

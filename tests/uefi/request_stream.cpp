@@ -39,10 +39,14 @@ std::string read_request(uint8_t block) {
     return {FLASH_READ, static_cast<char>(block)};
 }
 
-// Block 0 is read back once more after the last block of a multi-block image, to catch a flash
-// smaller than the image.
+// The final pass: every block the flash erased is read once more after the last block, to catch
+// a flash smaller than the image and an erase that did not take.
 std::string after_last_block(int blocks) {
-    return blocks > 1 ? read_request(0) : "";
+    std::string stream;
+    for (int block = 0; block < blocks; ++block) {
+        stream += read_request(static_cast<uint8_t>(block));
+    }
+    return stream;
 }
 
 std::string leave_request(void) {
@@ -106,5 +110,6 @@ std::string block_0_never_verifies(uint8_t flash_id) {
 
 std::string block_0_restored(uint8_t flash_id) {
     return session_of(read_twice(1)) +
-           session_of(every_attempt_at_block_0(flash_id) + erase_request(0) + attempt(0, flash_id));
+           session_of(every_attempt_at_block_0(flash_id) + erase_request(0) + attempt(0, flash_id) +
+                      after_last_block(1));
 }

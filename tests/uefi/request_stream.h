@@ -34,7 +34,7 @@ std::string session_of(const std::string &body);
 // A flash whose block 0 never verifies: every attempt up to the bound, no erase after the last.
 std::string block_0_never_verifies(uint8_t flash_id);
 // The same after a backup of block 0 in a session of its own; block 0 is then written back in
-// the flash's session and verifies.
+// the flash's session, verifies and is read once more by the restore's final pass.
 std::string block_0_restored(uint8_t flash_id);
 
 #endif

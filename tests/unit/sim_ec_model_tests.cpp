@@ -466,6 +466,25 @@ TEST(SimEcFaults, StuckIbfAfterTheEraseOfItsBlock) {
     EXPECT_TRUE(machine.ec().stuck());
 }
 
+TEST(SimEcFaults, IgnoreEraseTakesTheEraseOfItsBlockAndKeepsTheFlash) {
+    sim::MachineConfig config = small_config();
+    config.flash_in = pattern(SMALL_FLASH, 15);
+    config.erase_latency = 40;
+    config.faults = {{sim::FaultKind::IgnoreErase, 2}};
+    sim::Machine machine(config);
+    EcHost host(machine);
+    host.command(0xDC);
+    host.erase(2);
+    // Busy for its erase as ever, then ready for the next request.
+    EXPECT_EQ(host.wait_taken(), static_cast<int>(config.erase_latency) + 1);
+    EXPECT_EQ(flash_block(machine, 2), std::vector<uint8_t>(config.flash_in.begin() + 2 * BLOCK,
+                                                            config.flash_in.begin() + 3 * BLOCK));
+    host.erase(1);
+    EXPECT_EQ(flash_block(machine, 1), std::vector<uint8_t>(BLOCK, 0xFF)) << "other blocks erase";
+    EXPECT_FALSE(machine.ec().stuck());
+    EXPECT_FALSE(machine.ec().silent());
+}
+
 // --- where it answers ---
 
 struct PairCase {

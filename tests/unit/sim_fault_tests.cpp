@@ -39,10 +39,12 @@ const GoodCase GOOD_CASES[] = {
     {"ReadErrorFirstPassByDefault", "read-error:6", {FaultKind::ReadError, 6, 0, 0, 1}},
     {"ReadErrorPassOne", "read-error:6:1", {FaultKind::ReadError, 6, 0, 0, 1}},
     {"ReadErrorPassTwo", "read-error:0:2", {FaultKind::ReadError, 0, 0, 0, 2}},
+    {"ReadErrorPassThree", "read-error:0:3", {FaultKind::ReadError, 0, 0, 0, 3}},
     {"WriteError", "write-error:3", {FaultKind::WriteError, 3, 0, 0, 1}},
     {"FlakyRead", "flaky-read:1:9", {FaultKind::FlakyRead, 1, 0, 9, 1}},
     {"NoMemory", "no-memory:4", {FaultKind::NoMemory, 0, 0, 4, 1}},
     {"KbcStuck", "kbc-stuck:1", {FaultKind::KbcStuck, 0, 0, 1, 1}},
+    {"IgnoreErase", "ignore-erase:2", {FaultKind::IgnoreErase, 2, 0, 0, 1}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, SimFaultParse, ::testing::ValuesIn(GOOD_CASES),
@@ -67,19 +69,19 @@ TEST_P(SimFaultRefuse, SaysWhy) {
 const BadCase BAD_CASES[] = {
     {"Unknown", "melt:1",
      "unknown fault (corrupt, silent, stuck-ibf, read-error, write-error, flaky-read, "
-     "no-memory or kbc-stuck)"},
+     "no-memory, kbc-stuck or ignore-erase)"},
     {"Empty", "",
      "unknown fault (corrupt, silent, stuck-ibf, read-error, write-error, flaky-read, "
-     "no-memory or kbc-stuck)"},
+     "no-memory, kbc-stuck or ignore-erase)"},
     {"SilentWord", "silent:ID", "BLOCK must be a number from 0 to 255 (silent:BLOCK or silent:id)"},
     {"SilentIdWithMore", "silent:id:1", "expected silent:BLOCK or silent:id"},
     {"SilentNoField", "silent", "expected silent:BLOCK or silent:id"},
     {"ReadErrorPassZero", "read-error:1:0",
-     "PASS must be a number from 1 to 2 (read-error:BLOCK[:PASS])"},
-    {"ReadErrorPassThree", "read-error:1:3",
-     "PASS must be a number from 1 to 2 (read-error:BLOCK[:PASS])"},
+     "PASS must be a number from 1 to 3 (read-error:BLOCK[:PASS])"},
+    {"ReadErrorPassFour", "read-error:1:4",
+     "PASS must be a number from 1 to 3 (read-error:BLOCK[:PASS])"},
     {"ReadErrorPassEmpty",
-     "read-error:1:", "PASS must be a number from 1 to 2 (read-error:BLOCK[:PASS])"},
+     "read-error:1:", "PASS must be a number from 1 to 3 (read-error:BLOCK[:PASS])"},
     {"ReadErrorTooMany", "read-error:1:2:3", "expected read-error:BLOCK[:PASS]"},
     {"WriteErrorNoBlock", "write-error", "expected write-error:BLOCK"},
     {"WriteErrorBlockTooBig", "write-error:256",
@@ -88,6 +90,7 @@ const BadCase BAD_CASES[] = {
     {"FlakyReadZero", "flaky-read:1:0",
      "N must be a number from 1 to 4294967295 (flaky-read:BLOCK:N)"},
     {"CorruptShort", "corrupt:1:2", "expected corrupt:BLOCK:OFFSET:COUNT"},
+    {"IgnoreEraseNoBlock", "ignore-erase", "expected ignore-erase:BLOCK"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, SimFaultRefuse, ::testing::ValuesIn(BAD_CASES),

@@ -36,6 +36,8 @@ struct Image {
     uint32_t blank_block = NONE; // this block holds only 0xFF
     uint32_t blank_from = NONE;  // every byte from here on is 0xFF
     uint8_t salt = 0;            // another salt, another byte at every offset
+    uint32_t period = NONE;      // byte i is byte i % period (two banks of one image)
+    uint32_t flipped = NONE;     // this byte has bit 0 flipped
 };
 
 struct Scenario {
@@ -85,8 +87,27 @@ const Scenario SCENARIOS[] = {
     {"read_error_before_anything_is_sent", {196608}, {"--fault", "read-error:1"}, image_only()},
     {"read_error_in_the_flash", {196608}, {"--fault", "read-error:1:2"}, image_only()},
     {"identity_never_comes", {131072}, {"--fault", "silent:id"}, image_only()},
-    {"leave_never_taken", {65536, 0}, {"--fault", "stuck-ibf:0"}, image_only()},
+    // Blank block 0 is only erased; the EC then holds IBF, and block 1's read error ends the run
+    // without another request: the leave request is the first it cannot take.
+    {"leave_never_taken",
+     {131072, 0},
+     {"--fault", "stuck-ibf:0", "--fault", "read-error:1:2"},
+     image_only()},
+    {"stuck_in_the_final_pass", {65536, 0}, {"--fault", "stuck-ibf:0"}, image_only()},
     {"flash_smaller_than_image", {131072}, {"--flash-size", "65536"}, image_only()},
+    // The final pass: every erased block read once more after the last block.
+    {"two_banks_on_a_two_block_flash",
+     {4 * BLOCK, NONE, NONE, 0, 2 * BLOCK, 3 * BLOCK + 300},
+     {"--flash-size", "131072"},
+     image_only()},
+    {"wrap_onto_block_1", {4 * BLOCK, 0, 2 * BLOCK}, {"--flash-size", "131072"}, image_only()},
+    {"erase_not_taken",
+     {196608, 1},
+     {"--fault", "ignore-erase:1"},
+     image_only(),
+     {196608, NONE, NONE, 5}},
+    {"final_pass_reads_again", {131072, 0}, {"--fault", "flaky-read:0:1"}, image_only()},
+    {"read_error_in_the_final_pass", {131072}, {"--fault", "read-error:1:3"}, image_only()},
     {"pic_masks_all_open", {65536}, {"--pic-masks", "0x00:0x00"}, image_only()},
     {"pic_masks_all_closed", {65536}, {"--pic-masks", "0xFF:0xFF"}, image_only()},
     {"no_memory_1", {65536}, {"--fault", "no-memory:1"}, image_only()},
@@ -95,6 +116,12 @@ const Scenario SCENARIOS[] = {
     {"kbc_stuck_2", {65536}, {"--fault", "kbc-stuck:2"}, image_only()},
     {"screen_80x50", {131072}, {"--screen-size", "80x50"}, image_only()},
     {"screen_40x25", {163840}, {"--screen-size", "40x25"}, image_only()},
+    // The banner wraps, so the port line lands on row 9, which the Read row clears.
+    {"screen_40x25_backup",
+     {131072},
+     {"--screen-size", "40x25"},
+     {IMAGE_NAME, "/B:SAVED.BIN"},
+     {131072, NONE, NONE, 5}},
     {"usage_no_argument", {0}, {}, {}},
     {"usage_three_arguments", {4}, {}, {IMAGE_NAME, "0", "X"}},
     {"missing_file", {0}, {}, {"NOFILE.BIN"}},
@@ -119,6 +146,7 @@ const Scenario SCENARIOS[] = {
     {"size_not_valid", {0}, {}, {"/R:SAVED.BIN", "/S:1000"}},
     {"verify_equal", {131072}, {}, {IMAGE_NAME, "/V"}, {131072}},
     {"verify_differs", {196608}, {}, {IMAGE_NAME, "/V"}, {65536}},
+    {"verify_short_tail", {85536}, {}, {IMAGE_NAME, "/V"}, {85536}},
     {"read_128k", {0}, {}, {"/R:SAVED.BIN", "/S:128K"}, {196608, NONE, NONE, 5}},
     {"read_flaky",
      {0},
@@ -147,6 +175,16 @@ const Scenario SCENARIOS[] = {
      {"--fault", "write-error:1"},
      {IMAGE_NAME, "/B:SAVED.BIN"},
      {196608, NONE, NONE, 5}},
+    {"backup_restores_an_erase_not_taken",
+     {196608, 1},
+     {"--fault", "ignore-erase:1"},
+     {IMAGE_NAME, "/B:SAVED.BIN"},
+     {196608, NONE, NONE, 5}},
+    {"backup_write_back_erase_not_taken",
+     {196608},
+     {"--fault", "ignore-erase:1", "--fault", "corrupt:2:100:10"},
+     {IMAGE_NAME, "/B:SAVED.BIN"},
+     {196608, 1, NONE, 5}},
     {"backup_silent_ec",
      {131072},
      {"--fault", "silent:1"},
@@ -154,6 +192,11 @@ const Scenario SCENARIOS[] = {
      {131072, NONE, NONE, 5}},
     {"changed_only_unchanged", {196608}, {}, {IMAGE_NAME, "/C"}, {196608}},
     {"changed_only_one_equal", {196608}, {}, {IMAGE_NAME, "/C"}, {65536}},
+    {"changed_only_wrap_onto_an_untouched_block",
+     {196608},
+     {"--flash-size", "131072"},
+     {IMAGE_NAME, "/C"},
+     {131072}},
     {"changed_only_with_backup",
      {196608},
      {"--fault", "corrupt:2:7:10"},
@@ -164,10 +207,12 @@ const Scenario SCENARIOS[] = {
 // A pattern with no blank block and a different byte at every offset of a block.
 std::string image_bytes(const Image &image) {
     std::string bytes(image.size, '\0');
-    for (uint32_t i = 0; i < image.size; ++i) {
+    for (uint32_t offset = 0; offset < image.size; ++offset) {
+        const uint32_t i = offset % image.period;
         const bool blank = i / BLOCK == image.blank_block || i >= image.blank_from;
-        bytes[i] =
+        bytes[offset] =
             char(blank ? 0xFF : (i * 7 + (i >> 8) * 3 + (i >> 16) * 13 + 1 + image.salt) & 0xFF);
+        bytes[offset] = char(bytes[offset] ^ (offset == image.flipped ? 0x01 : 0x00));
     }
     return bytes;
 }
@@ -477,9 +522,9 @@ TEST(CountReport, GoesToStandardErrorAndLeavesTheScreenOnStandardOutput) {
     const std::string &report = vpc.stderr_text;
     EXPECT_EQ(report.rfind("vpc: instructions: ", 0), 0u) << report;
     EXPECT_NE(report.find(" per data byte\nvpc: port accesses: "), std::string::npos) << report;
-    // One block: 65,536 bytes programmed and 65,536 read back, the identity byte, and the data
-    // port read that comes before the first request.
-    EXPECT_NE(report.find("\nvpc: data bytes: 131074\n"), std::string::npos) << report;
+    // One block: 65,536 bytes programmed, 65,536 read back and 65,536 read again by the final
+    // pass, the identity byte, and the data port read that comes before the first request.
+    EXPECT_NE(report.find("\nvpc: data bytes: 196610\n"), std::string::npos) << report;
     // The break and critical-error handlers were installed (and, or vpc fails, put back).
     const std::string vectors = "\nvpc: vectors taken over: 1Bh 23h 24h\n";
     ASSERT_GE(report.size(), vectors.size());
