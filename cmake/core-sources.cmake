@@ -26,7 +26,8 @@ set(MORVI_CORE_SOURCES
     driver/read_form.cpp
     driver/restore.cpp
     driver/verify_form.cpp
-    job/sha256.cpp)
+    job/sha256.cpp
+    job/smbios.cpp)
 set(MORVI_FORMAT_SOURCES platform/format.cpp)
 set(MORVI_CONSOLE_RULES_SOURCES platform/console_rules.cpp)
 
