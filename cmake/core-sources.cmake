@@ -26,6 +26,7 @@ set(MORVI_CORE_SOURCES
     driver/read_form.cpp
     driver/restore.cpp
     driver/verify_form.cpp
+    job/job_file.cpp
     job/sha256.cpp
     job/smbios.cpp)
 set(MORVI_FORMAT_SOURCES platform/format.cpp)
