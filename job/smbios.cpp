@@ -1,4 +1,4 @@
-// References: DMTF DSP0134, System Management BIOS (SMBIOS) Reference Specification 3.x:
+// References: DMTF DSP0134, the SMBIOS reference, version 3.x:
 // 5.2 (the 32-bit and 64-bit entry points), 6.1 (structures and their strings), 7.2 (System
 // Information, type 1), 7.46 (End-of-Table, type 127).
 #include "job/smbios.h"
