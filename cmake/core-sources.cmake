@@ -1,8 +1,8 @@
 # The one list of the core's sources, used by every build that compiles them: the host build,
 # MORVI.EXE, MORVI.EFI, the freestanding check and the fuzz build. Include it after setting
 # MORVI_ROOT to the top of the tree. tests/check_freestanding.cmake fails when a .cpp file in
-# driver/ or controller/ is missing here, so a new file cannot be left out of one build.
-#   MORVI_CORE_SOURCES           the tool's logic: driver/ and controller/
+# driver/, controller/ or job/ is missing here, so a new file cannot be left out of one build.
+#   MORVI_CORE_SOURCES           the tool's logic: driver/, controller/ and job/
 #   MORVI_FORMAT_SOURCES         the formatting of console_write and stdout_print, every backend's
 #   MORVI_CONSOLE_RULES_SOURCES  the console rules, for the backends that draw text themselves
 #                                (DOS) and for the simulated screen
@@ -28,7 +28,10 @@ set(MORVI_CORE_SOURCES
     driver/read_form.cpp
     driver/restore.cpp
     driver/run_drives.cpp
-    driver/verify_form.cpp)
+    driver/verify_form.cpp
+    job/job_file.cpp
+    job/sha256.cpp
+    job/smbios.cpp)
 set(MORVI_FORMAT_SOURCES platform/format.cpp)
 set(MORVI_CONSOLE_RULES_SOURCES platform/console_rules.cpp)
 

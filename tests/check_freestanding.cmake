@@ -4,7 +4,8 @@ cmake_minimum_required(VERSION 3.25)
 set(MORVI_ROOT ${SOURCE_DIR})
 include(${SOURCE_DIR}/cmake/core-sources.cmake)
 # A core file left off the one list would be missing from some build.
-file(GLOB core_files ${SOURCE_DIR}/driver/*.cpp ${SOURCE_DIR}/controller/*.cpp)
+file(GLOB core_files ${SOURCE_DIR}/driver/*.cpp ${SOURCE_DIR}/controller/*.cpp
+                     ${SOURCE_DIR}/job/*.cpp)
 foreach(file ${core_files})
   if(NOT file IN_LIST MORVI_CORE_SOURCES)
     message(FATAL_ERROR "${file} is not in MORVI_CORE_SOURCES (cmake/core-sources.cmake)")

@@ -1,0 +1,431 @@
+#include "job/job_file.h"
+
+#include "driver/command_line.h"
+
+namespace {
+
+const char LINE_FEED = '\n';
+const char CARRIAGE_RETURN = '\r';
+const char END_OF_FILE_MARK = 0x1A; // Ctrl-Z, which DOS editors and COPY may leave at the end
+const char TAB = '\t';
+const char COMMENT = ';';
+const char EQUALS = '=';
+const char PRINTABLE_FIRST = 0x20;
+const char PRINTABLE_LAST = 0x7E;
+const uint8_t MACHINE_TEXT_MOST = 64; // an SMBIOS string is never read longer
+const uint8_t SIZE_TEXT_MOST = 31;
+const uint8_t FLASH_ID_DIGITS_MOST = 2;
+// Wildcards, redirections and a drive's colon; and ';', so that a comment after a name shows as
+// a line that is not valid rather than as a file that is not there.
+const char NOT_IN_A_NAME[] = "*?\"<>|:;";
+
+enum JobKey {
+    KEY_IMAGE,
+    KEY_SHA256,
+    KEY_INTERFACE,
+    KEY_MAKER,
+    KEY_MODEL,
+    KEY_FLASH_ID,
+    KEY_FLASH_SIZE,
+    KEY_BACKUP,
+    KEY_CHANGED_ONLY,
+    KEY_LOG,
+    KEY_CONFIRM,
+    KEY_COUNT,
+};
+
+const char *const KEY_NAMES[KEY_COUNT] = {
+    "image",      "sha256", "interface",    "maker", "model",   "flash-id",
+    "flash-size", "backup", "changed-only", "log",   "confirm",
+};
+
+const uint16_t REQUIRED_KEYS = 1u << KEY_IMAGE | 1u << KEY_SHA256;
+
+bool is_blank(char c) {
+    return c == ' ' || c == TAB;
+}
+
+char lower_case(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+char upper_case(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool is_letter_or_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+int8_t hex_digit_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return static_cast<int8_t>(c - '0');
+    }
+    c = lower_case(c);
+    return c >= 'a' && c <= 'f' ? static_cast<int8_t>(c - 'a' + 10) : -1;
+}
+
+uint16_t text_length(const char *text) {
+    uint16_t length = 0;
+    while (text[length] != '\0') {
+        ++length;
+    }
+    return length;
+}
+
+JobText trimmed(const char *text, uint16_t length) {
+    while (length > 0 && is_blank(*text)) {
+        ++text;
+        --length;
+    }
+    while (length > 0 && is_blank(text[length - 1])) {
+        --length;
+    }
+    return JobText{text, length};
+}
+
+bool equal_ignoring_case(JobText first, JobText second) {
+    if (first.length != second.length) {
+        return false;
+    }
+    for (uint16_t i = 0; i < first.length; ++i) {
+        if (lower_case(first.text[i]) != lower_case(second.text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_word(JobText value, const char *word) {
+    return equal_ignoring_case(value, JobText{word, text_length(word)});
+}
+
+bool take_yes_no(JobText value, bool *yes) {
+    if (is_word(value, "yes")) {
+        *yes = true;
+        return true;
+    }
+    if (is_word(value, "no")) {
+        *yes = false;
+        return true;
+    }
+    return false;
+}
+
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// A file beside the job or below its folder: no drive, no root, no folder alone, no wildcard.
+bool is_relative_file_name(JobText value) {
+    if (is_separator(value.text[0]) || is_separator(value.text[value.length - 1])) {
+        return false;
+    }
+    for (uint16_t i = 0; i < value.length; ++i) {
+        for (const char *bad = NOT_IN_A_NAME; *bad != '\0'; ++bad) {
+            if (value.text[i] == *bad) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool take_interface(JobText value, uint8_t *option) {
+    if (value.length != 1 || value.text[0] < '0' || value.text[0] > '0' + JOB_INTERFACE_MOST) {
+        return false;
+    }
+    *option = static_cast<uint8_t>(value.text[0] - '0');
+    return true;
+}
+
+// 0x and one or two hex digits, as /I shows the identity byte.
+bool take_flash_id(JobText value, uint8_t *id) {
+    if (value.length < 3 || value.length > 2 + FLASH_ID_DIGITS_MOST || value.text[0] != '0' ||
+        lower_case(value.text[1]) != 'x') {
+        return false;
+    }
+    uint8_t read = 0;
+    for (uint16_t i = 2; i < value.length; ++i) {
+        const int8_t digit = hex_digit_value(value.text[i]);
+        if (digit < 0) {
+            return false;
+        }
+        read = static_cast<uint8_t>(read << 4 | digit);
+    }
+    *id = read;
+    return true;
+}
+
+bool take_flash_size(JobText value, uint32_t *bytes) {
+    if (value.length > SIZE_TEXT_MOST) {
+        return false;
+    }
+    char text[SIZE_TEXT_MOST + 1];
+    for (uint16_t i = 0; i < value.length; ++i) {
+        text[i] = value.text[i];
+    }
+    text[value.length] = '\0';
+    return size_text_value(text, bytes);
+}
+
+bool take_machine_text(JobText value, JobText *into) {
+    if (value.length > MACHINE_TEXT_MOST) {
+        return false; // could never equal what the machine names
+    }
+    *into = value;
+    return true;
+}
+
+bool take_name(JobText value, JobText *into) {
+    if (!is_relative_file_name(value)) {
+        return false;
+    }
+    *into = value;
+    return true;
+}
+
+bool take_value(JobKey key, JobText value, Job *job) {
+    switch (key) {
+    case KEY_IMAGE:
+        return take_name(value, &job->image);
+    case KEY_SHA256:
+        return sha256_from_hex(value.text, value.length, &job->sha256);
+    case KEY_INTERFACE:
+        return take_interface(value, &job->interface_option);
+    case KEY_MAKER:
+        return take_machine_text(value, &job->maker);
+    case KEY_MODEL:
+        return job->model_count < JOB_MODELS_MOST &&
+               take_machine_text(value, &job->models[job->model_count++]);
+    case KEY_FLASH_ID:
+        job->has_flash_id = take_flash_id(value, &job->flash_id);
+        return job->has_flash_id;
+    case KEY_FLASH_SIZE:
+        return take_flash_size(value, &job->flash_size);
+    case KEY_BACKUP:
+        job->backup_auto = is_word(value, "auto");
+        return job->backup_auto || take_name(value, &job->backup);
+    case KEY_CHANGED_ONLY:
+        return take_yes_no(value, &job->changed_only);
+    case KEY_LOG:
+        return take_name(value, &job->log);
+    case KEY_CONFIRM: {
+        bool yes = false;
+        if (!take_yes_no(value, &yes)) {
+            return false;
+        }
+        job->confirm = yes ? JOB_CHOICE_YES : JOB_CHOICE_NO;
+        return true;
+    }
+    case KEY_COUNT:
+        break;
+    }
+    return false;
+}
+
+bool find_key(JobText name, JobKey *key) {
+    for (uint8_t k = 0; k < KEY_COUNT; ++k) {
+        if (is_word(name, KEY_NAMES[k])) {
+            *key = static_cast<JobKey>(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool has_only_text_characters(const char *text, uint16_t length) {
+    for (uint16_t i = 0; i < length; ++i) {
+        if ((text[i] < PRINTABLE_FIRST || text[i] > PRINTABLE_LAST) && text[i] != TAB) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One line without its line end; *seen holds a bit for each key given so far.
+bool take_line(const char *text, uint16_t length, Job *job, uint16_t *seen) {
+    if (!has_only_text_characters(text, length)) {
+        return false;
+    }
+    const JobText line = trimmed(text, length);
+    if (line.length == 0 || line.text[0] == COMMENT) {
+        return true;
+    }
+    uint16_t equals = 0;
+    while (equals < line.length && line.text[equals] != EQUALS) {
+        ++equals;
+    }
+    if (equals == line.length) {
+        return false;
+    }
+    const JobText name = trimmed(line.text, equals);
+    const JobText value =
+        trimmed(line.text + equals + 1, static_cast<uint16_t>(line.length - equals - 1));
+    JobKey key;
+    if (value.length == 0 || !find_key(name, &key)) {
+        return false;
+    }
+    const uint16_t bit = static_cast<uint16_t>(1u << key);
+    if ((*seen & bit) != 0 && key != KEY_MODEL) {
+        return false;
+    }
+    *seen = static_cast<uint16_t>(*seen | bit);
+    return take_value(key, value, job);
+}
+
+// The text up to a DOS end-of-file mark.
+uint16_t text_before_end_mark(const char *text, uint16_t length) {
+    for (uint16_t i = 0; i < length; ++i) {
+        if (text[i] == END_OF_FILE_MARK) {
+            return i;
+        }
+    }
+    return length;
+}
+
+// Where the job file's folder ends in its name: just past its last separator.
+uint16_t folder_length(const char *job_name, NameStyle style) {
+    uint16_t folder = 0;
+    for (uint16_t i = 0; job_name[i] != '\0'; ++i) {
+        const char c = job_name[i];
+        if (c == '/' || (style == NAMES_DOS && (c == '\\' || c == ':'))) {
+            folder = static_cast<uint16_t>(i + 1);
+        }
+    }
+    return folder;
+}
+
+char style_separator(NameStyle style) {
+    return style == NAMES_DOS ? '\\' : '/';
+}
+
+} // namespace
+
+JobRead read_job(const char *text, uint32_t length, Job *job, uint16_t *line) {
+    *line = 0;
+    if (length > JOB_TEXT_MOST) {
+        return JOB_READ_TOO_LONG;
+    }
+    *job = Job();
+    const uint16_t end = text_before_end_mark(text, static_cast<uint16_t>(length));
+    uint16_t seen = 0;
+    uint16_t number = 0;
+    for (uint16_t at = 0; at < end;) {
+        ++number;
+        uint16_t line_end = at;
+        while (line_end < end && text[line_end] != LINE_FEED) {
+            ++line_end;
+        }
+        uint16_t content_end = line_end;
+        if (line_end < end && content_end > at && text[content_end - 1] == CARRIAGE_RETURN) {
+            --content_end; // CR LF
+        }
+        if (!take_line(text + at, static_cast<uint16_t>(content_end - at), job, &seen)) {
+            *line = number;
+            return JOB_READ_LINE_NOT_VALID;
+        }
+        at = line_end < end ? static_cast<uint16_t>(line_end + 1) : end;
+    }
+    if ((seen & REQUIRED_KEYS) != REQUIRED_KEYS) {
+        *line = static_cast<uint16_t>(number + 1);
+        return JOB_READ_LINE_NOT_VALID;
+    }
+    return JOB_READ_OK;
+}
+
+bool job_text_matches(JobText wanted, const char *machine) {
+    return equal_ignoring_case(trimmed(wanted.text, wanted.length),
+                               trimmed(machine, text_length(machine)));
+}
+
+bool job_names_a_machine(const Job *job) {
+    return job->maker.text != nullptr || job->model_count > 0;
+}
+
+bool job_accepts_machine(const Job *job, const char *maker, const char *product) {
+    if (job->maker.text != nullptr && !job_text_matches(job->maker, maker)) {
+        return false;
+    }
+    if (job->model_count == 0) {
+        return true;
+    }
+    for (uint8_t i = 0; i < job->model_count; ++i) {
+        if (job_text_matches(job->models[i], product)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool job_relative_name(const char *job_name, NameStyle style, JobText name, char *full,
+                       uint16_t size) {
+    if (size == 0) {
+        return false;
+    }
+    full[0] = '\0';
+    const uint16_t folder = folder_length(job_name, style);
+    if (static_cast<uint32_t>(folder) + name.length >= size) {
+        return false;
+    }
+    for (uint16_t i = 0; i < folder; ++i) {
+        full[i] = job_name[i];
+    }
+    for (uint16_t i = 0; i < name.length; ++i) {
+        const char c = name.text[i];
+        full[folder + i] = is_separator(c) ? style_separator(style) : c;
+    }
+    full[folder + name.length] = '\0';
+    return true;
+}
+
+void job_backup_stem(const char *serial, char stem[BACKUP_STEM_MOST + 1]) {
+    uint16_t count = 0;
+    for (const char *c = serial; *c != '\0'; ++c) {
+        count = static_cast<uint16_t>(count + (is_letter_or_digit(*c) ? 1 : 0));
+    }
+    if (count == 0) {
+        const char none[] = "NOSERIAL";
+        for (uint8_t i = 0; i <= BACKUP_STEM_MOST; ++i) {
+            stem[i] = none[i];
+        }
+        return;
+    }
+    uint16_t skip = count > BACKUP_STEM_MOST ? static_cast<uint16_t>(count - BACKUP_STEM_MOST) : 0;
+    uint8_t kept = 0;
+    for (const char *c = serial; *c != '\0'; ++c) {
+        if (!is_letter_or_digit(*c)) {
+            continue;
+        }
+        if (skip > 0) {
+            --skip;
+        } else {
+            stem[kept++] = upper_case(*c);
+        }
+    }
+    stem[kept] = '\0';
+}
+
+AutoBackup job_auto_backup_name(const char *job_name, NameStyle style, const char *serial,
+                                FileExists exists, void *context, char *full, uint16_t size) {
+    char name[BACKUP_STEM_MOST + 5]; // STEM.Bnn
+    job_backup_stem(serial, name);
+    uint8_t at = static_cast<uint8_t>(text_length(name));
+    name[at++] = '.';
+    name[at++] = 'B';
+    const uint8_t tens = at++;
+    const uint8_t ones = at++;
+    name[at] = '\0';
+    for (uint8_t number = 0; number < BACKUP_NUMBERS; ++number) {
+        name[tens] = static_cast<char>('0' + number / 10);
+        name[ones] = static_cast<char>('0' + number % 10);
+        if (!job_relative_name(job_name, style, JobText{name, at}, full, size)) {
+            return AUTO_BACKUP_TOO_LONG;
+        }
+        if (!exists(full, context)) {
+            return AUTO_BACKUP_OK;
+        }
+    }
+    full[0] = '\0';
+    return AUTO_BACKUP_ALL_TAKEN;
+}
