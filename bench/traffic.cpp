@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "driver/flash_sequence.h"
+#include "driver/ec_session.h"
 #include "platform/sim/sim_run.h"
 #include "sim/ec_interface.h"
 #include "sim/machine.h"

@@ -7,10 +7,12 @@
 #   MORVI_CONSOLE_RULES_SOURCES  the console rules, for the backends that draw text themselves
 #                                (DOS) and for the simulated screen
 set(MORVI_CORE_SOURCES
+    controller/controller_state.cpp
     controller/ec_flash.cpp
     controller/handshake.cpp
     controller/kbc_interrupts.cpp
     driver/backup_session.cpp
+    driver/block_write.cpp
     driver/blocks.cpp
     driver/command_line.cpp
     driver/ec_session.cpp

@@ -3,51 +3,57 @@
 #include "controller/ec_flash_requests.h"
 #include "controller/handshake.h"
 
-uint8_t flash_id;
-
 namespace {
 
-// Erase and program requests carry the block address k * 65536 as three bytes, MSB first.
-void write_block_request(uint8_t request, uint8_t opcode, uint8_t block) {
+// Every byte of a request goes to the command port, the block number and address included.
+void send_request(FlashRequest request) {
     ec_write_command(request);
+}
+
+// Erase and program requests carry the block address k * 65536 as three bytes, MSB first.
+void send_block_request(FlashRequest request, SpiOpcode opcode, uint8_t block) {
+    send_request(request);
     ec_write_command(opcode);
     ec_write_command(block);
     ec_write_command(BLOCK_ADDRESS_LOW);
     ec_write_command(BLOCK_ADDRESS_LOW);
 }
 
+SpiOpcode program_opcode(void) {
+    return controller_state.flash_id == FLASH_ID_SST ? SPI_AAI_WORD_PROGRAM : SPI_PAGE_PROGRAM;
+}
+
 } // namespace
 
 void ec_flash_enter(void) {
-    ec_write_command(FLASH_ENTER);
+    send_request(FLASH_ENTER);
 }
 
 uint8_t ec_flash_read_id(void) {
-    ec_write_command(FLASH_READ_ID);
+    send_request(FLASH_READ_ID);
     // A guessed identity would pick the program opcode, and the wrong one fails every block
     // after erasing it.
-    flash_id = ec_read_answer();
-    return flash_id;
+    controller_state.flash_id = ec_read_answer();
+    return controller_state.flash_id;
 }
 
 void ec_flash_erase_block(uint8_t block) {
-    write_block_request(FLASH_ERASE, SPI_BLOCK_ERASE, block);
+    send_block_request(FLASH_ERASE, SPI_BLOCK_ERASE, block);
 }
 
 void ec_flash_program_block(uint8_t block, Buffer half_a, Buffer half_b) {
-    uint8_t opcode = flash_id == FLASH_ID_SST ? SPI_AAI_WORD_PROGRAM : SPI_PAGE_PROGRAM;
-    write_block_request(FLASH_PROGRAM, opcode, block);
+    send_block_request(FLASH_PROGRAM, program_opcode(), block);
     ec_write_data_run(half_a, HALF_SIZE);
     ec_write_data_run(half_b, HALF_SIZE);
 }
 
 void ec_flash_read_block(uint8_t block, Buffer half_a, Buffer half_b) {
-    ec_write_command(FLASH_READ);
+    send_request(FLASH_READ);
     ec_write_command(block);
     ec_read_data_run(half_a, HALF_SIZE);
     ec_read_data_run(half_b, HALF_SIZE);
 }
 
 void ec_flash_leave(void) {
-    ec_write_command(FLASH_LEAVE);
+    send_request(FLASH_LEAVE);
 }

@@ -6,11 +6,9 @@
 
 #include <stdint.h>
 
-// Read once in the set-up; selects the program opcode of every program request.
-extern uint8_t flash_id;
-
 void ec_flash_enter(void);
-// An identity that does not come marks the EC as not responding.
+// Also kept as controller_state.flash_id, which selects the program opcode of every program
+// request. An identity that does not come marks the EC as not responding.
 uint8_t ec_flash_read_id(void);
 // Returns as soon as the request is written; the erase itself is paced by IBF.
 void ec_flash_erase_block(uint8_t block);

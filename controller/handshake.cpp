@@ -2,24 +2,15 @@
 // Reference, 8042 keyboard controller.
 #include "controller/handshake.h"
 
+#include "controller/controller_state.h"
 #include "controller/kbc.h"
 #include "platform/platform.h"
-
-PortPair port_pair;
 
 namespace {
 
 static_assert(EC_WRITE_TIMEOUT_MS <= UINT32_MAX / STATUS_READS_PER_MS &&
                   KBC_WRITE_TIMEOUT_MS <= UINT32_MAX / STATUS_READS_PER_MS,
               "a write wait's count of status reads fits its counter");
-
-bool ec_silent;
-// Read waits in a row that ran out, up to the last read wait made.
-uint16_t silent_read_waits;
-// In a run of reads: the offset just past the last read whose wait ran out; 0 while none did,
-// so that one running out at offset 0 carries on the count from before the run.
-uint16_t silent_run_end;
-bool kbc_lost;
 
 // The rest of a write wait after a first status read showed IBF set. The clock is read only on
 // every CLOCK_POLL_INTERVAL-th status read, and the first such read starts the bound; the
@@ -86,10 +77,10 @@ inline bool wait_output_buffer_full(uint16_t status_port) {
 
 // A read wait that ran out; true once it makes EC_SILENT_READS in a row.
 bool count_silent_read(void) {
-    if (++silent_read_waits == EC_SILENT_READS) {
-        ec_silent = true;
+    if (++controller_state.silent_read_waits == EC_SILENT_READS) {
+        controller_state.ec_silent = true;
     }
-    return ec_silent;
+    return controller_state.ec_silent;
 }
 
 // The rest of a read wait in a run of reads, at offset: true when it ran out and made
@@ -99,10 +90,10 @@ __attribute__((noinline)) bool read_wait_silences_ec(uint16_t status_port, uint1
     if (wait_output_buffer_full_slow(status_port)) {
         return false;
     }
-    if (offset != silent_run_end) {
-        silent_read_waits = 0;
+    if (offset != controller_state.silent_run_end) {
+        controller_state.silent_read_waits = 0;
     }
-    silent_run_end = offset + 1;
+    controller_state.silent_run_end = offset + 1;
     return count_silent_read();
 }
 
@@ -120,8 +111,8 @@ inline bool write_run_byte(Buffer buffer, uint16_t offset, uint16_t status_port,
 
 // False when a write wait ran out; the bytes after it are not written.
 bool write_run(Buffer buffer, uint16_t count) {
-    const uint16_t status_port = port_pair.command_port;
-    const uint16_t data_port = port_pair.data_port;
+    const uint16_t status_port = controller_state.port_pair.command_port;
+    const uint16_t data_port = controller_state.port_pair.data_port;
     uint32_t offset = 0;
     for (; offset + RUN_STRIDE <= count; offset += RUN_STRIDE) {
 #pragma GCC unroll 4
@@ -154,9 +145,9 @@ inline bool read_run_byte(Buffer buffer, uint16_t offset, uint16_t status_port,
 
 // Reads until count bytes came or the EC is taken as not responding; returns the bytes read.
 uint16_t read_run(Buffer buffer, uint16_t count) {
-    const uint16_t status_port = port_pair.command_port;
-    const uint16_t data_port = port_pair.data_port;
-    silent_run_end = 0;
+    const uint16_t status_port = controller_state.port_pair.command_port;
+    const uint16_t data_port = controller_state.port_pair.data_port;
+    controller_state.silent_run_end = 0;
     uint32_t offset = 0;
     for (; offset + RUN_STRIDE <= count; offset += RUN_STRIDE) {
 #pragma GCC unroll 4
@@ -171,18 +162,18 @@ uint16_t read_run(Buffer buffer, uint16_t count) {
             return uint16_t(offset + 1);
         }
     }
-    if (silent_run_end != count) {
-        silent_read_waits = 0; // the run's last wait was answered
+    if (controller_state.silent_run_end != count) {
+        controller_state.silent_read_waits = 0; // the run's last wait was answered
     }
     return count;
 }
 
 void ec_write(uint16_t port, uint8_t value) {
-    if (ec_silent) {
+    if (controller_state.ec_silent) {
         return;
     }
-    if (!wait_input_buffer_empty(port_pair.command_port, EC_WRITE_TIMEOUT_MS)) {
-        ec_silent = true;
+    if (!wait_input_buffer_empty(controller_state.port_pair.command_port, EC_WRITE_TIMEOUT_MS)) {
+        controller_state.ec_silent = true;
         return;
     }
     port_write_byte(port, value);
@@ -190,69 +181,64 @@ void ec_write(uint16_t port, uint8_t value) {
 
 } // namespace
 
-void kbc_write_command(uint8_t command) {
+void kbc_write_command(KbcCommand command) {
     if (!wait_input_buffer_empty(KBC_COMMAND_PORT, KBC_WRITE_TIMEOUT_MS)) {
-        kbc_lost = true;
+        controller_state.kbc_lost = true;
         return;
     }
-    kbc_lost = false;
+    controller_state.kbc_lost = false;
     port_write_byte(KBC_COMMAND_PORT, command);
 }
 
 void ec_write_command(uint8_t value) {
-    ec_write(port_pair.command_port, value);
+    ec_write(controller_state.port_pair.command_port, value);
 }
 
 void ec_write_data(uint8_t value) {
-    ec_write(port_pair.data_port, value);
+    ec_write(controller_state.port_pair.data_port, value);
 }
 
 uint8_t ec_read_data(void) {
-    if (ec_silent) {
+    if (controller_state.ec_silent) {
         return EC_NO_ANSWER;
     }
-    if (wait_output_buffer_full(port_pair.command_port)) {
-        silent_read_waits = 0;
+    if (wait_output_buffer_full(controller_state.port_pair.command_port)) {
+        controller_state.silent_read_waits = 0;
     } else {
         count_silent_read();
     }
-    return port_read_byte(port_pair.data_port);
+    return port_read_byte(controller_state.port_pair.data_port);
 }
 
 uint8_t ec_read_answer(void) {
     uint8_t value = ec_read_data();
-    if (silent_read_waits != 0) {
-        ec_silent = true;
+    if (controller_state.silent_read_waits != 0) {
+        controller_state.ec_silent = true;
     }
     return value;
 }
 
 void ec_write_data_run(Buffer buffer, uint16_t count) {
-    if (!ec_silent && !write_run(buffer, count)) {
-        ec_silent = true;
+    if (!controller_state.ec_silent && !write_run(buffer, count)) {
+        controller_state.ec_silent = true;
     }
 }
 
 void ec_read_data_run(Buffer buffer, uint16_t count) {
-    uint16_t offset = ec_silent ? 0 : read_run(buffer, count);
+    uint16_t offset = controller_state.ec_silent ? 0 : read_run(buffer, count);
     for (; offset < count; ++offset) {
         buffer_write_byte(buffer, offset, EC_NO_ANSWER);
     }
 }
 
 bool ec_not_responding(void) {
-    return ec_silent;
+    return controller_state.ec_silent;
 }
 
 bool kbc_command_lost(void) {
-    return kbc_lost;
+    return controller_state.kbc_lost;
 }
 
 void reset_controller_state(void) {
-    port_pair.data_port = 0;
-    port_pair.command_port = 0;
-    ec_silent = false;
-    silent_read_waits = 0;
-    silent_run_end = 0;
-    kbc_lost = false;
+    controller_state = ControllerState();
 }

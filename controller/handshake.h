@@ -2,15 +2,14 @@
 #ifndef MORVI_CONTROLLER_HANDSHAKE_H
 #define MORVI_CONTROLLER_HANDSHAKE_H
 
+#include "controller/controller_state.h"
 #include "controller/ec_host_interface.h"
+#include "controller/kbc.h"
 #include "platform/platform.h"
 
 #include <stdint.h>
 
-// Chosen once at start-up, read on every EC access.
-extern PortPair port_pair;
-
-void kbc_write_command(uint8_t command);
+void kbc_write_command(KbcCommand command);
 void ec_write_command(uint8_t value);
 void ec_write_data(uint8_t value);
 uint8_t ec_read_data(void);
@@ -30,6 +29,7 @@ bool ec_not_responding(void);
 // Set when the 8042 did not take the last command within its bound.
 bool kbc_command_lost(void);
 
+// Every value of controller_state back to zero, as a fresh program load finds it.
 void reset_controller_state(void);
 
 #endif

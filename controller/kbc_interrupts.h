@@ -8,6 +8,4 @@ void kbc_interrupts_mask(void);
 // Puts those two bits back as they were; every other mask bit stays as it is now.
 void kbc_interrupts_restore(void);
 
-void reset_kbc_interrupts_state(void);
-
 #endif

@@ -5,16 +5,15 @@
 #define MORVI_DRIVER_BACKUP_SESSION_H
 
 #include "driver/outcome.h"
+#include "driver/run_state.h"
 
-#include <stdint.h>
-
-// Blocks 0 to count - 1 into the output file, which is then complete (see output_file.h).
-Outcome back_up_blocks(uint16_t count);
-
+// Blocks 0 to run.plan.blocks_to_copy - 1 into the output file, which is then complete (see
+// output_file.h).
+Outcome back_up_blocks(RunState &run);
 // The backup's own session: the rows drawn, the blocks read, the EC told to leave and the
 // keyboard enabled; then the file is finished. Returns the exit status, EXIT_DONE when the
 // flash may follow; a file that could not be finished gets its line and exit 2, as nothing was
 // erased.
-int run_backup_session(uint16_t count, void (*draw_rows)(void));
+int run_backup_session(RunState &run, void (*draw_rows)(void));
 
 #endif

@@ -2,64 +2,68 @@
 
 #include "controller/ec_flash_requests.h"
 
-int16_t block_index;
-uint16_t retry_count;
-
-Buffer image_buffer_a;
-Buffer image_buffer_b;
-Buffer readback_buffer_a;
-Buffer readback_buffer_b;
-
 namespace {
 
-void reset_buffer_handles(void) {
-    image_buffer_a = NO_BUFFER;
-    image_buffer_b = NO_BUFFER;
-    readback_buffer_a = NO_BUFFER;
-    readback_buffer_b = NO_BUFFER;
+uint8_t block_bit(int16_t block) {
+    return static_cast<uint8_t>(1u << (static_cast<uint16_t>(block) % BITS_PER_BYTE));
+}
+
+bool half_has_data(Buffer half) {
+    return !buffer_holds_only(half, ERASED_BYTE, HALF_SIZE);
 }
 
 } // namespace
 
-bool allocate_buffers(void) {
-    image_buffer_a = mem_alloc(HALF_SIZE);
-    image_buffer_b = mem_alloc(HALF_SIZE);
-    readback_buffer_a = mem_alloc(HALF_SIZE);
-    readback_buffer_b = mem_alloc(HALF_SIZE);
-    return image_buffer_a != NO_BUFFER && image_buffer_b != NO_BUFFER &&
-           readback_buffer_a != NO_BUFFER && readback_buffer_b != NO_BUFFER;
+bool allocate_buffers(BlockBuffers &buffers) {
+    buffers.image_a = mem_alloc(HALF_SIZE);
+    buffers.image_b = mem_alloc(HALF_SIZE);
+    buffers.readback_a = mem_alloc(HALF_SIZE);
+    buffers.readback_b = mem_alloc(HALF_SIZE);
+    return buffers.image_a != NO_BUFFER && buffers.image_b != NO_BUFFER &&
+           buffers.readback_a != NO_BUFFER && buffers.readback_b != NO_BUFFER;
 }
 
-void free_buffers(void) {
-    mem_free(image_buffer_a);
-    mem_free(image_buffer_b);
-    mem_free(readback_buffer_a);
-    mem_free(readback_buffer_b);
-    reset_buffer_handles();
+void free_buffers(BlockBuffers &buffers) {
+    mem_free(buffers.image_a);
+    mem_free(buffers.image_b);
+    mem_free(buffers.readback_a);
+    mem_free(buffers.readback_b);
+    buffers = BlockBuffers();
 }
 
-void fill_image_buffers(void) {
-    buffer_fill(image_buffer_a, ERASED_BYTE, HALF_SIZE);
-    buffer_fill(image_buffer_b, ERASED_BYTE, HALF_SIZE);
+void fill_image_buffers(const BlockBuffers &buffers) {
+    buffer_fill(buffers.image_a, ERASED_BYTE, HALF_SIZE);
+    buffer_fill(buffers.image_b, ERASED_BYTE, HALF_SIZE);
 }
 
-void fill_buffers(void) {
-    fill_image_buffers();
-    buffer_fill(readback_buffer_a, ERASED_BYTE, HALF_SIZE);
-    buffer_fill(readback_buffer_b, ERASED_BYTE, HALF_SIZE);
+void fill_buffers(const BlockBuffers &buffers) {
+    fill_image_buffers(buffers);
+    buffer_fill(buffers.readback_a, ERASED_BYTE, HALF_SIZE);
+    buffer_fill(buffers.readback_b, ERASED_BYTE, HALF_SIZE);
 }
 
-bool readback_matches_image(void) {
-    return buffers_equal(image_buffer_a, readback_buffer_a, HALF_SIZE) &&
-           buffers_equal(image_buffer_b, readback_buffer_b, HALF_SIZE);
+bool readback_matches_image(const BlockBuffers &buffers) {
+    return buffers_equal(buffers.image_a, buffers.readback_a, HALF_SIZE) &&
+           buffers_equal(buffers.image_b, buffers.readback_b, HALF_SIZE);
 }
 
-uint8_t current_block_number(void) {
-    return static_cast<uint8_t>(block_index);
+bool block_has_data(const BlockBuffers &buffers) {
+    return half_has_data(buffers.image_a) || half_has_data(buffers.image_b);
 }
 
-void reset_blocks_state(void) {
-    reset_buffer_handles();
-    block_index = 0;
-    retry_count = 0;
+void note_block_changed(ChangedBlocks &changed, int16_t block) {
+    changed.bits[static_cast<uint16_t>(block) / BITS_PER_BYTE] |= block_bit(block);
+}
+
+bool block_changed(const ChangedBlocks &changed, int16_t block) {
+    return (changed.bits[static_cast<uint16_t>(block) / BITS_PER_BYTE] & block_bit(block)) != 0;
+}
+
+int16_t last_changed_block(const ChangedBlocks &changed) {
+    for (int16_t block = MAX_BLOCKS - 1; block >= 0; --block) {
+        if (block_changed(changed, block)) {
+            return block;
+        }
+    }
+    return NO_BLOCK;
 }

@@ -4,20 +4,19 @@
 #include "controller/handshake.h"
 #include "controller/kbc.h"
 #include "controller/kbc_interrupts.h"
-#include "driver/blocks.h"
 #include "driver/image_file.h"
 #include "driver/messages.h"
-#include "driver/morvi_main.h"
+#include "driver/outcome.h"
 #include "driver/output_file.h"
 #include "driver/progress_screen.h"
 #include "platform/platform.h"
 
 namespace {
 
-void release_files_and_buffers(void) {
-    image_file_close();
-    output_file_abandon();
-    free_buffers();
+void release_files_and_buffers(RunState &run) {
+    image_file_close(run.image);
+    output_file_abandon(run.output);
+    free_buffers(run.buffers);
 }
 
 // From just before 0xAD on, the BIOS's keyboard and mouse handlers cannot send 0xAE behind our
@@ -34,8 +33,8 @@ bool disable_keyboard(void) {
 }
 
 // Leaves the EC and the keyboard as they were found; the EC is told nothing once it is silent.
-int teardown(int status) {
-    release_files_and_buffers();
+int teardown(RunState &run, int status) {
+    release_files_and_buffers(run);
     if (!ec_not_responding()) {
         ec_flash_leave();
         // Exit 0 would claim that the EC was told to leave flash-update mode.
@@ -54,28 +53,38 @@ int teardown(int status) {
     return status;
 }
 
+// Below the rows where the form draws any, else on the next line.
+void print_session_line(const FormFrame &frame, const char *line) {
+    if (frame.draw_rows != nullptr) {
+        park_cursor();
+    }
+    stdout_print(line);
+}
+
 } // namespace
 
-int run_in_ec_session(const FormFrame &frame) {
+int run_in_ec_session(RunState &run, const FormFrame &frame) {
     if (frame.draw_rows != nullptr) {
         frame.draw_rows();
     }
-    if (frame.needs_buffers && !allocate_buffers()) {
+    if (frame.needs_buffers && !allocate_buffers(run.buffers)) {
         park_cursor();
         stdout_print(NOT_ENOUGH_MEMORY);
-        release_files_and_buffers();
+        release_files_and_buffers(run);
         return EXIT_NOTHING_SENT;
     }
     delay_ms(SETUP_DELAY_MS);
     if (!disable_keyboard()) {
-        if (frame.draw_rows != nullptr) {
-            park_cursor();
-        }
-        stdout_print(KBC_DOES_NOT_RESPOND);
-        release_files_and_buffers();
+        print_session_line(frame, KBC_DOES_NOT_RESPOND);
+        release_files_and_buffers(run);
         return EXIT_NOTHING_SENT;
     }
     ec_flash_enter();
     ec_flash_read_id();
-    return teardown(frame.body());
+    // No form can do anything with an EC that does not even give its identity.
+    if (ec_not_responding()) {
+        print_session_line(frame, EC_DOES_NOT_RESPOND);
+        return teardown(run, EXIT_FLASH_FAILED);
+    }
+    return teardown(run, frame.body(run));
 }

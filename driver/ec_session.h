@@ -4,6 +4,8 @@
 #ifndef MORVI_DRIVER_EC_SESSION_H
 #define MORVI_DRIVER_EC_SESSION_H
 
+#include "driver/run_state.h"
+
 #include <stdint.h>
 
 const uint16_t SETUP_DELAY_MS = 200;
@@ -12,12 +14,14 @@ const uint16_t TEARDOWN_DELAY_MS = 100;
 struct FormFrame {
     void (*draw_rows)(void); // null for a form without progress rows
     bool needs_buffers;
-    // Runs between set-up and teardown, prints its lines and returns the exit status. The
-    // teardown then closes the image, deletes an output file left incomplete, frees the buffers.
-    int (*body)(void);
+    // Runs between set-up and teardown once the EC gave its identity, prints its lines and
+    // returns the exit status. The teardown then closes the image, deletes an output file left
+    // incomplete, frees the buffers.
+    int (*body)(RunState &run);
 };
 
-// Returns the exit status.
-int run_in_ec_session(const FormFrame &frame);
+// Returns the exit status. An EC that does not give its identity gets its line and the
+// teardown, without the body.
+int run_in_ec_session(RunState &run, const FormFrame &frame);
 
 #endif

@@ -6,20 +6,24 @@
 #define MORVI_DRIVER_FINAL_PASS_H
 
 #include "driver/outcome.h"
+#include "driver/run_state.h"
+#include "platform/platform.h"
 
-// What the blocks must hold, read again from block 0 on in order, as the run read it.
+// What the blocks must hold: the file the run read them from, read again from its start in order.
 struct ExpectedBlocks {
-    bool (*from_start)(void); // false when the file cannot go back to its start
-    // The next block into the image buffers, 0xFF where the file ends; false on a read error.
-    bool (*next_block)(void);
+    Stream stream;
+    // The next block of the stream into the image buffers, 0xFF where the file ends; false on a
+    // read error.
+    bool (*next_block)(const BlockBuffers &buffers, Stream stream);
     // Under /C a block found equal was not erased, but a later block may have wrapped onto it.
     bool untouched_too;
 };
 
-// The blocks the run changed (restore.h), with untouched_too every block up to the last of them,
-// each read until one read equals it, at most MAX_BLOCK_ATTEMPTS reads. DONE when every one did; else READ_ERROR, EC_SILENT,
-// NOT_ERASED (a blank block the run erased) or OVERWRITTEN, with block_index the block.
-// Nothing is marked on the screen; the read-back buffers take the reads.
-Outcome final_pass(const ExpectedBlocks &expected);
+// The blocks the run changed, with untouched_too every block up to the last of them, each read
+// until one read equals it, at most MAX_BLOCK_ATTEMPTS reads. DONE when every one did; else
+// READ_ERROR (also when the file cannot go back to its start), EC_SILENT, NOT_ERASED (a blank block
+// the run erased) or OVERWRITTEN, with run.block the block. Nothing is marked on the screen; the
+// read-back buffers take the reads.
+Outcome final_pass(RunState &run, const ExpectedBlocks &expected);
 
 #endif

@@ -3,7 +3,6 @@
 #include "controller/ec_flash.h"
 #include "controller/ec_flash_requests.h"
 #include "controller/handshake.h"
-#include "driver/blocks.h"
 #include "driver/output_file.h"
 #include "driver/progress_screen.h"
 
@@ -21,12 +20,12 @@ bool copies_equal(const BlockCopy &first, const BlockCopy &second) {
 
 // One read is no proof: a byte that came wrong once would end up in the file as if it were the
 // flash's. Each read goes into the copy that the read before it did not use.
-Outcome read_until_two_agree(BlockCopy *agreed) {
-    const BlockCopy copies[2] = {{readback_buffer_a, readback_buffer_b},
-                                 {image_buffer_a, image_buffer_b}};
+Outcome read_until_two_agree(const BlockBuffers &buffers, int16_t block, BlockCopy *agreed) {
+    const BlockCopy copies[2] = {{buffers.readback_a, buffers.readback_b},
+                                 {buffers.image_a, buffers.image_b}};
     for (uint16_t reads = 0; reads < MAX_BLOCK_ATTEMPTS; ++reads) {
         const BlockCopy &latest = copies[reads % 2];
-        ec_flash_read_block(current_block_number(), latest.half_a, latest.half_b);
+        ec_flash_read_block(request_block(block), latest.half_a, latest.half_b);
         if (ec_not_responding()) {
             return EC_SILENT;
         }
@@ -40,17 +39,18 @@ Outcome read_until_two_agree(BlockCopy *agreed) {
 
 } // namespace
 
-Outcome copy_flash_to_file(uint16_t count) {
-    for (block_index = 0; block_index < static_cast<int16_t>(count); ++block_index) {
+Outcome copy_flash_to_file(RunState &run, uint16_t count) {
+    for (int16_t block = 0; block < static_cast<int16_t>(count); ++block) {
+        run.block = block;
         BlockCopy agreed = {};
-        Outcome read = read_until_two_agree(&agreed);
+        Outcome read = read_until_two_agree(run.buffers, block, &agreed);
         if (read != DONE) {
             return read;
         }
-        if (!output_file_write_block(agreed.half_a, agreed.half_b)) {
+        if (!output_file_write_block(run.output, agreed.half_a, agreed.half_b)) {
             return WRITE_ERROR;
         }
-        mark_read(block_index);
+        mark_read(block);
         park_cursor();
     }
     return DONE;

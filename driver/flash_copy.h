@@ -3,12 +3,13 @@
 #define MORVI_DRIVER_FLASH_COPY_H
 
 #include "driver/outcome.h"
+#include "driver/run_state.h"
 
 #include <stdint.h>
 
-// Blocks 0 to count - 1, block_index counting them. Each is read until two reads in a row
-// agree, at most MAX_BLOCK_ATTEMPTS reads in all, then written to the file and marked on the
-// Read row. The buffers are all used.
-Outcome copy_flash_to_file(uint16_t count);
+// Blocks 0 to count - 1. Each is read until two reads in a row agree, at most
+// MAX_BLOCK_ATTEMPTS reads in all, then written to the file and marked on the Read row. The
+// buffers are all used. A failure leaves run.block at the block.
+Outcome copy_flash_to_file(RunState &run, uint16_t count);
 
 #endif

@@ -1,108 +1,71 @@
 #include "driver/flash_sequence.h"
 
 #include "controller/ec_flash.h"
-#include "controller/ec_flash_requests.h"
 #include "controller/handshake.h"
 #include "driver/backup_session.h"
+#include "driver/block_write.h"
+#include "driver/ec_session.h"
+#include "driver/failure_lines.h"
 #include "driver/final_pass.h"
-#include "driver/flash_copy.h"
 #include "driver/image_file.h"
 #include "driver/messages.h"
-#include "driver/morvi_main.h"
-#include "driver/output_file.h"
+#include "driver/outcome.h"
 #include "driver/progress_screen.h"
 #include "driver/restore.h"
 
 namespace {
 
-uint32_t image_bytes;
-FlashChoices chosen;
-uint16_t backed_up_blocks;
-bool backup_in_flash_session;
-
-bool half_has_data(Buffer half) {
-    return !buffer_holds_only(half, ERASED_BYTE, HALF_SIZE);
-}
-
-// Attempts until the block verifies, at most MAX_BLOCK_ATTEMPTS; each retry is erased first.
-Outcome write_block_with_data(void) {
-    retry_count = 0;
-    for (;;) {
-        bool verified = program_and_verify();
-        if (ec_not_responding()) {
-            return EC_SILENT;
-        }
-        if (verified) {
-            return DONE;
-        }
-        ++retry_count;
-        if (retry_count == MAX_BLOCK_ATTEMPTS) {
-            return BLOCK_FAILED;
-        }
-        ec_flash_erase_block(current_block_number());
-        if (ec_not_responding()) {
-            return EC_SILENT;
-        }
-    }
-}
-
 // One read that equals the image is the proof a plain flash accepts from its own read-back; a
 // fault would have to give back exactly the image. A block that reads otherwise is written, and
 // its own verify is the proof.
-bool block_equals_image(void) {
-    ec_flash_read_block(current_block_number(), readback_buffer_a, readback_buffer_b);
-    return !ec_not_responding() && readback_matches_image();
+bool block_equals_image(const RunState &run) {
+    const BlockBuffers &buffers = run.buffers;
+    ec_flash_read_block(request_block(run.block), buffers.readback_a, buffers.readback_b);
+    return !ec_not_responding() && readback_matches_image(buffers);
 }
 
 // A block that already equals the image keeps its contents and is spared an erase (/C).
-Outcome flash_block(void) {
-    if (chosen.changed_only) {
-        bool equal = block_equals_image();
+Outcome flash_block(RunState &run) {
+    if (run.plan.changed_only) {
+        bool equal = block_equals_image(run);
         if (ec_not_responding()) {
             return EC_SILENT;
         }
-        mark_read(block_index);
+        mark_read(run.block);
         if (equal) {
-            mark_untouched(block_index);
+            mark_untouched(run.block);
             return DONE;
         }
     }
-    note_block_changed(block_index);
-    return write_current_block();
+    note_block_changed(run.changed, run.block);
+    return write_block(run, run.block);
 }
 
-Outcome write_blocks(void) {
-    for (block_index = 0;; ++block_index) {
-        bool more = false;
-        Outcome read = read_image_block(&more);
-        if (read != DONE || !more) {
-            return read;
-        }
-        // The file grew since its size was taken: a block past the backup could not be put back.
-        if (chosen.backup && block_index == static_cast<int16_t>(backed_up_blocks)) {
-            return READ_ERROR;
-        }
-        Outcome end = flash_block();
-        if (end != DONE) {
-            return end;
-        }
+Outcome flash_next_block(RunState &run) {
+    // The file grew since its size was taken: a block past the backup could not be put back.
+    if (run.plan.backup && run.block == static_cast<int16_t>(run.plan.blocks_to_copy)) {
+        return READ_ERROR;
+    }
+    Outcome end = flash_block(run);
+    if (end == DONE) {
         park_cursor();
     }
+    return end;
 }
 
 // The final pass reads the untouched blocks of /C as well: a later block that was written may
 // have wrapped onto one of them, and only a read shows it.
-Outcome write_image(void) {
-    Outcome end = write_blocks();
+Outcome write_image(RunState &run) {
+    Outcome end = for_each_image_block(run, flash_next_block);
     if (end == DONE) {
-        end = final_pass(ExpectedBlocks{image_file_from_start, read_next_image_block, true});
+        end = final_pass(run, ExpectedBlocks{run.image.stream, read_next_image_block, true});
     }
     return end;
 }
 
 // The stop rule writes whole blocks only; say so when that leaves part of the file behind.
-void warn_unwritten_bytes(void) {
-    uint32_t unwritten = bytes_past_blocks(image_bytes, block_index);
+void warn_unwritten_bytes(const RunState &run) {
+    uint32_t unwritten = bytes_past_blocks(run.image.size, run.blocks_taken);
     if (unwritten > 0) {
         stdout_print(BYTES_NOT_WRITTEN, static_cast<unsigned long>(unwritten));
     }
@@ -110,44 +73,46 @@ void warn_unwritten_bytes(void) {
 
 // A failed flash with a backup puts back what it changed before the EC leaves flash-update mode.
 // A silent EC cannot be told anything, and a flash that erased nothing changed nothing.
-int fail_flash(Outcome end) {
-    int16_t failed_block = block_index;
-    if (!chosen.backup || end == EC_SILENT || !any_block_changed()) {
-        print_failure(end, failed_block);
+int fail_flash(RunState &run, Outcome end) {
+    if (!run.plan.backup || end == EC_SILENT || last_changed_block(run.changed) == NO_BLOCK) {
+        print_failure(run, end);
         return EXIT_FLASH_FAILED;
     }
-    bool restored = restore_changed_blocks();
-    print_failure(end, failed_block);
-    stdout_print(restored ? RESTORED : NOT_RESTORED, output_file_name());
+    bool restored = restore_changed_blocks(run);
+    print_failure(run, end);
+    stdout_print(restored ? RESTORED : NOT_RESTORED, run.output.name);
     return restored ? EXIT_RESTORED : EXIT_FLASH_FAILED;
 }
 
-int flash_body(void) {
-    if (ec_not_responding()) {
-        print_failure(EC_SILENT, block_index);
-        return EXIT_FLASH_FAILED;
-    }
+int flash_body(RunState &run) {
     // Every block, before the first erase: a backup that fails changes nothing.
-    if (backup_in_flash_session) {
-        Outcome backup = back_up_blocks(backed_up_blocks);
+    if (run.plan.backup && run.plan.backup_in_flash_session) {
+        Outcome backup = back_up_blocks(run);
         if (backup != DONE) {
-            print_failure(backup, block_index);
+            print_failure(run, backup);
             return EXIT_FLASH_FAILED;
         }
     }
-    Outcome end = write_image();
+    Outcome end = write_image(run);
     if (end != DONE) {
-        return fail_flash(end);
+        return fail_flash(run, end);
     }
     stdout_print(FLASH_OK);
-    warn_unwritten_bytes();
+    warn_unwritten_bytes(run);
     return EXIT_DONE;
 }
 
+// The Read row is drawn for every form that reads blocks before it writes them.
+bool reads_first(const RunPlan &plan) {
+    return plan.backup || plan.changed_only;
+}
+
 void draw_flash_rows(void) {
-    if (chosen.backup || chosen.changed_only) {
-        draw_read_label();
-    }
+    draw_labels();
+}
+
+void draw_reading_flash_rows(void) {
+    draw_read_label();
     draw_labels();
 }
 
@@ -156,60 +121,21 @@ void rows_drawn_already(void) {}
 
 } // namespace
 
-bool block_has_data(void) {
-    return half_has_data(image_buffer_a) || half_has_data(image_buffer_b);
-}
-
-bool program_and_verify(void) {
-    ec_flash_program_block(current_block_number(), image_buffer_a, image_buffer_b);
-    ec_flash_read_block(current_block_number(), readback_buffer_a, readback_buffer_b);
-    if (ec_not_responding()) {
-        return false; // nothing was compared: the read-back is not the EC's
-    }
-    if (readback_matches_image()) {
-        mark_verified(block_index);
-        return true;
-    }
-    mark_verify_failed(block_index, retry_count);
-    return false;
-}
-
-Outcome write_current_block(void) {
-    mark_erase(block_index);
-    ec_flash_erase_block(current_block_number());
-    if (ec_not_responding()) {
-        return EC_SILENT;
-    }
-    mark_program(block_index);
-    if (!block_has_data()) {
-        mark_verified(block_index);
-        return DONE;
-    }
-    return write_block_with_data();
-}
-
-int run_flash_sequence(Stream image, const char *image_name, uint32_t image_size,
-                       FlashChoices choices) {
-    image_bytes = image_size;
-    chosen = choices;
-    backed_up_blocks = image_blocks(image_size);
-    backup_in_flash_session = chosen.backup && file_access_while_keyboard_disabled();
-    void (*draw_rows)(void) = draw_flash_rows;
-    if (chosen.backup && !backup_in_flash_session) {
-        int status = run_backup_session(backed_up_blocks, draw_flash_rows);
+int run_flash_sequence(RunState &run) {
+    run.plan.blocks_to_copy = image_blocks(run.image.size);
+    run.plan.backup_in_flash_session = file_access_while_keyboard_disabled();
+    void (*draw_rows)(void) = reads_first(run.plan) ? draw_reading_flash_rows : draw_flash_rows;
+    if (run.plan.backup && !run.plan.backup_in_flash_session) {
+        // The image stays closed to the backup's session, whose teardown would close it.
+        Stream image = run.image.stream;
+        run.image.stream = nullptr;
+        int status = run_backup_session(run, draw_rows);
+        run.image.stream = image;
         if (status != EXIT_DONE) {
-            file_close(image);
+            image_file_close(run.image);
             return status;
         }
         draw_rows = rows_drawn_already;
     }
-    image_file_take(image, image_name);
-    return run_in_ec_session(FormFrame{draw_rows, true, flash_body});
-}
-
-void reset_flash_sequence_state(void) {
-    image_bytes = 0;
-    chosen = FlashChoices{false, false};
-    backed_up_blocks = 0;
-    backup_in_flash_session = false;
+    return run_in_ec_session(run, FormFrame{draw_rows, true, flash_body});
 }

@@ -1,21 +1,17 @@
 #include "driver/identify_form.h"
 
-#include "controller/ec_flash.h"
-#include "controller/handshake.h"
+#include "controller/controller_state.h"
 #include "driver/ec_session.h"
 #include "driver/flash_makers.h"
 #include "driver/messages.h"
-#include "driver/morvi_main.h"
+#include "driver/outcome.h"
 #include "platform/platform.h"
 
 namespace {
 
 // No progress rows: the lines follow the start-up lines.
-int identify_body(void) {
-    if (ec_not_responding()) {
-        stdout_print(EC_DOES_NOT_RESPOND);
-        return EXIT_FLASH_FAILED;
-    }
+int identify_body(RunState &) {
+    const uint8_t flash_id = controller_state.flash_id;
     stdout_print(FLASH_ID_LINE, static_cast<unsigned int>(flash_id), flash_maker_name(flash_id));
     stdout_print(POWER_LINE);
     return EXIT_DONE;
@@ -23,6 +19,6 @@ int identify_body(void) {
 
 } // namespace
 
-int run_identify(void) {
-    return run_in_ec_session(FormFrame{nullptr, false, identify_body});
+int run_identify(RunState &run) {
+    return run_in_ec_session(run, FormFrame{nullptr, false, identify_body});
 }

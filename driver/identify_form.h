@@ -2,7 +2,9 @@
 #ifndef MORVI_DRIVER_IDENTIFY_FORM_H
 #define MORVI_DRIVER_IDENTIFY_FORM_H
 
+#include "driver/run_state.h"
+
 // Returns the exit status.
-int run_identify(void);
+int run_identify(RunState &run);
 
 #endif

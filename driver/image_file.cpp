@@ -1,59 +1,55 @@
 #include "driver/image_file.h"
 
-#include "driver/blocks.h"
-
 namespace {
 
-Stream image_stream;
-const char *image_name;
-
 // The next block of the image into the image buffers; the whole items of its first half.
-uint16_t read_block_halves(void) {
-    uint16_t items_a =
-        file_read_items(image_buffer_a, IMAGE_ITEM_SIZE, ITEMS_PER_HALF, image_stream);
-    file_read_items(image_buffer_b, IMAGE_ITEM_SIZE, ITEMS_PER_HALF, image_stream);
+uint16_t read_block_halves(const BlockBuffers &buffers, Stream stream) {
+    uint16_t items_a = file_read_items(buffers.image_a, IMAGE_ITEM_SIZE, ITEMS_PER_HALF, stream);
+    file_read_items(buffers.image_b, IMAGE_ITEM_SIZE, ITEMS_PER_HALF, stream);
     return items_a;
+}
+
+// Block 0 is taken when its first half holds a whole item, every later one only when its first
+// half is whole.
+bool stop_rule_takes(int16_t block, uint16_t items_a) {
+    return !(items_a == 0 || (items_a < ITEMS_PER_HALF && block > 0));
 }
 
 } // namespace
 
-void image_file_take(Stream image, const char *name) {
-    image_stream = image;
-    image_name = name;
-}
-
-const char *image_file_name(void) {
-    return image_name;
-}
-
-Outcome read_image_block(bool *more) {
-    fill_buffers();
-    uint16_t items_a = read_block_halves();
-    // Told apart from the end of the file before the stop test.
-    if (file_read_failed(image_stream)) {
-        return READ_ERROR;
+Outcome for_each_image_block(RunState &run, ImageBlockStep step) {
+    for (int16_t block = 0;; ++block) {
+        run.block = block;
+        fill_buffers(run.buffers);
+        uint16_t items_a = read_block_halves(run.buffers, run.image.stream);
+        // Told apart from the end of the file before the stop rule.
+        if (file_read_failed(run.image.stream)) {
+            return READ_ERROR;
+        }
+        if (!stop_rule_takes(block, items_a)) {
+            run.blocks_taken = static_cast<uint16_t>(block);
+            return DONE;
+        }
+        if (block == MAX_BLOCKS) {
+            return TOO_MANY_BLOCKS; // whatever size the file claimed at the start
+        }
+        Outcome end = step(run);
+        if (end != DONE) {
+            return end;
+        }
     }
-    *more = !(items_a == 0 || (items_a < ITEMS_PER_HALF && block_index > 0));
-    if (*more && block_index == MAX_BLOCKS) {
-        return TOO_MANY_BLOCKS; // whatever size the file claimed at the start
-    }
-    return DONE;
 }
 
-bool image_file_from_start(void) {
-    return file_rewind(image_stream);
+bool read_next_image_block(const BlockBuffers &buffers, Stream stream) {
+    fill_image_buffers(buffers);
+    read_block_halves(buffers, stream);
+    return !file_read_failed(stream);
 }
 
-bool read_next_image_block(void) {
-    fill_image_buffers();
-    read_block_halves();
-    return !file_read_failed(image_stream);
-}
-
-void image_file_close(void) {
-    if (image_stream != nullptr) {
-        file_close(image_stream);
-        image_stream = nullptr;
+void image_file_close(ImageFile &image) {
+    if (image.stream != nullptr) {
+        file_close(image.stream);
+        image.stream = nullptr;
     }
 }
 
@@ -69,12 +65,7 @@ uint16_t image_blocks(uint32_t size) {
     return blocks > MAX_BLOCKS ? MAX_BLOCKS : static_cast<uint16_t>(blocks);
 }
 
-uint32_t bytes_past_blocks(uint32_t size, int16_t blocks) {
+uint32_t bytes_past_blocks(uint32_t size, uint16_t blocks) {
     uint32_t taken = static_cast<uint32_t>(blocks) * BLOCK_SIZE;
     return size > taken ? size - taken : 0;
-}
-
-void reset_image_file_state(void) {
-    image_stream = nullptr;
-    image_name = nullptr;
 }

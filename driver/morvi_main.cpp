@@ -3,10 +3,8 @@
 // state has changed.
 #include "driver/morvi_main.h"
 
-#include "controller/ec_flash.h"
 #include "controller/handshake.h"
 #include "controller/kbc.h"
-#include "controller/kbc_interrupts.h"
 #include "driver/command_line.h"
 #include "driver/flash_sequence.h"
 #include "driver/identify_form.h"
@@ -15,12 +13,15 @@
 #include "driver/option_text.h"
 #include "driver/output_file.h"
 #include "driver/read_form.h"
-#include "driver/restore.h"
 #include "driver/run_drives.h"
+#include "driver/run_state.h"
 #include "driver/verify_form.h"
 #include "platform/platform.h"
 
 namespace {
+
+// The run's state: the only instance, handed to every form.
+RunState run_state;
 
 // A status port that reads this has nothing behind it.
 const uint8_t PORT_NOT_ANSWERING = 0xFF;
@@ -62,11 +63,11 @@ bool command_line_taken(int argc, char **argv, CommandLine *line) {
     return false;
 }
 
-bool ec_ports_answer(void) {
-    port_read_byte(port_pair.data_port); // drops a byte the EC may have left waiting
-    if (port_read_byte(port_pair.command_port) == PORT_NOT_ANSWERING) {
-        stdout_print(PORT_DOES_NOT_OPEN, static_cast<unsigned int>(port_pair.command_port),
-                     static_cast<unsigned int>(port_pair.data_port));
+bool ec_ports_answer(const PortPair &ports) {
+    port_read_byte(ports.data_port); // drops a byte the EC may have left waiting
+    if (port_read_byte(ports.command_port) == PORT_NOT_ANSWERING) {
+        stdout_print(PORT_DOES_NOT_OPEN, static_cast<unsigned int>(ports.command_port),
+                     static_cast<unsigned int>(ports.data_port));
         return false;
     }
     return true;
@@ -114,7 +115,7 @@ const char *image_problem(Stream image, uint32_t &image_size) {
 }
 
 // The forms that work through an image: a flash, with or without a backup, and a verify.
-int run_with_image(const CommandLine &line) {
+int run_with_image(RunState &run, const CommandLine &line) {
     Stream image = file_open_read(line.image_name);
     if (image == nullptr) {
         stdout_print(FILE_DOES_NOT_EXIST, line.image_name);
@@ -128,15 +129,18 @@ int run_with_image(const CommandLine &line) {
         return EXIT_NOTHING_SENT;
     }
     uint32_t backup_bytes = static_cast<uint32_t>(image_blocks(image_size)) * BLOCK_SIZE;
-    if (line.backup_name != nullptr && !output_file_create(line.backup_name, backup_bytes)) {
+    if (line.backup_name != nullptr &&
+        !output_file_create(run.output, line.backup_name, backup_bytes)) {
         file_close(image);
         return EXIT_NOTHING_SENT;
     }
+    run.image = ImageFile{image, line.image_name, image_size};
     if (line.form == FORM_VERIFY) {
-        return run_verify(image, line.image_name, image_size);
+        return run_verify(run);
     }
-    FlashChoices choices = {line.backup_name != nullptr, line.changed_only};
-    return run_flash_sequence(image, line.image_name, image_size, choices);
+    run.plan.backup = line.backup_name != nullptr;
+    run.plan.changed_only = line.changed_only;
+    return run_flash_sequence(run);
 }
 
 } // namespace
@@ -156,35 +160,30 @@ int morvi_main(int argc, char **argv) {
         stdout_print(INPUT_FILENAME_LINE, line.image_name);
     }
     int16_t option = line.option_text != nullptr ? interface_option_from_text(line.option_text) : 0;
-    port_pair = INTERFACE_CHOICES[option].ports;
+    controller_state.port_pair = INTERFACE_CHOICES[option].ports;
     stdout_print(INTERFACE_CHOICES[option].line);
     // Before any port is read and any file opened: what was typed cannot work on this machine.
     if (!run_files_on_separate_drives(files_of(line))) {
         return EXIT_NOTHING_SENT;
     }
-    if (!ec_ports_answer() || !kbc_answers()) {
+    if (!ec_ports_answer(controller_state.port_pair) || !kbc_answers()) {
         return EXIT_NOTHING_SENT;
     }
+    RunState &run = run_state;
     if (line.form == FORM_IDENTIFY) {
-        return run_identify();
+        return run_identify(run);
     }
     if (line.form == FORM_READ) {
-        if (!output_file_create(line.read_name, line.read_size)) {
+        if (!output_file_create(run.output, line.read_name, line.read_size)) {
             return EXIT_NOTHING_SENT;
         }
-        return run_read(line.read_size);
+        run.plan.blocks_to_copy = static_cast<uint16_t>(line.read_size / BLOCK_SIZE);
+        return run_read(run);
     }
-    return run_with_image(line);
+    return run_with_image(run, line);
 }
 
 void reset_program_state(void) {
+    run_state = RunState();
     reset_controller_state();
-    reset_kbc_interrupts_state();
-    reset_blocks_state();
-    reset_image_file_state();
-    reset_output_file_state();
-    reset_restore_state();
-    reset_flash_sequence_state();
-    reset_verify_form_state();
-    flash_id = 0;
 }

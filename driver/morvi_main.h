@@ -3,14 +3,7 @@
 #ifndef MORVI_DRIVER_MORVI_MAIN_H
 #define MORVI_DRIVER_MORVI_MAIN_H
 
-enum ExitStatus {
-    EXIT_DONE = 0,           // the run did what it was asked; every block it wrote verified
-    EXIT_USAGE = 1,          // wrong number of arguments, or a switch that is not valid
-    EXIT_NOTHING_SENT = 2,   // a check failed before the EC was sent anything
-    EXIT_FLASH_FAILED = 3,   // failed after the EC was sent its first request
-    EXIT_VERIFY_DIFFERS = 4, // a verify-only run found a block that differs
-    EXIT_RESTORED = 5,       // a flash failed; every block it changed was written back and verified
-};
+#include "driver/outcome.h"
 
 int morvi_main(int argc, char **argv);
 

@@ -1,8 +1,6 @@
-// How a step of a run ended, and the line that tells a failure.
+// How a step of a run ended, and how the run ends: the exit status.
 #ifndef MORVI_DRIVER_OUTCOME_H
 #define MORVI_DRIVER_OUTCOME_H
-
-#include <stdint.h>
 
 // DONE: the step did what it was asked (a block verified, an image was written, a block went
 // into the file).
@@ -18,7 +16,13 @@ enum Outcome {
     WRITE_ERROR,     // the file the run writes could not take a block
 };
 
-// Below the progress rows, column 1 of row 14. block: the block that failed.
-void print_failure(Outcome end, int16_t block);
+enum ExitStatus {
+    EXIT_DONE = 0,           // the run did what it was asked; every block it wrote verified
+    EXIT_USAGE = 1,          // wrong number of arguments, or a switch that is not valid
+    EXIT_NOTHING_SENT = 2,   // a check failed before the EC was sent anything (or erased)
+    EXIT_FLASH_FAILED = 3,   // failed after the EC was sent its first request
+    EXIT_VERIFY_DIFFERS = 4, // a verify-only run found a block that differs
+    EXIT_RESTORED = 5,       // a flash failed; every block it changed was written back and verified
+};
 
 #endif

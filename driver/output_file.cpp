@@ -3,16 +3,8 @@
 #include "controller/ec_flash_requests.h"
 #include "driver/messages.h"
 
-namespace {
-
-Stream output_stream;
-const char *output_name;
-bool waiting;
-
-} // namespace
-
-bool output_file_create(const char *name, uint32_t bytes) {
-    output_name = name;
+bool output_file_create(OutputFile &output, const char *name, uint32_t bytes) {
+    output.name = name;
     Stream stream = nullptr;
     CreateResult created = file_create_new(name, &stream);
     if (created == CREATE_EXISTS) {
@@ -36,52 +28,38 @@ bool output_file_create(const char *name, uint32_t bytes) {
         stdout_print(FILE_WRITE_ERROR, name);
         return false;
     }
-    output_stream = stream;
+    output.stream = stream;
     return true;
 }
 
-const char *output_file_name(void) {
-    return output_name;
+bool output_file_write_block(const OutputFile &output, Buffer half_a, Buffer half_b) {
+    return file_write_buffer(output.stream, half_a, HALF_SIZE) &&
+           file_write_buffer(output.stream, half_b, HALF_SIZE);
 }
 
-bool output_file_write_block(Buffer half_a, Buffer half_b) {
-    return file_write_buffer(output_stream, half_a, HALF_SIZE) &&
-           file_write_buffer(output_stream, half_b, HALF_SIZE);
-}
-
-bool output_file_complete(void) {
+bool output_file_complete(OutputFile &output) {
     if (!file_access_while_keyboard_disabled()) {
-        waiting = true;
+        output.waiting = true;
         return true;
     }
-    return output_file_finish();
+    return output_file_finish(output);
 }
 
-bool output_file_waiting(void) {
-    return waiting;
-}
-
-bool output_file_finish(void) {
-    bool finished = file_finish(output_stream);
-    output_stream = nullptr;
-    waiting = false;
+bool output_file_finish(OutputFile &output) {
+    bool finished = file_finish(output.stream);
+    output.stream = nullptr;
+    output.waiting = false;
     if (!finished) {
-        file_delete(output_name);
+        file_delete(output.name);
     }
     return finished;
 }
 
-void output_file_abandon(void) {
-    if (output_stream == nullptr || waiting) {
+void output_file_abandon(OutputFile &output) {
+    if (output.stream == nullptr || output.waiting) {
         return;
     }
-    file_close(output_stream);
-    output_stream = nullptr;
-    file_delete(output_name);
-}
-
-void reset_output_file_state(void) {
-    output_stream = nullptr;
-    output_name = nullptr;
-    waiting = false;
+    file_close(output.stream);
+    output.stream = nullptr;
+    file_delete(output.name);
 }

@@ -2,10 +2,9 @@
 #ifndef MORVI_DRIVER_READ_FORM_H
 #define MORVI_DRIVER_READ_FORM_H
 
-#include <stdint.h>
+#include "driver/run_state.h"
 
-// The output file is created; size is a whole number of blocks, at most 256. Returns the exit
-// status.
-int run_read(uint32_t size);
+// run.output is created; run.plan.blocks_to_copy blocks, at most 256. Returns the exit status.
+int run_read(RunState &run);
 
 #endif

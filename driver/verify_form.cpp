@@ -2,59 +2,49 @@
 
 #include "controller/ec_flash.h"
 #include "controller/handshake.h"
-#include "driver/blocks.h"
 #include "driver/ec_session.h"
+#include "driver/failure_lines.h"
 #include "driver/image_file.h"
 #include "driver/messages.h"
-#include "driver/morvi_main.h"
 #include "driver/outcome.h"
 #include "driver/progress_screen.h"
 
 namespace {
 
-const int16_t NO_BLOCK = -1;
-
-uint32_t image_bytes;
-
 // Every block is compared and marked, so the row shows all that differ; the first is named.
-Outcome compare_blocks(int16_t *first_differing) {
-    for (block_index = 0;; ++block_index) {
-        bool more = false;
-        Outcome read = read_image_block(&more);
-        if (read != DONE || !more) {
-            return read;
-        }
-        ec_flash_read_block(current_block_number(), readback_buffer_a, readback_buffer_b);
-        if (ec_not_responding()) {
-            return EC_SILENT;
-        }
-        if (readback_matches_image()) {
-            mark_verified(block_index);
-        } else {
-            mark_differs(block_index);
-            if (*first_differing == NO_BLOCK) {
-                *first_differing = block_index;
-            }
-        }
-        park_cursor();
+Outcome compare_block(RunState &run) {
+    const BlockBuffers &buffers = run.buffers;
+    ec_flash_read_block(request_block(run.block), buffers.readback_a, buffers.readback_b);
+    if (ec_not_responding()) {
+        return EC_SILENT;
     }
+    if (readback_matches_image(buffers)) {
+        mark_verified(run.block);
+    } else {
+        mark_differs(run.block);
+        if (run.first_differing == NO_BLOCK) {
+            run.first_differing = run.block;
+        }
+    }
+    park_cursor();
+    return DONE;
 }
 
-int verify_body(void) {
-    int16_t first_differing = NO_BLOCK;
-    Outcome end = ec_not_responding() ? EC_SILENT : compare_blocks(&first_differing);
+int verify_body(RunState &run) {
+    run.first_differing = NO_BLOCK;
+    Outcome end = for_each_image_block(run, compare_block);
     if (end != DONE) {
-        print_failure(end, block_index);
+        print_failure(run, end);
         return EXIT_FLASH_FAILED;
     }
-    if (first_differing != NO_BLOCK) {
+    if (run.first_differing != NO_BLOCK) {
         park_cursor();
-        stdout_print(BLOCK_DIFFERS, static_cast<unsigned int>(first_differing));
+        stdout_print(BLOCK_DIFFERS, static_cast<unsigned int>(run.first_differing));
         return EXIT_VERIFY_DIFFERS;
     }
     stdout_print(VERIFY_OK);
     // As a flash would leave them unwritten, the stop rule leaves them uncompared.
-    uint32_t uncompared = bytes_past_blocks(image_bytes, block_index);
+    uint32_t uncompared = bytes_past_blocks(run.image.size, run.blocks_taken);
     if (uncompared > 0) {
         stdout_print(BYTES_NOT_COMPARED, static_cast<unsigned long>(uncompared));
     }
@@ -63,12 +53,6 @@ int verify_body(void) {
 
 } // namespace
 
-int run_verify(Stream image, const char *image_name, uint32_t image_size) {
-    image_file_take(image, image_name);
-    image_bytes = image_size;
-    return run_in_ec_session(FormFrame{draw_verify_label, true, verify_body});
-}
-
-void reset_verify_form_state(void) {
-    image_bytes = 0;
+int run_verify(RunState &run) {
+    return run_in_ec_session(run, FormFrame{draw_verify_label, true, verify_body});
 }

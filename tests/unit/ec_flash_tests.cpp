@@ -27,7 +27,7 @@ class EcFlashRequest : public ::testing::Test {
     }
     explicit EcFlashRequest(uint8_t id = 0xEF) : machine_(config(id)), session_(machine_, false) {
         reset_program_state();
-        port_pair = PortPair{DATA_PORT, COMMAND_PORT};
+        controller_state.port_pair = PortPair{DATA_PORT, COMMAND_PORT};
     }
     std::vector<uint8_t> command_bytes() const {
         std::vector<uint8_t> bytes;
@@ -78,7 +78,7 @@ TEST_F(EcFlashRequest, EraseRequestCarriesTheBlockAddressMostSignificantByteFirs
 TEST_F(EcFlashRequest, EnterReadIdAndLeaveAreSingleBytes) {
     ec_flash_enter();
     EXPECT_EQ(ec_flash_read_id(), 0xEF);
-    EXPECT_EQ(flash_id, 0xEF);
+    EXPECT_EQ(controller_state.flash_id, 0xEF);
     ec_flash_leave();
     EXPECT_EQ(command_bytes(), (std::vector<uint8_t>{0xDC, 0x04, 0xFE}));
     EXPECT_FALSE(machine_.ec().in_flash_mode());
@@ -92,7 +92,7 @@ TEST(EcFlashReadId, AnIdentityThatNeverComesMarksTheEcSilentAndNothingMoreIsSent
     sim::Machine machine(c);
     sim::Session session(machine, false);
     reset_program_state();
-    port_pair = PortPair{DATA_PORT, COMMAND_PORT};
+    controller_state.port_pair = PortPair{DATA_PORT, COMMAND_PORT};
     ec_flash_enter();
     ec_flash_read_id();
     EXPECT_TRUE(ec_not_responding());
@@ -120,7 +120,7 @@ TEST_P(ProgramOpcode, FollowsTheIdentityByte) {
     sim::Machine machine(c);
     sim::Session session(machine, false);
     reset_program_state();
-    port_pair = PortPair{DATA_PORT, COMMAND_PORT};
+    controller_state.port_pair = PortPair{DATA_PORT, COMMAND_PORT};
     ec_flash_enter();
     ec_flash_read_id();
     Buffer a = mem_alloc(HALF);

@@ -47,7 +47,7 @@ struct Rig {
         machine.bus().attach(DATA_PORT, &device);
         machine.bus().attach(COMMAND_PORT, &device);
         machine.bus().attach(KBC_COMMAND_PORT, &device);
-        port_pair = PortPair{DATA_PORT, COMMAND_PORT};
+        controller_state.port_pair = PortPair{DATA_PORT, COMMAND_PORT};
     }
     ScriptedDevice device;
     sim::Machine machine;
@@ -269,7 +269,7 @@ Moved move_bytes(const RunCase &c, bool write, bool as_runs) {
     reset_program_state();
     machine.bus().attach(DATA_PORT, &device);
     machine.bus().attach(COMMAND_PORT, &device);
-    port_pair = PortPair{DATA_PORT, COMMAND_PORT};
+    controller_state.port_pair = PortPair{DATA_PORT, COMMAND_PORT};
     for (uint16_t i = 0; i < c.singles_before; ++i) {
         ec_read_data();
     }

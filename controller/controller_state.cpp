@@ -1,0 +1,3 @@
+#include "controller/controller_state.h"
+
+ControllerState controller_state;

@@ -1,0 +1,49 @@
+// The state of one run, in one place: what the run was asked to do, the block it works on and its
+// attempts, the four buffers, the blocks it erased and the files it works through. Handed to
+// whatever works on the run; zero when the program starts (the DOS start-up clears its BSS) and
+// put back to zero as one object between host runs.
+#ifndef MORVI_DRIVER_RUN_STATE_H
+#define MORVI_DRIVER_RUN_STATE_H
+
+#include "driver/blocks.h"
+#include "platform/platform.h"
+
+#include <stdint.h>
+
+// The image a flash or a verify works through, from the moment its EC session begins.
+struct ImageFile {
+    Stream stream;    // owned by the run; closed at the session's teardown
+    const char *name; // as typed, for messages
+    uint32_t size;    // as the file system gave it
+};
+
+// The one file a run writes: the backup of /B, the copy of the flash of /R.
+struct OutputFile {
+    Stream stream;
+    const char *name;
+    bool waiting; // complete, and waiting to be finished once files can be reached again
+};
+
+// What the run was asked to do, beyond its form.
+struct RunPlan {
+    bool backup;       // /B: the output file takes the backup
+    bool changed_only; // /C
+    // The backup is read in the flash's own EC session (where files can be reached while the
+    // keyboard is disabled); else in a session of its own before it.
+    bool backup_in_flash_session;
+    uint16_t blocks_to_copy; // a backup's or a read's blocks
+};
+
+struct RunState {
+    RunPlan plan;
+    int16_t block;            // the block the run works on, or the one it stopped at
+    uint16_t failed_attempts; // at that block so far
+    uint16_t blocks_taken;    // the blocks the image loop took by the stop rule
+    int16_t first_differing;  // /V: the first block found to differ, or NO_BLOCK
+    BlockBuffers buffers;
+    ChangedBlocks changed; // the blocks the run erased
+    ImageFile image;
+    OutputFile output;
+};
+
+#endif
