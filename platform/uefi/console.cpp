@@ -115,9 +115,9 @@ void place_character(char character, void *context) {
 
 } // namespace
 
-void screen_start(void) {
+void screen_start(bool output_redirected) {
     screens.columns = columns_of_mode(uefi_system->ConOut);
-    if (standard_output_redirected()) {
+    if (output_redirected) {
         add_firmware_consoles();
     } else {
         add_screen(uefi_system->ConOut);

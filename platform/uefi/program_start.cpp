@@ -38,7 +38,7 @@ int run(void) {
         stdout_print(NEEDS_CLOCK);
         return EXIT_NOTHING_SENT;
     }
-    screen_start();
+    screen_start(standard_output_redirected());
     int argc = 0;
     char **argv = nullptr;
     if (!arguments_convert(&argc, &argv)) {

@@ -20,7 +20,8 @@ extern EFI_SHELL_PARAMETERS_PROTOCOL *uefi_shell_parameters;
 // what it needs.
 bool shell_protocols_find(void);
 bool clock_start(void);
-void screen_start(void);
+// Where standard output is redirected, the rows go to the firmware's own consoles.
+void screen_start(bool output_redirected);
 bool arguments_convert(int *argc, char ***argv);
 void standard_output_start(void);
 bool standard_output_redirected(void);
