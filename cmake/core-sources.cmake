@@ -22,6 +22,7 @@ set(MORVI_CORE_SOURCES
     driver/flash_makers.cpp
     driver/flash_sequence.cpp
     driver/identify_form.cpp
+    driver/machine.cpp
     driver/image_file.cpp
     driver/morvi_main.cpp
     driver/option_text.cpp
