@@ -1,10 +1,16 @@
 // The simulated 8042 keyboard controller at 0x60/0x64: always ready (status 0x1C) unless a
-// kbc-stuck fault holds its input buffer full; it records the commands it takes.
+// kbc-stuck fault holds its input buffer full; it records the commands it takes. Keys typed
+// during the flash (config.keys_during_flash) are typed when it takes its first 0xAD: the
+// keyboard holds them while its interface is disabled and sends them once it is enabled, one
+// byte at a time through the output buffer. The next byte is offered as soon as the one before
+// was read at 0x60, so their pace is one of port accesses, not of time.
 // References: IBM PC/AT Technical Reference, keyboard controller (8042) section.
 #ifndef MORVI_SIM_KBC_MODEL_H
 #define MORVI_SIM_KBC_MODEL_H
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "sim/machine_config.h"
@@ -15,6 +21,7 @@ namespace sim {
 constexpr uint16_t KBC_DATA_PORT = 0x60;
 constexpr uint16_t KBC_COMMAND_PORT = 0x64;
 
+constexpr uint8_t KBC_STATUS_OBF = 0x01;      // output buffer full: a byte waits at 0x60
 constexpr uint8_t KBC_STATUS_IBF = 0x02;      // input buffer full: command not yet taken
 constexpr uint8_t KBC_STATUS_SYSTEM = 0x04;   // self-test passed
 constexpr uint8_t KBC_STATUS_COMMAND = 0x08;  // last write was to the command port
@@ -24,7 +31,7 @@ constexpr uint8_t KBC_STATUS_IDLE = KBC_STATUS_SYSTEM | KBC_STATUS_COMMAND | KBC
 constexpr uint8_t KBC_DISABLE_KEYBOARD = 0xAD;
 constexpr uint8_t KBC_ENABLE_KEYBOARD = 0xAE;
 
-// What port 0x60 reads: no key is ever pressed.
+// What port 0x60 reads before the keyboard sent anything; later, the last byte it sent.
 constexpr uint8_t KBC_NO_DATA = 0x00;
 
 class KbcModel : public PortDevice {
@@ -37,14 +44,24 @@ class KbcModel : public PortDevice {
     // Commands written while the input buffer showed full; they are not taken.
     uint64_t ignored_writes() const { return ignored_writes_; }
     uint64_t data_writes() const { return data_writes_; }
+    // A keyboard byte waits at 0x60 (what raises IRQ 1 on a PC).
+    bool output_full() const { return output_full_; }
+    // Bytes the keyboard still holds, not yet offered.
+    size_t keys_held() const { return held_.size(); }
 
   private:
     bool stuck() const;
+    void offer_next();
     std::vector<uint8_t> commands_;
     bool keyboard_enabled_ = true;
     uint32_t stuck_command_ = 0; // 1-based number of the command never taken; 0: none
     uint64_t ignored_writes_ = 0;
     uint64_t data_writes_ = 0;
+    std::vector<uint8_t> keys_during_flash_;
+    bool keys_typed_ = false;
+    std::deque<uint8_t> held_;
+    bool output_full_ = false;
+    uint8_t output_ = KBC_NO_DATA;
 };
 
 } // namespace sim

@@ -28,6 +28,9 @@ struct MachineConfig {
     // Channel 0's reload value as the BIOS left it (65,536), or as a program that speeds up the
     // timer leaves it: an even value from 2 to 65,536.
     uint32_t pit_reload = 65536;
+    // What the keyboard sends for the keys typed during the flash (scan codes, see
+    // sim/scan_codes.h): typed when the 8042 takes its first 0xAD, sent once it takes 0xAE.
+    std::vector<uint8_t> keys_during_flash;
 };
 
 } // namespace sim
