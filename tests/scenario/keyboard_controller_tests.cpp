@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 using namespace testsupport;
 
 namespace {
@@ -53,27 +51,22 @@ const MaskPathCase MASK_PATH_CASES[] = {
 };
 
 // The accesses from just after the first 0xAE to the first interrupt controller access after it,
-// as the trace file shows them (counts included); empty when 0xAE was never written.
+// as the trace file shows them; empty when 0xAE was never written.
 std::string after_enable(const std::vector<TraceLine> &trace) {
-    std::string text;
+    std::vector<TraceLine> after;
     bool enabled = false;
     for (const TraceLine &line : trace) {
-        if (line.port == PIC_MASTER_PORT || line.port == PIC_SLAVE_PORT) {
-            if (enabled) {
-                break;
-            }
-            continue;
+        const bool pic = line.port == PIC_MASTER_PORT || line.port == PIC_SLAVE_PORT;
+        if (enabled && pic) {
+            break;
         }
         if (enabled) {
-            char access[32];
-            std::snprintf(access, sizeof access, "%c %04X %02X", line.direction, line.port,
-                          line.value);
-            text += access + (line.repeat > 1 ? " x" + std::to_string(line.repeat) : "") + "\n";
+            after.push_back(line);
         }
         enabled =
             enabled || (line.direction == 'W' && line.port == KBC_PORT && line.value == KBC_ENABLE);
     }
-    return text;
+    return trace_text(after);
 }
 
 class InterruptMasks : public ::testing::TestWithParam<MaskPathCase> {};
