@@ -24,8 +24,9 @@ constexpr uint8_t SCAN_SCROLL_LOCK = 0x46; // with Ctrl: Break (extended: the Pa
 constexpr uint8_t SCAN_DELETE = 0x53;      // with Ctrl and Alt: the reset
 constexpr uint8_t SCAN_C = 0x2E;
 
-// What --keys-during-flash takes at most.
-constexpr size_t MAX_FLASH_KEYS = 64;
+// What --keys-during-flash takes at most: the bytes of 16 keys (six at most for one) come within
+// the tool's 100 ms drain at a byte a millisecond, and a keyboard holds about that many anyway.
+constexpr size_t MAX_FLASH_KEYS = 16;
 
 // The keys as text: printable ASCII as typed on a US keyboard (capitals and the upper signs with
 // Shift), "\r" Enter, "^C" Ctrl-C, "^B" Ctrl-Break, "^D" Ctrl-Alt-Del, "\\" and "^^" for the

@@ -121,6 +121,16 @@ bool AtKeyboardBios::takes_interrupt(uint32_t number) {
     return true;
 }
 
+void AtKeyboardBios::at_prompt() {
+    if (!enabled_ || !machine_.kbc().keyboard_enabled() ||
+        machine_.pic().irq_masked(sim::IRQ_KEYBOARD)) {
+        return;
+    }
+    for (uint8_t code : machine_.kbc().take_remaining()) {
+        act_on(code);
+    }
+}
+
 void AtKeyboardBios::act_on(uint8_t code) {
     if (code == sim::SCAN_EXTENDED) {
         extended_ = true;
@@ -149,7 +159,9 @@ void AtKeyboardBios::act_on_make(uint8_t make, bool extended) {
         char where[16];
         std::snprintf(where, sizeof where, "%04X:%04X", BIOS_SEGMENT, BIOS_KEYBOARD_HANDLER);
         guest_.reset(std::string("Ctrl-Alt-Del reached the BIOS's keyboard handler at ") + where +
-                     ": the machine was reset in the middle of the program");
+                     (guest_.outcome() == Outcome::Exited
+                          ? ": the machine was reset at the prompt after the program"
+                          : ": the machine was reset in the middle of the program"));
         return;
     }
     if (make == sim::SCAN_SCROLL_LOCK && ctrl_) {

@@ -10,7 +10,8 @@
 // the tool's own 0xAD; the rig delivers it as the CPU does once it is unmasked at the master
 // interrupt controller and interrupts are on. A tool that leaves IRQ 1 unmasked while the
 // keyboard is disabled sees the handler's 0xAE in the middle of its flash; one that unmasks it
-// with bytes still waiting at the 8042 sees them acted on.
+// with bytes still to come from the keyboard sees them acted on, during its run or, for what is
+// left when it ends, at the prompt.
 // References: IBM PC/AT Technical Reference (BIOS keyboard interrupt, 8042, 8259A); Intel 80386
 // Programmer's Reference (interrupts in real-address mode).
 #ifndef MORVI_VPC_AT_KEYBOARD_BIOS_H
@@ -49,6 +50,10 @@ class AtKeyboardBios {
     bool deliver(uint64_t address);
     // True when this interrupt is the handler's own hook, which then acts on the scan code.
     bool takes_interrupt(uint32_t number);
+    // After the program ended: what the keyboard still holds reaches the BIOS at DOS's prompt
+    // (with IRQ 1 unmasked and the keyboard enabled), as it would on a PC. A Ctrl-Alt-Del among
+    // it resets the machine.
+    void at_prompt();
 
   private:
     bool in_handler() const;

@@ -172,7 +172,7 @@ void Guest::fault(const std::string &message) {
 }
 
 void Guest::reset(const std::string &message) {
-    if (outcome_ != Outcome::Running) {
+    if (outcome_ != Outcome::Running && outcome_ != Outcome::Exited) {
         return;
     }
     outcome_ = Outcome::Reset;

@@ -72,7 +72,8 @@ class Guest {
     // The program asked for something the rig does not model, or misbehaved; the first reason
     // counts, later ones are consequences.
     void fault(const std::string &message);
-    // The machine was reset (Ctrl-Alt-Del): the program never ends; the message says why.
+    // The machine was reset (Ctrl-Alt-Del), in the middle of the program or after it ended;
+    // the message says why.
     void reset(const std::string &message);
 
     Outcome outcome() const { return outcome_; }

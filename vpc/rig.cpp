@@ -68,6 +68,9 @@ int Rig::run(const std::vector<uint8_t> &exe, const std::vector<std::string> &ar
     }
     at_bios_.set_ctrl_break([this] { dos_->ctrl_break(); });
     guest_.run();
+    if (guest_.outcome() == Outcome::Exited) {
+        at_bios_.at_prompt();
+    }
     switch (guest_.outcome()) {
     case Outcome::Exited:
         return guest_.exit_status();

@@ -1,6 +1,7 @@
 // Keys typed while the keyboard interface is disabled: the keyboard sends them once 0xAE is
 // taken, and the tool reads and drops every byte for 100 ms with IRQ 1 and IRQ 12 still masked;
 // then the masks go back, the window closes and the BIOS's or firmware's keys are thrown away.
+// An 8042 that never stops offering bytes is read a bounded number of times.
 #include "platform/sim/sim_run.h"
 #include "tests/support/expectations.h"
 #include "tests/support/sim_runner.h"
@@ -13,16 +14,22 @@ using namespace testsupport;
 
 namespace {
 
-const std::vector<uint16_t> KBC_DATA_STATUS_AND_PIC_PORTS = {0x60, KBC_PORT, PIC_MASTER_PORT,
-                                                             PIC_SLAVE_PORT};
+const uint16_t KBC_DATA_PORT = 0x60;
+const std::vector<uint16_t> KBC_DATA_STATUS_AND_PIC_PORTS = {KBC_DATA_PORT, KBC_PORT,
+                                                             PIC_MASTER_PORT, PIC_SLAVE_PORT};
 
-// One byte the 8042 offers, read: its status, then the byte at 0x60.
-std::string offered(const std::vector<uint8_t> &bytes) {
-    std::string text;
-    for (uint8_t byte : bytes) {
+// The drain as the trace file shows it when the keyboard sends these bytes: a byte comes 900 us
+// after the last was read, so the first round finds none yet and each round after it finds one,
+// until the 100 rounds are done. With counts false, as trace_lines gives it.
+std::string drain_of(const std::vector<uint8_t> &bytes, bool counts = true) {
+    std::string text = "R 0064 1C\n";
+    for (size_t i = 0; i < bytes.size(); ++i) {
         char lines[32];
-        std::snprintf(lines, sizeof lines, "R 0064 1D\nR 0060 %02X\n", byte);
+        std::snprintf(lines, sizeof lines, "R 0064 1D\nR 0060 %02X\nR 0064 1C", bytes[i]);
         text += lines;
+        const bool last = i + 1 == bytes.size();
+        text += last && counts ? " x" + std::to_string(KBC_DRAIN_STATUS_READS - bytes.size()) : "";
+        text += "\n";
     }
     return text;
 }
@@ -30,36 +37,19 @@ std::string offered(const std::vector<uint8_t> &bytes) {
 struct DrainCase {
     const char *name;
     const char *keys;
-    std::string drain; // the trace from just after 0xAE to the masks put back
+    std::vector<uint8_t> bytes; // what the keyboard sends for them
 };
 
 void PrintTo(const DrainCase &c, std::ostream *out) {
     *out << c.name;
 }
 
-std::string twenty_letters_bytes(size_t from, size_t to) {
-    const std::vector<uint8_t> makes = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24,
-                                        0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14};
-    std::vector<uint8_t> bytes;
-    for (uint8_t make : makes) {
-        bytes.push_back(make);
-        bytes.push_back(static_cast<uint8_t>(make | 0x80));
-    }
-    return offered(std::vector<uint8_t>(bytes.begin() + from, bytes.begin() + to));
-}
-
-// The first round takes what the keyboard holds, up to 32 bytes; every round after it finds
-// nothing but still looks once, so each case takes its 100 rounds.
 const DrainCase DRAIN_CASES[] = {
-    {"letters_and_enter", "ab\\r",
-     offered({0x1E, 0x9E, 0x30, 0xB0, 0x1C, 0x9C}) + "R 0064 1C x100\n"},
-    {"ctrl_c_ctrl_break_ctrl_alt_del", "^C^B^D",
-     offered({0x1D, 0x2E, 0xAE, 0x9D, 0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D, 0x1D, 0x38, 0x53, 0xD3,
-              0xB8, 0x9D}) +
-         "R 0064 1C x100\n"},
-    // 40 bytes: the round's bound ends the first round without a last look at the status.
-    {"more_than_a_round_takes", "abcdefghijklmnopqrst",
-     twenty_letters_bytes(0, 32) + twenty_letters_bytes(32, 40) + "R 0064 1C x99\n"},
+    {"letters_and_enter", "ab\\r", {0x1E, 0x9E, 0x30, 0xB0, 0x1C, 0x9C}},
+    {"ctrl_c_ctrl_break_ctrl_alt_del",
+     "^C^B^D",
+     {0x1D, 0x2E, 0xAE, 0x9D, 0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D, 0x1D, 0x38, 0x53, 0xD3, 0xB8,
+      0x9D}},
 };
 
 class KeysDuringFlash : public ::testing::TestWithParam<DrainCase> {};
@@ -81,7 +71,7 @@ TEST_P(KeysDuringFlash, AreReadAndDroppedAfter0xAEAndChangeNothingElse) {
     EXPECT_EQ(typed.status, 0);
     const std::string typed_trace = trace_text(typed.trace);
     const std::string quiet_trace = trace_text(quiet.trace);
-    EXPECT_EQ(trace_from_enable(typed_trace), c.drain + PIC_RESTORING);
+    EXPECT_EQ(trace_from_enable(typed_trace), drain_of(c.bytes) + PIC_RESTORING);
     const size_t drain_at = typed_trace.size() - trace_from_enable(typed_trace).size();
     EXPECT_EQ(typed_trace.substr(0, drain_at), quiet_trace.substr(0, drain_at));
     EXPECT_EQ(trace_from_enable(quiet_trace), KBC_DRAIN_TRACE + PIC_RESTORING);
@@ -156,7 +146,7 @@ const CallCase CALL_CASES[] = {
      {},
      0,
      KBC_PROBE + OPEN + PIC_MASKING + KBC_DISABLING + FLUSH + "R 0064 1C\nW 0064 AE\n" +
-         offered({0x2D, 0xAD}) + KBC_DRAINING + PIC_RESTORING + CLOSE + DISCARD},
+         drain_of({0x2D, 0xAD}, false) + PIC_RESTORING + CLOSE + DISCARD},
     {"kbc_never_takes_0xad",
      {"kbc-stuck:1"},
      2,
@@ -188,5 +178,45 @@ INSTANTIATE_TEST_SUITE_P(Paths, KeyboardCalls, ::testing::ValuesIn(CALL_CASES),
                          [](const ::testing::TestParamInfo<CallCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// From 0xAE on, the status always shows a byte (0x1D) and 0x60 reads 0x00: an 8042 gone wrong.
+class AlwaysOffering : public sim::PortDevice {
+  public:
+    explicit AlwaysOffering(sim::KbcModel &kbc) : kbc_(kbc) {}
+    uint8_t read(uint16_t port) override {
+        const uint8_t value = kbc_.read(port);
+        return enabled_ ? (port == KBC_PORT ? 0x1D : 0x00) : value;
+    }
+    void write(uint16_t port, uint8_t value) override {
+        kbc_.write(port, value);
+        enabled_ = enabled_ || (port == KBC_PORT && value == KBC_ENABLE);
+    }
+
+  private:
+    sim::KbcModel &kbc_;
+    bool enabled_ = false;
+};
+
+// 32 bytes a round at most, 100 rounds: the drain ends, 100 ms later, and so does the run.
+TEST(KeysDuringFlash, AnEightyFortyTwoThatNeverStopsOfferingIsReadABoundedNumberOfTimes) {
+    sim::Machine machine(config_with({}));
+    AlwaysOffering broken(machine.kbc());
+    machine.bus().attach(KBC_DATA_PORT, &broken);
+    machine.bus().attach(KBC_PORT, &broken);
+    const std::string folder = fresh_test_folder(MORVI_TEST_TMP);
+    write_file(folder + "/IMAGE.BIN", pattern_image(BLOCK));
+
+    sim::SimRun run =
+        sim::run_morvi(machine, {"MORVI.EXE", path_from_here(folder + "/IMAGE.BIN")}, true);
+
+    EXPECT_EQ(run.exit_status, 0);
+    const std::vector<TraceLine> trace = trace_of(machine);
+    std::string expected;
+    for (int read = 0; read < 100 * 32; ++read) {
+        expected += "R 0064 1D\nR 0060 00\n";
+    }
+    EXPECT_EQ(trace_from_enable(trace_text(trace, KBC_DATA_STATUS_AND_PIC_PORTS)),
+              expected + PIC_RESTORING);
+}
 
 } // namespace

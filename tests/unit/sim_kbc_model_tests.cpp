@@ -72,35 +72,49 @@ sim::MachineConfig typing(std::vector<uint8_t> codes) {
     return config;
 }
 
-// Held from the first 0xAD, offered after 0xAE one byte at a time, the next as soon as the one
-// before was read; 0x60 then keeps the last byte.
-TEST(SimKbcKeys, AreHeldWhileDisabledAndOfferedOneByOneAfter0xAE) {
+// Held from the first 0xAD; after 0xAE the keyboard sends one byte each 900 us, counted from the
+// access that took 0xAE and then from the one that read the byte before; 0x60 keeps the last
+// byte.
+TEST(SimKbcKeys, AreHeldWhileDisabledAndSentAByteAtATimeAfter0xAE) {
     sim::Machine machine(typing({0x1E, 0x9E, 0x1C}));
     sim::PortBus &bus = machine.bus();
+    sim::VirtualClock &clock = machine.clock();
     EXPECT_EQ(look(bus, "SD"), "S1C D00 ") << "nothing is typed before the flash";
     bus.write(0x64, 0xAD);
-    EXPECT_EQ(look(bus, "SSD"), "S1C S1C D00 ");
+    clock.advance_us(5000);
+    EXPECT_EQ(look(bus, "SD"), "S1C D00 ");
     EXPECT_EQ(machine.kbc().keys_held(), 3u);
     bus.write(0x64, 0xAE);
-    EXPECT_TRUE(machine.kbc().output_full());
-    EXPECT_EQ(look(bus, "SSDSDSDSD"), "S1D S1D D1E S1D D9E S1D D1C S1C D1C ");
+    const uint64_t enabled = clock.now_us();
+    clock.advance_us(sim::KBC_KEYBOARD_BYTE_US - 2);
+    EXPECT_EQ(look(bus, "S"), "S1C ") << "one microsecond early";
+    EXPECT_EQ(look(bus, "SSD"), "S1D S1D D1E ");
+    EXPECT_EQ(clock.now_us() - enabled, sim::KBC_KEYBOARD_BYTE_US + 2);
+    clock.advance_us(sim::KBC_KEYBOARD_BYTE_US - 2);
     EXPECT_FALSE(machine.kbc().output_full());
+    EXPECT_EQ(look(bus, "SSD"), "S1C S1D D9E ");
+    clock.advance_us(10 * sim::KBC_KEYBOARD_BYTE_US);
+    EXPECT_TRUE(machine.kbc().output_full()) << "one byte at a time, however long it waits";
+    EXPECT_EQ(look(bus, "DSD"), "D1C S1C D1C ");
     EXPECT_EQ(machine.kbc().keys_held(), 0u);
 }
 
 // 0xAD stops the keyboard; the byte already in the output buffer stays there. Keys are typed
-// once, at the first 0xAD.
+// once, at the first 0xAD; what is left can be taken whole (as the BIOS does after the program).
 TEST(SimKbcKeys, StopWith0xADAndAreTypedOnlyOnce) {
     sim::Machine machine(typing({0x2E, 0xAE, 0x9D}));
     sim::PortBus &bus = machine.bus();
     bus.write(0x64, 0xAD);
     bus.write(0x64, 0xAE);
+    machine.clock().advance_us(sim::KBC_KEYBOARD_BYTE_US);
     bus.write(0x64, 0xAD);
+    machine.clock().advance_us(10 * sim::KBC_KEYBOARD_BYTE_US);
     EXPECT_EQ(look(bus, "SDSD"), "S1D D2E S1C D2E ");
     bus.write(0x64, 0xAE);
-    EXPECT_EQ(look(bus, "DDS"), "DAE D9D S1C ");
     bus.write(0x64, 0xAD);
     bus.write(0x64, 0xAE);
+    EXPECT_EQ(machine.kbc().take_remaining(), (std::vector<uint8_t>{0xAE, 0x9D}));
+    machine.clock().advance_us(10 * sim::KBC_KEYBOARD_BYTE_US);
     EXPECT_EQ(look(bus, "S"), "S1C ");
 }
 
