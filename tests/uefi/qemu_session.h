@@ -20,6 +20,10 @@ class QemuSession {
     void add_recording_port(uint16_t port, uint8_t readback);
     // Records every access to the emulated 8042, one QEMU trace line each.
     void trace_8042(void);
+    // Once `trigger` shows in the bytes recorded at `port`, `line` goes to QEMU's human monitor,
+    // once (for example "sendkey ctrl-alt-delete" in the middle of a flash).
+    void monitor_command_on(uint16_t port, const std::string &trigger, const std::string &line);
+    bool monitor_command_sent(void) const { return monitor_sent_; }
 
     // False when QEMU could not be started, failed, or did not end within the bound (it is
     // killed); what the disk and the ports hold by then can still be read.
@@ -47,12 +51,22 @@ class QemuSession {
     std::vector<RecordingPort> ports_;
     std::string serial_;
     bool trace_8042_ = false;
+    struct MonitorCommand {
+        uint16_t port;
+        std::string trigger;
+        std::string line; // empty: none wanted
+    };
+    MonitorCommand monitor_command_;
+    bool monitor_sent_ = false;
 
     std::string disk_path(void) const;
     std::string port_path(uint16_t port) const;
     bool make_disk(std::string *problem) const;
     std::vector<std::string> qemu_arguments(void) const;
     bool run_qemu(int timeout_seconds, std::string *problem);
+    std::string monitor_path(void) const;
+    bool make_monitor(std::string *problem) const;
+    void send_monitor_command_when_due(void);
 };
 
 #endif
