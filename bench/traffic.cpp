@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "controller/kbc.h"
 #include "driver/ec_session.h"
 #include "platform/sim/sim_run.h"
 #include "sim/ec_interface.h"
@@ -18,10 +19,13 @@ namespace {
 // One status read and one data access.
 constexpr double FLOOR_ACCESSES_PER_BYTE = 2.0;
 
-// The simulated clock moves only by port accesses, clock reads and the two fixed delays, so
-// what is left over after the other two is the clock reads' share.
+// The simulated clock moves only by port accesses, clock reads and the fixed delays (the two of
+// the session and the pauses of the keyboard's drain), so what is left over after the other two
+// is the clock reads' share.
 uint64_t sim_clock_reads(const sim::Machine &machine) {
-    const uint64_t delays_us = uint64_t(SETUP_DELAY_MS + TEARDOWN_DELAY_MS) * sim::US_PER_MS;
+    const uint64_t delays_ms = uint64_t(SETUP_DELAY_MS) + TEARDOWN_DELAY_MS +
+                               uint64_t(KBC_DRAIN_ROUNDS) * KBC_DRAIN_ROUND_MS;
+    const uint64_t delays_us = delays_ms * sim::US_PER_MS;
     const uint64_t accesses_us = machine.bus().access_count() * sim::PORT_ACCESS_US;
     return (machine.clock().now_us() - accesses_us - delays_us) / sim::CLOCK_READ_US;
 }

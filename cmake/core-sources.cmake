@@ -10,6 +10,7 @@ set(MORVI_CORE_SOURCES
     controller/controller_state.cpp
     controller/ec_flash.cpp
     controller/handshake.cpp
+    controller/kbc_drain.cpp
     controller/kbc_interrupts.cpp
     driver/backup_session.cpp
     driver/block_write.cpp

@@ -3,6 +3,7 @@
 #include "controller/ec_flash.h"
 #include "controller/handshake.h"
 #include "controller/kbc.h"
+#include "controller/kbc_drain.h"
 #include "controller/kbc_interrupts.h"
 #include "driver/image_file.h"
 #include "driver/messages.h"
@@ -22,14 +23,33 @@ void release_files_and_buffers(RunState &run) {
 // From just before 0xAD on, the BIOS's keyboard and mouse handlers cannot send 0xAE behind our
 // back; a key typed ahead is dropped, so DOS finds none to wait on (^S) while the keyboard is off.
 bool disable_keyboard(void) {
+    keyboard_window_open();
     kbc_interrupts_mask();
     kbc_write_command(KBC_DISABLE_KEYBOARD);
     if (kbc_command_lost()) {
         kbc_interrupts_restore();
+        keyboard_window_close();
         return false;
     }
     keyboard_buffer_flush();
     return true;
+}
+
+// What was typed during the flash arrives once 0xAE is taken; it is dropped while the BIOS's
+// handlers are still kept away, and what the BIOS or the firmware took of it before goes after.
+// An 8042 that never took 0xAE sends nothing, and gets nothing more.
+bool enable_keyboard(void) {
+    kbc_write_command(KBC_ENABLE_KEYBOARD);
+    const bool enabled = !kbc_command_lost();
+    if (enabled) {
+        kbc_drain_output();
+    }
+    kbc_interrupts_restore();
+    keyboard_window_close();
+    if (enabled) {
+        keyboard_keys_discard();
+    }
+    return enabled;
 }
 
 // Leaves the EC and the keyboard as they were found; the EC is told nothing once it is silent.
@@ -44,9 +64,7 @@ int teardown(RunState &run, int status) {
         }
     }
     delay_ms(TEARDOWN_DELAY_MS);
-    kbc_write_command(KBC_ENABLE_KEYBOARD);
-    kbc_interrupts_restore();
-    if (kbc_command_lost()) {
+    if (!enable_keyboard()) {
         stdout_print(KBC_DOES_NOT_RESPOND);
         return EXIT_FLASH_FAILED;
     }

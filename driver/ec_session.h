@@ -1,6 +1,7 @@
 // The frame of every form that talks to the EC, the set-up and teardown of a flash: the 200 ms
 // wait, the 8042's keyboard interface disabled with its interrupts masked, the EC in flash-update
-// mode with its identity read; at the end the EC told to leave, 100 ms, the keyboard enabled.
+// mode with its identity read; at the end the EC told to leave, 100 ms, the keyboard enabled and
+// the keys typed meanwhile dropped.
 #ifndef MORVI_DRIVER_EC_SESSION_H
 #define MORVI_DRIVER_EC_SESSION_H
 

@@ -102,6 +102,18 @@ struct DriveLetter {
 // drive, no such drive, a DOS before 3.2, a platform without drive letters).
 DriveLetter drive_letter(char letter);
 
+// The stretch in which the keyboard interface is disabled, told to the backend by the core
+// rather than guessed from the port writes. Opened before the interrupt masks and the 8042 wait
+// that precede 0xAD; closed once the bytes the keyboard sent after 0xAE were dropped and the
+// masks are back, or at once when 0xAD was never taken. Under UEFI the task priority is raised
+// between the two, so that no firmware driver reads the 8042 and no file may be touched.
+void keyboard_window_open(void);
+void keyboard_window_close(void);
+// Called after the window closed where 0xAE was taken: throws away whatever the BIOS or the
+// firmware still holds of keys typed meanwhile (DOS: the BIOS keyboard buffer and its break
+// flag; UEFI: the console input's queue), so none is replayed or acted on.
+void keyboard_keys_discard(void);
+
 // Buffers: contents undefined after mem_alloc; mem_free(NO_BUFFER) does nothing.
 Buffer mem_alloc(uint16_t size);
 void mem_free(Buffer buffer);

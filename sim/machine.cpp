@@ -27,7 +27,7 @@ const MachineConfig &validated(const MachineConfig &config) {
 } // namespace
 
 Machine::Machine(const MachineConfig &config, uint8_t *screen_cells)
-    : config_(validated(config)), bus_(clock_), ec_(config_), kbc_(config_),
+    : config_(validated(config)), bus_(clock_), ec_(config_), kbc_(config_, clock_),
       pit_(clock_, config_.pit_reload), pic_(config_),
       screen_(config.screen_columns, config.screen_rows, config.screen_attribute, screen_cells) {
     if (!config_.no_ec) {

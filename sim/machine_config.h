@@ -35,6 +35,9 @@ struct MachineConfig {
     // Tests only: the image does not fit in the memory the platform reads it into, as MORVI.EFI
     // reads it whole (file_read_through answers READ_THROUGH_NO_MEMORY).
     bool image_short_of_memory = false;
+    // What the keyboard sends for the keys typed during the flash (scan codes, see
+    // sim/scan_codes.h): typed when the 8042 takes its first 0xAD, sent once it takes 0xAE.
+    std::vector<uint8_t> keys_during_flash;
 };
 
 } // namespace sim

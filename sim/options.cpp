@@ -8,6 +8,7 @@
 #include "sim/numbers.h"
 #include "sim/option_values.h"
 #include "sim/pit.h"
+#include "sim/scan_codes.h"
 
 namespace sim {
 
@@ -25,6 +26,7 @@ const char *program_name(Program program) {
 struct RawOptions {
     std::string ec_pair, flash_size, flash_id, ec_latency, erase_latency, screen_size, pic_masks;
     std::string dos_version, typeahead, pit_reload, shared_drives;
+    std::string keys_during_flash;
     std::vector<std::string> faults;
 };
 
@@ -80,6 +82,12 @@ void define_options(CLI::App &app, Program program, SimOptions &options, RawOpti
     app.add_option("--pic-masks", raw.pic_masks,
                    "interrupt controller masks at start (default 0xB8:0x8F)")
         ->type_name("M1:M2");
+    app.add_option("--keys-during-flash", raw.keys_during_flash,
+                   "keys typed while the keyboard is disabled, sent by the 8042 after 0xAE: "
+                   "letters, digits and signs as on a US keyboard, \\r Enter, ^C Ctrl-C, "
+                   "^B Ctrl-Break, ^D Ctrl-Alt-Del, \\\\ and ^^ for \\ and ^ (at most " +
+                       std::to_string(MAX_FLASH_KEYS) + " keys)")
+        ->type_name("TEXT");
     if (program == Program::MorviSim) {
         app.add_flag("--live", options.live, "draw the screen in the terminal while it runs");
     } else {
@@ -243,6 +251,14 @@ void apply_vpc(const CLI::App &app, const RawOptions &raw, VpcOptions &vpc, Mach
     }
 }
 
+void apply_keys_during_flash(const std::string &text, MachineConfig &config) {
+    if (!parse_flash_keys(text, config.keys_during_flash)) {
+        throw BadOption("--keys-during-flash takes at most " + std::to_string(MAX_FLASH_KEYS) +
+                        " keys: printable ASCII, \\r, ^C, ^B, ^D, \\\\ or ^^, not \"" + text +
+                        "\"");
+    }
+}
+
 void apply_raw(const CLI::App &app, Program program, const RawOptions &raw, SimOptions &options) {
     apply_numbers(app, raw, options.config);
     if (app.count("--screen-size") > 0) {
@@ -252,6 +268,9 @@ void apply_raw(const CLI::App &app, Program program, const RawOptions &raw, SimO
         apply_pic_masks(raw.pic_masks, options.config);
     }
     apply_faults(raw.faults, options.config);
+    if (app.count("--keys-during-flash") > 0) {
+        apply_keys_during_flash(raw.keys_during_flash, options.config);
+    }
     if (program == Program::Vpc) {
         apply_vpc(app, raw, options.vpc, options.config);
     }

@@ -9,13 +9,6 @@ namespace vpc {
 
 namespace {
 
-// BIOS data area offsets (from 0040:0000); the pointers are offsets from 0040:0000 too.
-constexpr uint32_t BDA_KEYBOARD_HEAD = 0x1A;
-constexpr uint32_t BDA_KEYBOARD_TAIL = 0x1C;
-constexpr uint16_t BDA_KEYBOARD_BUFFER = 0x1E;
-constexpr uint16_t BDA_KEYBOARD_BUFFER_END = 0x3E;
-constexpr uint32_t BDA_KEYBOARD_START = 0x80;
-constexpr uint32_t BDA_KEYBOARD_END = 0x82;
 constexpr uint16_t KEY_BYTES = 2;
 constexpr uint32_t POINTER_BYTES = 2;
 
@@ -30,6 +23,8 @@ void BiosKeyboard::install() {
     guest_.write_word(bda(BDA_KEYBOARD_START), BDA_KEYBOARD_BUFFER);
     guest_.write_word(bda(BDA_KEYBOARD_END), BDA_KEYBOARD_BUFFER_END);
     access_.set_bytes(bda(BDA_KEYBOARD_HEAD), 2 * POINTER_BYTES, ACCESS_DATA);
+    guest_.write_byte(bda(BDA_BREAK_FLAG), 0);
+    access_.set_bytes(bda(BDA_BREAK_FLAG), 1, ACCESS_DATA);
 }
 
 void BiosKeyboard::after_port_access(bool write, uint16_t port) {
@@ -46,19 +41,25 @@ uint16_t BiosKeyboard::next(uint16_t pointer) const {
                : after;
 }
 
-// As the BIOS's INT 09h stores them; a key that finds the buffer full is lost (the BIOS beeps).
 void BiosKeyboard::type_ahead() {
     for (const char key : typeahead_) {
-        const uint16_t tail = guest_.read_word(bda(BDA_KEYBOARD_TAIL));
-        if (!pointer_valid(tail)) {
-            return;
-        }
-        if (next(tail) == guest_.read_word(bda(BDA_KEYBOARD_HEAD))) {
-            return;
-        }
-        guest_.write_word(bda(tail), uint8_t(key));
-        guest_.write_word(bda(BDA_KEYBOARD_TAIL), next(tail));
+        store_key(uint8_t(key));
     }
+}
+
+void BiosKeyboard::store_key(uint16_t key) {
+    const uint16_t tail = guest_.read_word(bda(BDA_KEYBOARD_TAIL));
+    if (!pointer_valid(tail) || next(tail) == guest_.read_word(bda(BDA_KEYBOARD_HEAD))) {
+        return;
+    }
+    guest_.write_word(bda(tail), key);
+    guest_.write_word(bda(BDA_KEYBOARD_TAIL), next(tail));
+}
+
+void BiosKeyboard::empty() {
+    const uint16_t start = guest_.read_word(bda(BDA_KEYBOARD_START));
+    guest_.write_word(bda(BDA_KEYBOARD_HEAD), start);
+    guest_.write_word(bda(BDA_KEYBOARD_TAIL), start);
 }
 
 bool BiosKeyboard::pointer_valid(uint16_t pointer) {

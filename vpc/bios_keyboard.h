@@ -1,8 +1,9 @@
 // The BIOS keyboard buffer as the BIOS keeps it in its data area: a ring of 16 words (ASCII in
 // the low byte, scan code in the high byte) between a head and a tail pointer, empty when they
-// are equal. The program may read it and set the head and the tail (to empty it); nothing else.
-// Keys typed ahead arrive at the program's first read of the 8042's status port, while its
-// start-up probes run.
+// are equal, and the break flag that Ctrl-Break sets. The program may read them and set the
+// head and the tail (to empty the buffer) and the break flag (to clear it); nothing else. Keys
+// typed ahead arrive at the program's first read of the 8042's status port, while its start-up
+// probes run.
 // References: IBM PC/AT Technical Reference (BIOS data area, keyboard buffer).
 #ifndef MORVI_VPC_BIOS_KEYBOARD_H
 #define MORVI_VPC_BIOS_KEYBOARD_H
@@ -28,6 +29,11 @@ class BiosKeyboard {
     bool first_key(uint8_t &ascii);
     // Takes the key at the head out of the buffer.
     void take_key();
+    // As the BIOS's INT 09h stores a key (scan code << 8 | ASCII) at the tail; a key that finds
+    // the buffer full is lost (the BIOS beeps).
+    void store_key(uint16_t key);
+    // Head and tail back to the buffer's start, as the BIOS does on Ctrl-Break.
+    void empty();
 
   private:
     void type_ahead();

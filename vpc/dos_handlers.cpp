@@ -65,7 +65,8 @@ void DosServices::critical_error_answered() {
 
 // DOS's look at the keyboard before it writes to the console.
 bool DosServices::console_goes_on() {
-    const ConsoleBreak found = console_.check();
+    const ConsoleBreak found = break_pending_ ? ConsoleBreak::CtrlC : console_.check();
+    break_pending_ = false;
     if (guest_.outcome() != Outcome::Running) {
         return false;
     }
@@ -86,6 +87,14 @@ bool DosServices::console_goes_on() {
     }
     context_.ctrl_c.raise(vectors_[VECTOR_CTRL_C]);
     return false;
+}
+
+void DosServices::ctrl_break() {
+    if (vector_is_dos_own(VECTOR_CTRL_BREAK)) {
+        break_pending_ = true;
+        return;
+    }
+    guest_.enter_interrupt(vectors_[VECTOR_CTRL_BREAK]);
 }
 
 void DosServices::ctrl_c_returned() {

@@ -49,6 +49,9 @@ class DosServices {
     void critical_error_answered();
     // The Ctrl-C handler returned to the rig's stub: DOS restarts the call or ends the program.
     void ctrl_c_returned();
+    // The BIOS's keyboard handler met Ctrl-Break and calls INT 1Bh: the program's handler runs,
+    // or DOS's own notes the break, which DOS then acts on as on a ^C at its next console check.
+    void ctrl_break();
     // What the program wrote to a redirected standard output.
     const std::string &redirected_stdout() const { return redirected_; }
     // Every vector the program set during its run, with the last value it set.
@@ -93,7 +96,8 @@ class DosServices {
     std::map<uint8_t, uint32_t> vectors_set_; // every vector the program set, last value
     std::string redirected_;
     uint32_t allocations_ = 0;
-    uint32_t retries_ = 0; // of the read that failed last
+    uint32_t retries_ = 0;       // of the read that failed last
+    bool break_pending_ = false; // a Ctrl-Break that DOS's own INT 1Bh noted
 };
 
 } // namespace vpc

@@ -114,6 +114,16 @@ void Guest::push(uint16_t value) {
     write_word(linear(reg(UC_X86_REG_SS), sp), value);
 }
 
+void Guest::enter_interrupt(uint32_t vector) {
+    const uint16_t flags = reg(UC_X86_REG_FLAGS);
+    push(flags);
+    push(reg(UC_X86_REG_CS));
+    push(reg(UC_X86_REG_IP));
+    set_reg(UC_X86_REG_FLAGS, uint16_t(flags & ~(FLAG_INTERRUPT | FLAG_TRAP)));
+    set_reg(UC_X86_REG_CS, uint16_t(vector >> 16));
+    set_reg(UC_X86_REG_IP, uint16_t(vector));
+}
+
 void Guest::run() {
     uc_err error = UC_ERR_OK;
     for (;;) {
@@ -157,6 +167,15 @@ void Guest::fault(const std::string &message) {
         return;
     }
     outcome_ = Outcome::Fault;
+    fault_message_ = message;
+    uc_emu_stop(uc_);
+}
+
+void Guest::reset(const std::string &message) {
+    if (outcome_ != Outcome::Running && outcome_ != Outcome::Exited) {
+        return;
+    }
+    outcome_ = Outcome::Reset;
     fault_message_ = message;
     uc_emu_stop(uc_);
 }

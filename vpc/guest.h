@@ -28,7 +28,7 @@ inline uint32_t linear(uint16_t segment, uint16_t offset) {
 }
 
 // Why the guest stopped running.
-enum class Outcome { Running, Exited, Fault };
+enum class Outcome { Running, Exited, Fault, Reset };
 
 class Guest {
   public:
@@ -58,6 +58,9 @@ class Guest {
     void write_word(uint32_t address, uint16_t value);
     // Onto the stack at SS:SP, as PUSH does.
     void push(uint16_t value);
+    // As INT does from the current CS:IP: FLAGS, CS and IP pushed, IF and TF cleared, on to
+    // vector (segment << 16 | offset). Only from an interrupt hook, which may set CS:IP.
+    void enter_interrupt(uint32_t vector);
 
     // Starts at CS:IP and returns when the program ended or the rig stopped it.
     void run();
@@ -69,9 +72,13 @@ class Guest {
     // The program asked for something the rig does not model, or misbehaved; the first reason
     // counts, later ones are consequences.
     void fault(const std::string &message);
+    // The machine was reset (Ctrl-Alt-Del), in the middle of the program or after it ended;
+    // the message says why.
+    void reset(const std::string &message);
 
     Outcome outcome() const { return outcome_; }
     uint8_t exit_status() const { return exit_status_; }
+    // Why the rig stopped the program, or why the machine was reset.
     const std::string &fault_message() const { return fault_message_; }
 
   private:

@@ -1,6 +1,7 @@
 // vpc [options] -- MORVI.EXE IMAGE [OPTION]: runs the DOS binary on the virtual PC and leaves
 // the same outputs as morvi-sim. The exit status is the program's; 64 for bad options, 70 when
-// the rig had to stop the program, 74 when an output could not be written.
+// the rig had to stop the program, 71 when the machine was reset under it (Ctrl-Alt-Del), 74
+// when an output could not be written.
 #include <iostream>
 #include <vector>
 
@@ -47,12 +48,13 @@ int main(int argc, char **argv) {
     const std::vector<std::string> arguments(options.tool_arguments.begin() + 1,
                                              options.tool_arguments.end());
     int status = rig.run(exe, arguments);
-    if (status == vpc::EXIT_RIG_FAULT) {
+    const bool rig_ended = status == vpc::EXIT_RIG_FAULT || status == vpc::EXIT_RIG_RESET;
+    if (rig_ended) {
         std::cerr << "vpc: " << rig.fault_message() << "\n";
     }
     if (!sim::write_outputs(options, rig.machine(), rig.redirected_stdout(), std::cout,
                             std::cerr) &&
-        status != vpc::EXIT_RIG_FAULT) {
+        !rig_ended) {
         status = sim::EXIT_OUTPUT_FAILED;
     }
     if (options.count) {

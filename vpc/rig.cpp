@@ -30,7 +30,7 @@ Rig::Rig(const sim::MachineConfig &config, const RigSettings &settings)
       memory_(ARENA_FIRST_HEADER, ARENA_END_SEGMENT, access_), files_(config.faults),
       video_(guest_, machine_.screen(), access_), keyboard_(guest_, access_, settings.typeahead),
       code_(guest_, access_, settings.instruction_budget, settings.quiet_instruction_budget),
-      at_bios_(guest_, access_, machine_, settings.at_keyboard_bios),
+      at_bios_(guest_, access_, machine_, keyboard_, settings.at_keyboard_bios),
       ports_(
           guest_, machine_, code_,
           [this](bool write, uint16_t port, uint8_t value) {
@@ -67,8 +67,19 @@ int Rig::run(const std::vector<uint8_t> &exe, const std::vector<std::string> &ar
         guest_.fault(std::string("cannot load the program: ") + error.what());
         return EXIT_RIG_FAULT;
     }
+    at_bios_.set_ctrl_break([this] { dos_->ctrl_break(); });
     guest_.run();
-    return guest_.outcome() == Outcome::Exited ? guest_.exit_status() : EXIT_RIG_FAULT;
+    if (guest_.outcome() == Outcome::Exited) {
+        at_bios_.at_prompt();
+    }
+    switch (guest_.outcome()) {
+    case Outcome::Exited:
+        return guest_.exit_status();
+    case Outcome::Reset:
+        return EXIT_RIG_RESET;
+    default:
+        return EXIT_RIG_FAULT;
+    }
 }
 
 // The request log's newest entry is an erase from the moment its code byte is taken.
@@ -90,6 +101,10 @@ void Rig::on_interrupt(uc_engine *, uint32_t number, void *self) {
         return;
     }
     rig.code_.note_io();
+    // An interrupt handler keeps every register of the code it interrupted.
+    if (rig.at_bios_.takes_interrupt(number)) {
+        return;
+    }
     rig.serve(number);
     if (rig.guest_.outcome() == Outcome::Running && rig.settings_.scramble_registers) {
         rig.scramble_.apply();

@@ -30,6 +30,8 @@ namespace vpc {
 
 // Exit status of vpc when the rig, not the program, ended the run (EX_SOFTWARE).
 constexpr int EXIT_RIG_FAULT = 70;
+// Exit status of vpc when the machine was reset under the program (Ctrl-Alt-Del).
+constexpr int EXIT_RIG_RESET = 71;
 // Of Rig::run when the rig cut the power (RigSettings::power_cut_at_first_erase).
 constexpr int EXIT_POWER_CUT = 72;
 
@@ -42,7 +44,7 @@ class Rig {
   public:
     Rig(const sim::MachineConfig &config, const RigSettings &settings);
     // arguments: the program's command line after its name. Returns the program's exit status,
-    // or EXIT_RIG_FAULT with fault_message() set.
+    // or EXIT_RIG_FAULT or EXIT_RIG_RESET with fault_message() set.
     int run(const std::vector<uint8_t> &exe, const std::vector<std::string> &arguments);
 
     sim::Machine &machine() { return machine_; }

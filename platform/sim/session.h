@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/sim/buffer_pool.h"
 #include "platform/sim/file_table.h"
@@ -15,6 +16,14 @@ namespace sim {
 
 // Bit 7 of an attribute: blink (or bright background); console text never uses it.
 constexpr uint8_t ATTRIBUTE_BLINK = 0x80;
+
+// The keyboard operations the tool called, each with the number of port accesses made before it,
+// so that a test sees where they fall in the trace.
+enum class KeyboardCall { BufferFlush, WindowOpen, WindowClose, KeysDiscard };
+struct KeyboardCallAt {
+    KeyboardCall call;
+    uint64_t accesses_before;
+};
 
 // Binds the platform operations to a machine for as long as it lives; one at a time. At the
 // start it takes the text attribute from the cell under the cursor; at the end it closes what
@@ -53,6 +62,10 @@ class Session {
             hook_();
         }
     }
+    void record_keyboard_call(KeyboardCall call) {
+        keyboard_calls_.push_back({call, machine_.bus().access_count()});
+    }
+    const std::vector<KeyboardCallAt> &keyboard_calls() const { return keyboard_calls_; }
 
     static constexpr uint32_t DEFAULT_HOOK_INTERVAL = 4096;
 
@@ -63,6 +76,7 @@ class Session {
     std::string stdout_bytes_;
     BufferPool buffers_;
     FileTable files_;
+    std::vector<KeyboardCallAt> keyboard_calls_;
     std::function<void()> hook_;
     uint32_t hook_interval_ = DEFAULT_HOOK_INTERVAL;
     uint32_t accesses_since_hook_ = 0;

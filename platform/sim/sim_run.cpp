@@ -30,7 +30,8 @@ SimRun run_morvi(Machine &machine, const std::vector<std::string> &arguments,
                   session.files().opened_total(),
                   session.files().open_count(),
                   session.buffers().held(),
-                  session.buffers().events()};
+                  session.buffers().events(),
+                  session.keyboard_calls()};
 }
 
 } // namespace sim

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/sim/buffer_pool.h"
+#include "platform/sim/session.h"
 #include "sim/machine.h"
 
 namespace sim {
@@ -15,9 +16,10 @@ struct SimRun {
     int exit_status;
     std::string stdout_text; // redirected standard output, CR LF as written; empty on the console
     int files_opened;
-    int files_left_open;                    // still open when the entry point returned
-    std::vector<Buffer> buffers_left;       // still held when the entry point returned
-    std::vector<BufferEvent> buffer_events; // every mem_alloc and mem_free, in order
+    int files_left_open;                        // still open when the entry point returned
+    std::vector<Buffer> buffers_left;           // still held when the entry point returned
+    std::vector<BufferEvent> buffer_events;     // every mem_alloc and mem_free, in order
+    std::vector<KeyboardCallAt> keyboard_calls; // in order
 };
 
 struct RunHooks {

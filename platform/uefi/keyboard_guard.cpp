@@ -1,18 +1,17 @@
-// From just before 0xAD reaches the 8042 until just after 0xAE does, the task priority stays at
-// TPL_NOTIFY. The firmware's PS/2 keyboard and mouse drivers poll and command the 8042 from
-// timer events that notify at TPL_NOTIFY or below, and none of those run while we hold it.
-// TPL_HIGH_LEVEL would buy nothing more against them (the firmware takes no keyboard interrupt)
-// but masks the timer interrupt and forbids the console output and pool services that the
-// progress rows and the teardown still use; both stay allowed at TPL_NOTIFY.
+// While the keyboard interface is disabled, and until the bytes the keyboard sent after 0xAE
+// are dropped, the task priority stays at TPL_NOTIFY. The firmware's PS/2 keyboard and mouse
+// drivers poll and command the 8042 from timer events that notify at TPL_NOTIFY or below, and
+// none of those run while we hold it; the PS/2 driver would also act on a Ctrl-Alt-Del typed
+// during the flash (a reset). TPL_HIGH_LEVEL would buy nothing more against them (the firmware
+// takes no keyboard interrupt) but masks the timer interrupt and forbids the console output and
+// pool services that the progress rows and the teardown still use; both stay allowed at
+// TPL_NOTIFY.
 //
-// The core does not know about task priorities: the backend recognises the two commands as they
-// pass through port_write_byte. Until the priority drops again nothing here touches a file
-// (the image is in memory by then) and standard output is held back (standard_output.cpp).
-// References: UEFI Specification, RaiseTPL and RestoreTPL and the table of TPL restrictions;
-// IBM PC/AT Technical Reference, keyboard controller (8042) commands.
-#include "platform/uefi/keyboard_guard.h"
-
-#include "controller/kbc.h"
+// The core says when the stretch begins and ends. Until the priority drops again nothing here
+// touches a file (the image is in memory by then) and standard output is held back
+// (standard_output.cpp).
+// References: UEFI Specification, RaiseTPL and RestoreTPL and the table of TPL restrictions,
+// EFI_SIMPLE_TEXT_INPUT_PROTOCOL.Reset.
 #include "platform/platform.h"
 #include "platform/uefi/uefi.h"
 
@@ -20,10 +19,6 @@ namespace {
 
 bool raised;
 EFI_TPL priority_before;
-
-bool is_kbc_command(uint16_t port, uint8_t value, uint8_t command) {
-    return port == KBC_COMMAND_PORT && value == command;
-}
 
 void lower_priority(void) {
     if (raised) {
@@ -35,8 +30,10 @@ void lower_priority(void) {
 
 } // namespace
 
-void keyboard_guard_before_write(uint16_t port, uint8_t value) {
-    if (!is_kbc_command(port, value, KBC_DISABLE_KEYBOARD) || raised) {
+// Before the 8042 wait that precedes 0xAD: the firmware's poll must not take the 8042 between
+// our status read and our command.
+void keyboard_window_open(void) {
+    if (raised) {
         return;
     }
     open_images_load(); // the last moment a file may be read
@@ -44,9 +41,16 @@ void keyboard_guard_before_write(uint16_t port, uint8_t value) {
     raised = true;
 }
 
-void keyboard_guard_after_write(uint16_t port, uint8_t value) {
-    if (is_kbc_command(port, value, KBC_ENABLE_KEYBOARD)) {
-        lower_priority();
+void keyboard_window_close(void) {
+    lower_priority();
+}
+
+// What the firmware's keyboard drivers took in before the priority rose is dropped too; without
+// extended verification the reset only empties their queues.
+void keyboard_keys_discard(void) {
+    EFI_SIMPLE_TEXT_IN_PROTOCOL *input = uefi_system->ConIn;
+    if (input != nullptr) {
+        input->Reset(input, FALSE);
     }
 }
 
@@ -54,7 +58,8 @@ bool task_priority_raised(void) {
     return raised;
 }
 
-// An 8042 that never took 0xAE leaves the priority raised until the program ends.
+// A run that ends while the window is open (it cannot, but the program end must not leave the
+// firmware at a raised priority whatever happened).
 void keyboard_guard_end(void) {
     lower_priority();
 }

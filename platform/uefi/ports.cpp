@@ -1,6 +1,5 @@
 // References: Intel 64 and IA-32 Architectures Software Developer's Manual (IN, OUT).
 #include "platform/platform.h"
-#include "platform/uefi/keyboard_guard.h"
 #include "platform/uefi/port_io.h"
 
 uint8_t port_read_byte(uint16_t port) {
@@ -8,7 +7,5 @@ uint8_t port_read_byte(uint16_t port) {
 }
 
 void port_write_byte(uint16_t port, uint8_t value) {
-    keyboard_guard_before_write(port, value);
     port_out(port, value);
-    keyboard_guard_after_write(port, value);
 }

@@ -1,5 +1,6 @@
 // The 8042 around a flash: IRQ 1 and IRQ 12 masked at the interrupt controllers from just before
-// 0xAD until just after 0xAE and put back as they were, on every path.
+// 0xAD until the keyboard's bytes were drained after 0xAE and put back as they were, on every
+// path.
 #include "tests/support/expectations.h"
 #include "tests/support/sim_runner.h"
 
@@ -49,6 +50,25 @@ const MaskPathCase MASK_PATH_CASES[] = {
      KBC_PROBE + PIC_MASKING + KBC_DISABLING + "R 0064 1E\n" + PIC_RESTORING},
 };
 
+// The accesses from just after the first 0xAE to the first interrupt controller access after it,
+// as the trace file shows them; empty when 0xAE was never written.
+std::string after_enable(const std::vector<TraceLine> &trace) {
+    std::vector<TraceLine> after;
+    bool enabled = false;
+    for (const TraceLine &line : trace) {
+        const bool pic = line.port == PIC_MASTER_PORT || line.port == PIC_SLAVE_PORT;
+        if (enabled && pic) {
+            break;
+        }
+        if (enabled) {
+            after.push_back(line);
+        }
+        enabled =
+            enabled || (line.direction == 'W' && line.port == KBC_PORT && line.value == KBC_ENABLE);
+    }
+    return trace_text(after);
+}
+
 class InterruptMasks : public ::testing::TestWithParam<MaskPathCase> {};
 
 TEST_P(InterruptMasks, CoverTheKeyboardsDisabledTimeAndArePutBackOnEveryPath) {
@@ -56,6 +76,9 @@ TEST_P(InterruptMasks, CoverTheKeyboardsDisabledTimeAndArePutBackOnEveryPath) {
     SimResult result = run_sim(flash_run(pattern_image(c.image_blocks * BLOCK), c.options));
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(trace_lines(result.trace, KBC_AND_PIC_PORTS), c.kbc_and_pic);
+    // Where 0xAE was taken, 100 ms of status reads (no key came) before the masks go back.
+    const bool enabled = c.kbc_and_pic.find(KBC_ENABLING) != std::string::npos;
+    EXPECT_EQ(after_enable(result.trace), enabled ? KBC_DRAIN_TRACE : "");
     if (c.kbc_and_pic != KBC_PROBE) {
         // Nothing at the EC's ports comes between the masks and the 8042, nor after the masks
         // are put back.

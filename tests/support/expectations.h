@@ -28,12 +28,18 @@ const uint16_t PIC_MASTER_PORT = 0x21;
 const uint16_t PIC_SLAVE_PORT = 0xA1;
 
 // What ports 0x64, 0x21 and 0xA1 see of a run (trace_lines), with the BIOS's masks 0xB8:0x8F:
-// the probe; IRQ 1 and IRQ 12 masked just before 0xAD; put back just after 0xAE.
+// the probe; IRQ 1 and IRQ 12 masked just before 0xAD; after 0xAE the keyboard's bytes drained
+// for 100 ms; the masks put back.
 const std::vector<uint16_t> KBC_AND_PIC_PORTS = {KBC_PORT, PIC_MASTER_PORT, PIC_SLAVE_PORT};
 const std::string KBC_PROBE = "R 0064 1C\n";
 const std::string PIC_MASKING = "R 0021 B8\nW 0021 BA\nR 00A1 8F\nW 00A1 9F\n";
 const std::string KBC_DISABLING = "R 0064 1C\nW 0064 AD\n";
-const std::string KBC_ENABLING = "R 0064 1C\nW 0064 AE\n";
+// With no key typed the drain is one status read per millisecond, KBC_DRAIN_STATUS_READS in a
+// row: in the trace file "R 0064 1C x100"; trace_lines leaves the count out.
+const uint64_t KBC_DRAIN_STATUS_READS = 100;
+const std::string KBC_DRAINING = "R 0064 1C\n";
+const std::string KBC_DRAIN_TRACE = "R 0064 1C x100\n";
+const std::string KBC_ENABLING = "R 0064 1C\nW 0064 AE\n" + KBC_DRAINING;
 const std::string PIC_RESTORING = "R 0021 BA\nW 0021 B8\nR 00A1 9F\nW 00A1 8F\n";
 // A run that disabled the keyboard interface and enabled it again.
 const std::string KEYBOARD_OFF_AND_ON =

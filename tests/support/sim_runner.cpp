@@ -216,6 +216,20 @@ std::string trace_lines(const std::vector<TraceLine> &trace, const std::vector<u
     return text;
 }
 
+std::string trace_text(const std::vector<TraceLine> &trace, const std::vector<uint16_t> &ports) {
+    std::string text;
+    for (const TraceLine &line : trace) {
+        if (!ports.empty() && std::find(ports.begin(), ports.end(), line.port) == ports.end()) {
+            continue;
+        }
+        char entry[40];
+        std::snprintf(entry, sizeof entry, "%c %04X %02X", line.direction, line.port, line.value);
+        text += entry;
+        text += line.repeat > 1 ? " x" + std::to_string(line.repeat) + "\n" : "\n";
+    }
+    return text;
+}
+
 sim::MachineConfig config_with(const std::vector<std::string> &faults) {
     sim::MachineConfig config;
     config.flash_size = DEFAULT_TEST_FLASH_SIZE;

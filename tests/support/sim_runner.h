@@ -92,6 +92,10 @@ uint64_t count_accesses(const std::vector<TraceLine> &trace, char direction, uin
 std::string trace_lines(const std::vector<TraceLine> &trace,
                         const std::vector<uint16_t> &ports = {});
 
+// The trace as its file shows it, " xN" counts included, for the given ports only, or for all.
+std::string trace_text(const std::vector<TraceLine> &trace,
+                       const std::vector<uint16_t> &ports = {});
+
 // A deterministic image: byte i of the file is a function of i, never 0xFF.
 std::vector<uint8_t> pattern_image(size_t size);
 

@@ -7,6 +7,7 @@
 // a power cut, right when the flash's first erase request reaches the stand-in EC.
 #include "qemu_session.h"
 #include "request_stream.h"
+#include "shell_text.h"
 #include "terminal_screen.h"
 #include "tests/support/test_folder.h"
 #include "tests/support/tool_texts.h"
@@ -331,31 +332,6 @@ std::string marker(size_t index) {
     return "MARK" + std::to_string(index + 1) + "X";
 }
 
-// What the shell writes for `>`: UCS-2 with a byte-order mark; every character here is ASCII.
-std::string from_ucs2(const std::string &bytes) {
-    if (bytes.size() < 2 || bytes.compare(0, 2, "\xFF\xFE") != 0) {
-        return "<not UCS-2: " + bytes.substr(0, 40) + ">";
-    }
-    std::string text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-        text += bytes[i + 1] == 0 ? bytes[i] : '?';
-    }
-    return text;
-}
-
-std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    if (start < text.size()) {
-        lines.push_back(text.substr(start) + "<no line end>");
-    }
-    return lines;
-}
-
 // The serial console from a case's marker to the next one's.
 std::string console_of_case(const std::string &serial, size_t index) {
     size_t echoed = serial.find(marker(index));
@@ -627,13 +603,15 @@ TEST_F(MorviEfiPowerCut, TheBackupIsWholeOnTheDiskWhenTheFirstEraseArrives) {
               "");
 }
 
-// The backup's session gave the keyboard back before the flash's took it again.
+// The backup's session gave the keyboard back before the flash's took it again. Between the two
+// the firmware's keyboard driver, reset by the tool once the priority dropped, sends commands of
+// its own; only the tool's two are looked at.
 TEST_F(MorviEfiPowerCut, TheKeyboardWorkedBetweenTheTwoSessions) {
     ASSERT_TRUE(boot.ran) << boot.problem;
     std::vector<std::string> trace = boot.session->kbc_trace();
     std::vector<std::string> commands;
     for (const std::string &line : trace) {
-        if (line.rfind(KBC_COMMAND_WRITE, 0) == 0) {
+        if (line == KBC_DISABLE || line == KBC_ENABLE) {
             commands.push_back(line);
         }
     }

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +94,42 @@ bool QemuSession::stop_due(void) const {
     return !stop_bytes_.empty() && port_bytes(stop_port_).find(stop_bytes_) != std::string::npos;
 }
 
+void QemuSession::monitor_command_on(uint16_t port, const std::string &trigger,
+                                     const std::string &line) {
+    monitor_command_ = {port, trigger, line};
+}
+
+// QEMU's pipe character device: it reads PATH.in and writes PATH.out, both opened read-write,
+// so neither side waits for the other.
+std::string QemuSession::monitor_path(void) const {
+    return folder_ + "/monitor";
+}
+
+bool QemuSession::make_monitor(std::string *problem) const {
+    for (const char *end : {".in", ".out"}) {
+        if (::mkfifo((monitor_path() + end).c_str(), 0600) != 0) {
+            *problem = "mkfifo failed: " + monitor_path() + end;
+            return false;
+        }
+    }
+    return true;
+}
+
+void QemuSession::send_monitor_command_when_due(void) {
+    const MonitorCommand &command = monitor_command_;
+    if (monitor_sent_ || command.line.empty() ||
+        port_bytes(command.port).find(command.trigger) == std::string::npos) {
+        return;
+    }
+    int fd = ::open((monitor_path() + ".in").c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) {
+        return;
+    }
+    const std::string line = command.line + "\n";
+    monitor_sent_ = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::close(fd);
+}
+
 std::string QemuSession::disk_path(void) const {
     return folder_ + "/" + DISK_NAME;
 }
@@ -144,7 +182,8 @@ std::vector<std::string> QemuSession::qemu_arguments(void) const {
                                      "-display",
                                      "none",
                                      "-monitor",
-                                     "none",
+                                     monitor_command_.line.empty() ? "none"
+                                                                   : "pipe:" + monitor_path(),
                                      "-serial",
                                      "stdio",
                                      "-net",
@@ -209,6 +248,7 @@ bool QemuSession::run_qemu(int timeout_seconds, std::string *problem) {
         if (!key_sent && serial_.find(STARTUP_PROMPT) != std::string::npos) {
             key_sent = write(to_qemu[1], ANY_KEY, 1) == 1;
         }
+        send_monitor_command_when_due();
         if (stop_due()) {
             kill(child, SIGKILL);
             stopped_ = true;
@@ -240,7 +280,8 @@ bool QemuSession::run_qemu(int timeout_seconds, std::string *problem) {
 }
 
 bool QemuSession::run(int timeout_seconds, std::string *problem) {
-    return make_disk(problem) && run_qemu(timeout_seconds, problem);
+    return make_disk(problem) && (monitor_command_.line.empty() || make_monitor(problem)) &&
+           run_qemu(timeout_seconds, problem);
 }
 
 std::string QemuSession::disk_file(const std::string &disk_name) const {

@@ -24,6 +24,10 @@ class QemuSession {
     // received hold `bytes`; run() is then true and stopped() tells.
     void stop_when_port_holds(uint16_t port, const std::string &bytes);
     bool stopped(void) const { return stopped_; }
+    // Once `trigger` shows in the bytes recorded at `port`, `line` goes to QEMU's human monitor,
+    // once (for example "sendkey ctrl-alt-delete" in the middle of a flash).
+    void monitor_command_on(uint16_t port, const std::string &trigger, const std::string &line);
+    bool monitor_command_sent(void) const { return monitor_sent_; }
 
     // False when QEMU could not be started, failed, or did not end within the bound (it is
     // killed); what the disk and the ports hold by then can still be read.
@@ -54,6 +58,13 @@ class QemuSession {
     uint16_t stop_port_ = 0;
     std::string stop_bytes_;
     bool stopped_ = false;
+    struct MonitorCommand {
+        uint16_t port;
+        std::string trigger;
+        std::string line; // empty: none wanted
+    };
+    MonitorCommand monitor_command_;
+    bool monitor_sent_ = false;
 
     std::string disk_path(void) const;
     std::string port_path(uint16_t port) const;
@@ -61,6 +72,9 @@ class QemuSession {
     std::vector<std::string> qemu_arguments(void) const;
     bool run_qemu(int timeout_seconds, std::string *problem);
     bool stop_due(void) const;
+    std::string monitor_path(void) const;
+    bool make_monitor(std::string *problem) const;
+    void send_monitor_command_when_due(void);
 };
 
 #endif

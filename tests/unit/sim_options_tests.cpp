@@ -57,6 +57,7 @@ TEST(SimOptionsDefaults, MatchTheCommandLineTable) {
     EXPECT_TRUE(config.faults.empty());
     EXPECT_EQ(config.screen_columns, 80);
     EXPECT_EQ(config.screen_rows, 25);
+    EXPECT_TRUE(config.keys_during_flash.empty());
     EXPECT_TRUE(parsed.options.stdout_path.empty());
     EXPECT_FALSE(parsed.options.live);
     EXPECT_EQ(parsed.options.tool_arguments, std::vector<std::string>{"IMAGE.BIN"});
@@ -237,6 +238,33 @@ const OptionCase OPTION_CASES[] = {
                                                 "Z",
                                                 7));
      }},
+    // Each key pressed and let go in scan code set 1; Shift for a capital and the upper signs.
+    {"KeysDuringFlash",
+     {"--keys-during-flash", "aB\\r^C^B^D \\\\^^"},
+     Program::MorviSim,
+     [](Options o) {
+         EXPECT_EQ(o.config.keys_during_flash,
+                   (std::vector<uint8_t>{0x1E, 0x9E,                         // a
+                                         0x2A, 0x30, 0xB0, 0xAA,             // B
+                                         0x1C, 0x9C,                         // Enter
+                                         0x1D, 0x2E, 0xAE, 0x9D,             // Ctrl-C
+                                         0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D, // Ctrl-Break
+                                         0x1D, 0x38, 0x53, 0xD3, 0xB8, 0x9D, // Ctrl-Alt-Del
+                                         0x39, 0xB9,                         // space
+                                         0x2B, 0xAB,                         // backslash
+                                         0x2A, 0x07, 0x87, 0xAA}));          // caret
+     }},
+    {"KeysDuringFlashForVpc",
+     {"--keys-during-flash", "1?"},
+     Program::Vpc,
+     [](Options o) {
+         EXPECT_EQ(o.config.keys_during_flash,
+                   (std::vector<uint8_t>{0x02, 0x82, 0x2A, 0x35, 0xB5, 0xAA}));
+     }},
+    {"KeysDuringFlashSixteenKeys",
+     {"--keys-during-flash", std::string(15, 'x') + "^D"},
+     Program::MorviSim,
+     [](Options o) { EXPECT_EQ(o.config.keys_during_flash.size(), 15u * 2 + 6); }},
     {"TypeaheadFifteenKeys",
      {"--typeahead", "^C23456789ABCDE"},
      Program::Vpc,
@@ -390,6 +418,26 @@ const BadCase BAD_CASES[] = {
      Program::Vpc,
      "--typeahead takes at most 15 keys, ^@ to ^_ for control keys, not \"0123456789ABCDEF\"\n"},
     {"TypeaheadCaretAtEnd", {"--typeahead", "ab^"}, Program::Vpc, "not \"ab^\""},
+    {"KeysDuringFlashUnknownControl",
+     {"--keys-during-flash", "a^Q"},
+     Program::MorviSim,
+     "--keys-during-flash takes at most 16 keys: printable ASCII, \\r, ^C, ^B, ^D, \\\\ or ^^, "
+     "not \"a^Q\"\n"},
+    {"KeysDuringFlashUnknownEscape", {"--keys-during-flash", "\\n"}, Program::Vpc, "not \"\\n\""},
+    {"KeysDuringFlashCaretAtEnd", {"--keys-during-flash", "ab^"}, Program::Vpc, "not \"ab^\""},
+    {"KeysDuringFlashBackslashAtEnd",
+     {"--keys-during-flash", "ab\\"},
+     Program::MorviSim,
+     "not \"ab\\\""},
+    {"KeysDuringFlashTab", {"--keys-during-flash", "a\tb"}, Program::MorviSim, "not \"a\tb\""},
+    {"KeysDuringFlashNotAscii",
+     {"--keys-during-flash", "\xC3\xA9"},
+     Program::MorviSim,
+     "--keys-during-flash takes"},
+    {"KeysDuringFlashTooMany",
+     {"--keys-during-flash", std::string(16, 'x') + "^C"},
+     Program::MorviSim,
+     "--keys-during-flash takes at most 16 keys"},
     {"PitReloadOdd",
      {"--pit-reload", "4095"},
      Program::Vpc,
@@ -457,7 +505,8 @@ TEST(SimOptionsHelp, PrintsTheOptionsAndStopsWithZero) {
     const Parsed parsed = parse({"--help"});
     EXPECT_FALSE(parsed.result.run);
     EXPECT_EQ(parsed.result.exit_status, 0);
-    for (const char *name : {"--ec-pair", "--live", "--pic-masks", "--trace-times"}) {
+    for (const char *name :
+         {"--ec-pair", "--live", "--pic-masks", "--trace-times", "--keys-during-flash"}) {
         EXPECT_NE(parsed.out.find(name), std::string::npos) << name;
     }
     for (const char *name : {"--count", "--dos-version", "--typeahead", "--windows"}) {
@@ -471,7 +520,8 @@ TEST(SimOptionsHelp, VpcListsTheRigsOptions) {
     EXPECT_EQ(parsed.result.exit_status, 0);
     for (const char *name : {"--count", "--pic-masks", "--trace-times", "--scramble-registers",
                              "--dos-version", "--windows", "--nt-dos-box", "--typeahead",
-                             "--at-keyboard-bios", "--pit-reload", "--shared-drives"}) {
+                             "--at-keyboard-bios", "--pit-reload", "--shared-drives",
+                             "--keys-during-flash"}) {
         EXPECT_NE(parsed.out.find(name), std::string::npos) << name;
     }
     EXPECT_EQ(parsed.out.find("--live"), std::string::npos);
@@ -614,6 +664,7 @@ const ValueOption VALUE_OPTIONS[] = {
     {"--pic-masks", Program::MorviSim},   {"--pic-masks", Program::Vpc},
     {"--dos-version", Program::Vpc},      {"--typeahead", Program::Vpc},
     {"--pit-reload", Program::Vpc},       {"--shared-drives", Program::Vpc},
+    {"--keys-during-flash", Program::MorviSim}, {"--keys-during-flash", Program::Vpc},
 };
 
 class SimOptionsValue : public ::testing::TestWithParam<ValueOption> {};

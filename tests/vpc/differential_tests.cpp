@@ -197,6 +197,17 @@ const Scenario SCENARIOS[] = {
      {"--flash-size", "131072"},
      {IMAGE_NAME, "/C"},
      {131072}},
+    // Keys typed during the flash come after 0xAE, a byte about every millisecond, and are
+    // drained alike.
+    {"keys_during_flash", {131072}, {"--keys-during-flash", "ab\\r^C^B^D"}, image_only()},
+    {"keys_during_a_failed_flash",
+     {131072},
+     {"--keys-during-flash", "Q^C", "--fault", "corrupt:1:100:10"},
+     image_only()},
+    {"keys_held_by_an_8042_that_never_takes_0xae",
+     {65536},
+     {"--keys-during-flash", "x", "--fault", "kbc-stuck:2"},
+     image_only()},
     {"changed_only_with_backup",
      {196608},
      {"--fault", "corrupt:2:7:10"},
@@ -431,21 +442,35 @@ INSTANTIATE_TEST_SUITE_P(Machines, UnkindMachine, ::testing::ValuesIn(KIND_DIFFE
                          });
 
 // An AT BIOS's keyboard handler sends 0xAD and 0xAE itself: with IRQ 1 masked for the flash it
-// runs only once the masks are back, after the tool's own 0xAE, and not in the middle.
+// runs only once the masks are back, after the tool's own 0xAE, and not in the middle. It runs
+// once, for the interrupt the tool's 0xAD raised, and finds only the last byte of the keys typed
+// during the flash, already drained (Ctrl's release: nothing to act on).
 TEST(AtKeyboardBios, RunsItsHandlerOnlyAfterTheFlash) {
-    const Scenario scenario{"at_keyboard_bios", {131072}, {}, image_only()};
-    const fs::path directory = testsupport::fresh_test_folder(MORVI_TEST_TMP);
-    std::ofstream(directory / IMAGE_NAME, std::ios::binary) << image_bytes(scenario.image);
-    Scenario on_vpc = scenario;
-    on_vpc.options = {"--at-keyboard-bios"};
-    const Outputs sim = run_one(directory, scenario, "sim", {MORVI_SIM_PATH});
-    const Outputs vpc = run_one(directory, on_vpc, "vpc", {VPC_PATH, MORVI_EXE_PATH});
+    struct Case {
+        const char *keys;
+        std::string handler;
+    };
+    const Case cases[] = {{"", "W 0064 AD\nR 0060 00\nW 0064 AE\n"},
+                          {"ab^C^B^D", "W 0064 AD\nR 0060 9D\nW 0064 AE\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        Scenario scenario{"at_keyboard_bios", {131072}, {}, image_only()};
+        if (*c.keys != '\0') {
+            scenario.options = {"--keys-during-flash", c.keys};
+        }
+        const fs::path directory = testsupport::fresh_test_folder(MORVI_TEST_TMP);
+        std::ofstream(directory / IMAGE_NAME, std::ios::binary) << image_bytes(scenario.image);
+        Scenario on_vpc = scenario;
+        on_vpc.options.push_back("--at-keyboard-bios");
+        const Outputs sim = run_one(directory, scenario, "sim", {MORVI_SIM_PATH});
+        const Outputs vpc = run_one(directory, on_vpc, "vpc", {VPC_PATH, MORVI_EXE_PATH});
 
-    EXPECT_EQ(vpc.process.exit_status, 0) << vpc.process.stderr_text;
-    const std::string handler = "W 0064 AD\nR 0060 00\nW 0064 AE\n";
-    EXPECT_EQ(vpctest::first_line_difference("--trace", sim.trace + handler, vpc.trace, false), "");
-    EXPECT_EQ(vpctest::first_line_difference("--screen", sim.screen, vpc.screen, false), "");
-    EXPECT_EQ(vpctest::first_byte_difference("--flash-out", sim.flash, vpc.flash), "");
+        EXPECT_EQ(vpc.process.exit_status, 0) << vpc.process.stderr_text;
+        EXPECT_EQ(
+            vpctest::first_line_difference("--trace", sim.trace + c.handler, vpc.trace, false), "");
+        EXPECT_EQ(vpctest::first_line_difference("--screen", sim.screen, vpc.screen, false), "");
+        EXPECT_EQ(vpctest::first_byte_difference("--flash-out", sim.flash, vpc.flash), "");
+    }
 }
 
 // Refused before the screen is cleared and before any port is read.

@@ -317,6 +317,8 @@ int probe_write_image(const char *name) {
     return PROBE_OK;
 }
 
+const uint8_t OTHER_BREAK_FLAG_BIT = 0x01;
+
 // As the keyboard interrupt does: the key goes in at the tail, which wraps at the buffer's end.
 void type_key(uint16_t key) {
     uint16_t flags = interrupts_off();
@@ -357,6 +359,15 @@ int probe_keyboard(void) {
     asm volatile("sti" : : : "memory");
     stdout_print("flushed with interrupts off: %s, they stayed off %s\n", yes_no(key_waiting()),
                  yes_no(stayed_off));
+    // A Ctrl-Break the BIOS saw, with a bit beside it that is not the tool's to clear.
+    type_key(KEY_A);
+    far_write_byte(BIOS_DATA_SEGMENT, BDA_BREAK_FLAG, BDA_BREAK_SEEN | OTHER_BREAK_FLAG_BIT);
+    keyboard_keys_discard();
+    stdout_print("discarded: keys waiting %s, break flag %X, interrupts on %s\n",
+                 yes_no(key_waiting()),
+                 static_cast<unsigned int>(far_read_byte(BIOS_DATA_SEGMENT, BDA_BREAK_FLAG)),
+                 yes_no(interrupts_on()));
+    far_write_byte(BIOS_DATA_SEGMENT, BDA_BREAK_FLAG, 0);
     return PROBE_OK;
 }
 

@@ -1,8 +1,9 @@
 // The 8042 commands as the tool sends them, with interrupts on as DOS starts a program. The
 // first letter of the command tail chooses: n: nothing more; m: IRQ 1 masked at port 21h from
-// just before 0xAD to just after 0xAE; c: interrupts off (CLI) over the same stretch; e: an end
-// of interrupt to port 20h of its own. Between 0xAD and 0xAE, and after 0xAE, it reads port 64h
-// twice.
+// just before 0xAD to just after 0xAE; w: as m, and then 2,000 reads of port 64h (2 ms of the
+// rig's time) before it ends; c: interrupts off (CLI) over the same stretch; e: an end of
+// interrupt to port 20h of its own. Between 0xAD and 0xAE, and after 0xAE, it reads port 64h
+// twice unless w says otherwise.
 #include "mz.inc"
 start:
     mov %ds, %bp
@@ -10,7 +11,11 @@ start:
     SET_DS
     mov %es:0x82, %al
     mov %al, OFF(mode)
-    cmp $'e', %al
+    cmp $'w', %al
+    jne 1f
+    movw $2000, OFF(reads_after)
+    movb $'m', OFF(mode)
+1:  cmp $'e', %al
     jne 1f
     mov $0x20, %al
     out %al, $0x20
@@ -37,12 +42,14 @@ start:
 1:  cmpb $'c', OFF(mode)
     jne 1f
     sti
-1:  mov $2, %cx
+1:  mov OFF(reads_after), %cx
 2:  in $0x64, %al
     loop 2b
     EXIT 0
 mode:
     .byte 0
+reads_after:
+    .word 2
 mask:
     .byte 0
 COMMON_DATA
