@@ -17,13 +17,9 @@
 
 namespace {
 
-bool raised;
-EFI_TPL priority_before;
-
+// What standard output held back while the priority was raised comes out once it drops.
 void lower_priority(void) {
-    if (raised) {
-        uefi_boot->RestoreTPL(priority_before);
-        raised = false;
+    if (task_priority_lower()) {
         standard_output_flush();
     }
 }
@@ -33,12 +29,11 @@ void lower_priority(void) {
 // Before the 8042 wait that precedes 0xAD: the firmware's poll must not take the 8042 between
 // our status read and our command.
 void keyboard_window_open(void) {
-    if (raised) {
+    if (task_priority_raised()) {
         return;
     }
     open_images_load(); // the last moment a file may be read
-    priority_before = uefi_boot->RaiseTPL(TPL_NOTIFY);
-    raised = true;
+    task_priority_raise();
 }
 
 void keyboard_window_close(void) {
@@ -52,10 +47,6 @@ void keyboard_keys_discard(void) {
     if (input != nullptr) {
         input->Reset(input, FALSE);
     }
-}
-
-bool task_priority_raised(void) {
-    return raised;
 }
 
 // A run that ends while the window is open (it cannot, but the program end must not leave the

@@ -7,7 +7,6 @@
 // stores them in %lasterror%, which it shows in hexadecimal: status 3 reads "0x3".
 // References: UEFI Specification, EFI_IMAGE_ENTRY_POINT and EFI_BOOT_SERVICES.SetWatchdogTimer;
 // UEFI Shell Specification, %lasterror%.
-#include "driver/messages.h"
 #include "driver/morvi_main.h"
 #include "platform/platform.h"
 #include "platform/uefi/uefi.h"
@@ -19,6 +18,8 @@ EFI_BOOT_SERVICES *uefi_boot;
 
 namespace {
 
+// The core's line for memory that did not come, printed here before the core runs.
+const char ARGUMENTS_NEED_MEMORY[] = "ERROR!! Not enough memory.\n";
 const char NEEDS_SHELL[] = "ERROR!! MORVI.EFI must be started from the UEFI shell 2.0 or later.\n";
 const char NEEDS_CLOCK[] = "ERROR!! MORVI.EFI cannot time its waits on this firmware.\n";
 
@@ -42,7 +43,7 @@ int run(void) {
     int argc = 0;
     char **argv = nullptr;
     if (!arguments_convert(&argc, &argv)) {
-        stdout_print(NOT_ENOUGH_MEMORY);
+        stdout_print(ARGUMENTS_NEED_MEMORY);
         return EXIT_NOTHING_SENT;
     }
     return morvi_main(argc, argv);

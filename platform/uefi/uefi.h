@@ -37,7 +37,10 @@ void open_images_load(void);
 // one that starts inside an argument, as the name of /B:FILE).
 const CHAR16 *argument_as_typed(const char *converted);
 
-// While the keyboard interface is disabled the task priority is raised; see keyboard_guard.cpp.
+// While the keyboard interface is disabled the task priority is raised (TPL_NOTIFY); see
+// keyboard_guard.cpp. Lowering answers whether it was raised.
+void task_priority_raise(void);
+bool task_priority_lower(void);
 bool task_priority_raised(void);
 void keyboard_guard_end(void);
 
