@@ -35,7 +35,7 @@ void PortWatch::check_ec_access(uint16_t port, bool write) {
     if (!ec_not_responding()) {
         return;
     }
-    const bool closing_read = !write && port == port_pair.data_port;
+    const bool closing_read = !write && port == controller_state.port_pair.data_port;
     if (accesses_after_mark_++ == 0 && closing_read) {
         return;
     }
