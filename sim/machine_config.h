@@ -3,11 +3,21 @@
 #define MORVI_SIM_MACHINE_CONFIG_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sim/fault.h"
 
 namespace sim {
+
+// The machine's SMBIOS System Information (--smbios MAKER:MODEL:SERIAL); an empty string is
+// one the table does not name.
+struct SmbiosStrings {
+    bool present = false; // --smbios none
+    std::string manufacturer;
+    std::string product;
+    std::string serial;
+};
 
 struct MachineConfig {
     int ec_pair = 0; // 0: 0x62/0x66, 1: 0x68/0x6C, 2: 0x299/0x29A
@@ -35,6 +45,10 @@ struct MachineConfig {
     // Tests only: the image does not fit in the memory the platform reads it into, as MORVI.EFI
     // reads it whole (file_read_through answers READ_THROUGH_NO_MEMORY).
     bool image_short_of_memory = false;
+    SmbiosStrings smbios;
+    // Tests only: the table ends inside the System Information's strings, with no terminator
+    // and no end-of-table structure: malformed, as a firmware may leave it.
+    bool smbios_malformed = false;
 };
 
 } // namespace sim

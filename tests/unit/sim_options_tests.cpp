@@ -57,6 +57,7 @@ TEST(SimOptionsDefaults, MatchTheCommandLineTable) {
     EXPECT_TRUE(config.faults.empty());
     EXPECT_EQ(config.screen_columns, 80);
     EXPECT_EQ(config.screen_rows, 25);
+    EXPECT_FALSE(config.smbios.present);
     EXPECT_TRUE(parsed.options.stdout_path.empty());
     EXPECT_FALSE(parsed.options.live);
     EXPECT_EQ(parsed.options.tool_arguments, std::vector<std::string>{"IMAGE.BIN"});
@@ -237,6 +238,36 @@ const OptionCase OPTION_CASES[] = {
                                                 "Z",
                                                 7));
      }},
+    {"Smbios",
+     {"--smbios", "LENOVO:20XW00ABUS:PF12345A"},
+     Program::MorviSim,
+     [](Options o) {
+         EXPECT_TRUE(o.config.smbios.present);
+         EXPECT_EQ(o.config.smbios.manufacturer, "LENOVO");
+         EXPECT_EQ(o.config.smbios.product, "20XW00ABUS");
+         EXPECT_EQ(o.config.smbios.serial, "PF12345A");
+     }},
+    {"SmbiosVpcBlanksAndEmptyFields",
+     {"--smbios", "Dell Inc.::"},
+     Program::Vpc,
+     [](Options o) {
+         EXPECT_TRUE(o.config.smbios.present);
+         EXPECT_EQ(o.config.smbios.manufacturer, "Dell Inc.");
+         EXPECT_EQ(o.config.smbios.product, "");
+         EXPECT_EQ(o.config.smbios.serial, "");
+     }},
+    {"SmbiosLongestFields",
+     {"--smbios", std::string(64, 'a') + ":" + std::string(64, '~') + ": "},
+     Program::MorviSim,
+     [](Options o) {
+         EXPECT_EQ(o.config.smbios.manufacturer, std::string(64, 'a'));
+         EXPECT_EQ(o.config.smbios.product, std::string(64, '~'));
+         EXPECT_EQ(o.config.smbios.serial, " ");
+     }},
+    {"SmbiosNone",
+     {"--smbios", "none"},
+     Program::Vpc,
+     [](Options o) { EXPECT_FALSE(o.config.smbios.present); }},
     {"TypeaheadFifteenKeys",
      {"--typeahead", "^C23456789ABCDE"},
      Program::Vpc,
@@ -415,6 +446,19 @@ const BadCase BAD_CASES[] = {
     {"TypeaheadForMorviSim", {"--typeahead", "x"}, Program::MorviSim, "--typeahead"},
     {"ScrambleForMorviSim", {"--scramble-registers"}, Program::MorviSim, "--scramble-registers"},
     {"AtBiosForMorviSim", {"--at-keyboard-bios"}, Program::MorviSim, "--at-keyboard-bios"},
+    {"SmbiosTwoFields",
+     {"--smbios", "LENOVO:20XW00ABUS"},
+     Program::MorviSim,
+     "--smbios takes MAKER:MODEL:SERIAL (printable ASCII, at most 64 characters each, no ':' "
+     "inside) or none, not \"LENOVO:20XW00ABUS\"\n"},
+    {"SmbiosFourFields", {"--smbios", "A:B:C:D"}, Program::Vpc, "not \"A:B:C:D\""},
+    {"SmbiosNoneInCapitals", {"--smbios", "NONE"}, Program::MorviSim, "not \"NONE\""},
+    {"SmbiosFieldTooLong",
+     {"--smbios", "A:" + std::string(65, 'B') + ":C"},
+     Program::Vpc,
+     "--smbios takes MAKER:MODEL:SERIAL"},
+    {"SmbiosTab", {"--smbios", "A:B\t1:C"}, Program::MorviSim, "not \"A:B\t1:C\""},
+    {"SmbiosNotAscii", {"--smbios", "A:B:\xC3\xA9"}, Program::MorviSim, "--smbios takes"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, SimOptionsBad, ::testing::ValuesIn(BAD_CASES),
@@ -457,7 +501,7 @@ TEST(SimOptionsHelp, PrintsTheOptionsAndStopsWithZero) {
     const Parsed parsed = parse({"--help"});
     EXPECT_FALSE(parsed.result.run);
     EXPECT_EQ(parsed.result.exit_status, 0);
-    for (const char *name : {"--ec-pair", "--live", "--pic-masks", "--trace-times"}) {
+    for (const char *name : {"--ec-pair", "--live", "--pic-masks", "--trace-times", "--smbios"}) {
         EXPECT_NE(parsed.out.find(name), std::string::npos) << name;
     }
     for (const char *name : {"--count", "--dos-version", "--typeahead", "--windows"}) {
@@ -474,6 +518,8 @@ TEST(SimOptionsHelp, VpcListsTheRigsOptions) {
                              "--at-keyboard-bios", "--pit-reload", "--shared-drives"}) {
         EXPECT_NE(parsed.out.find(name), std::string::npos) << name;
     }
+    EXPECT_NE(parsed.out.find("--smbios MAKER:MODEL:SERIAL"), std::string::npos);
+    EXPECT_NE(parsed.out.find("INT 15h AH=87h"), std::string::npos);
     EXPECT_EQ(parsed.out.find("--live"), std::string::npos);
 }
 
@@ -614,6 +660,7 @@ const ValueOption VALUE_OPTIONS[] = {
     {"--pic-masks", Program::MorviSim},   {"--pic-masks", Program::Vpc},
     {"--dos-version", Program::Vpc},      {"--typeahead", Program::Vpc},
     {"--pit-reload", Program::Vpc},       {"--shared-drives", Program::Vpc},
+    {"--smbios", Program::MorviSim},      {"--smbios", Program::Vpc},
 };
 
 class SimOptionsValue : public ::testing::TestWithParam<ValueOption> {};
