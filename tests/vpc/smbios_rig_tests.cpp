@@ -111,6 +111,14 @@ TEST_F(SmbiosMorviExe, OnlyIdentifyMovesTheTable) {
         << identify.out;
     EXPECT_EQ(block_moves(*identify.rig), 1u);
 
+    // Before the EC session: a run that the 8042 ends at its first command has read it.
+    sim::MachineConfig stuck = config;
+    stuck.faults.push_back(sim::Fault{sim::FaultKind::KbcStuck});
+    stuck.faults.back().count = 1;
+    const ExeRun refused = run_exe({"/I"}, stuck, {});
+    EXPECT_EQ(refused.status, 2) << refused.out;
+    EXPECT_EQ(block_moves(*refused.rig), 1u);
+
     write_host_file("IMAGE.BIN", pattern(65536, 1));
     for (const std::vector<std::string> &arguments :
          {std::vector<std::string>{"IMAGE.BIN"}, {"IMAGE.BIN", "/V"}, {"/R:SAVED.BIN", "/S:64K"}}) {
