@@ -3,6 +3,7 @@
 #include "controller/controller_state.h"
 #include "driver/ec_session.h"
 #include "driver/flash_makers.h"
+#include "driver/machine.h"
 #include "driver/messages.h"
 #include "driver/outcome.h"
 #include "platform/platform.h"
@@ -10,9 +11,10 @@
 namespace {
 
 // No progress rows: the lines follow the start-up lines.
-int identify_body(RunState &) {
+int identify_body(RunState &run) {
     const uint8_t flash_id = controller_state.flash_id;
     stdout_print(FLASH_ID_LINE, static_cast<unsigned int>(flash_id), flash_maker_name(flash_id));
+    print_machine_line(run.machine);
     stdout_print(POWER_LINE);
     return EXIT_DONE;
 }

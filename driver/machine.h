@@ -6,8 +6,22 @@
 
 #include "job/smbios.h"
 
+// The bytes of a table read to find its System Information; a larger table is cut there, which
+// the parser's bounds keep safe. Firmware puts type 1 second, after the BIOS Information.
+const uint16_t MACHINE_TABLE_MOST = 8192;
+
 // The System Information of the machine's SMBIOS table; false when the machine has none or its
-// table is malformed.
+// table is malformed. An SMBIOS 3 entry point is taken before a 2.x one.
 bool read_machine(SmbiosSystem *system);
+
+// The machine as one run read it, once, before anything was sent.
+struct RunMachine {
+    bool known; // false: no SMBIOS, or a malformed table
+    SmbiosSystem system;
+};
+
+// /I's line: "Machine: MAKER MODEL, serial SERIAL", a string the table leaves empty (or
+// blank) as "(none)"; "Machine: unknown (no SMBIOS)" when it is not known.
+void print_machine_line(const RunMachine &machine);
 
 #endif

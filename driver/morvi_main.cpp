@@ -9,6 +9,7 @@
 #include "driver/flash_sequence.h"
 #include "driver/identify_form.h"
 #include "driver/image_file.h"
+#include "driver/machine.h"
 #include "driver/messages.h"
 #include "driver/option_text.h"
 #include "driver/output_file.h"
@@ -171,6 +172,8 @@ int morvi_main(int argc, char **argv) {
     }
     RunState &run = run_state;
     if (line.form == FORM_IDENTIFY) {
+        // Before the EC session: a BIOS may switch A20 through the 8042 to reach the table.
+        run.machine.known = read_machine(&run.machine.system);
         return run_identify(run);
     }
     if (line.form == FORM_READ) {

@@ -6,6 +6,7 @@
 #define MORVI_DRIVER_RUN_STATE_H
 
 #include "driver/blocks.h"
+#include "driver/machine.h"
 #include "platform/platform.h"
 
 #include <stdint.h>
@@ -44,6 +45,7 @@ struct RunState {
     ChangedBlocks changed; // the blocks the run erased
     ImageFile image;
     OutputFile output;
+    RunMachine machine; // read only by the forms that name it
 };
 
 #endif

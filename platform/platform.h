@@ -114,6 +114,17 @@ void keyboard_window_close(void);
 // flag; UEFI: the console input's queue), so none is replayed or acted on.
 void keyboard_keys_discard(void);
 
+// SMBIOS, read only by the forms that name the machine, before anything is sent to the 8042
+// or the EC (a BIOS may switch A20 through the 8042 to reach the table). The places where the
+// firmware may have left an entry point, one per call: the first call takes *place = 0, each
+// copies SMBIOS_ENTRY_POINT_BYTES bytes from the next place into bytes and moves *place on;
+// false once no place is left. The core checks anchors and checksums.
+const uint16_t SMBIOS_ENTRY_POINT_BYTES = 32;
+bool smbios_entry_point_next(uint32_t *place, uint8_t *bytes);
+// count bytes from the physical address into bytes; count is even (the BIOS moves words).
+// False where the platform cannot reach them.
+bool smbios_table_read(uint64_t address, uint8_t *bytes, uint16_t count);
+
 // Buffers: contents undefined after mem_alloc; mem_free(NO_BUFFER) does nothing.
 Buffer mem_alloc(uint16_t size);
 void mem_free(Buffer buffer);

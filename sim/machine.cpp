@@ -29,7 +29,8 @@ const MachineConfig &validated(const MachineConfig &config) {
 Machine::Machine(const MachineConfig &config, uint8_t *screen_cells)
     : config_(validated(config)), bus_(clock_), ec_(config_), kbc_(config_, clock_),
       pit_(clock_, config_.pit_reload), pic_(config_),
-      screen_(config.screen_columns, config.screen_rows, config.screen_attribute, screen_cells) {
+      screen_(config.screen_columns, config.screen_rows, config.screen_attribute, screen_cells),
+      smbios_(config_) {
     if (!config_.no_ec) {
         bus_.attach(ec_.data_port(), &ec_);
         bus_.attach(ec_.command_port(), &ec_);

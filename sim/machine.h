@@ -12,6 +12,7 @@
 #include "sim/pic_model.h"
 #include "sim/pit.h"
 #include "sim/port_bus.h"
+#include "sim/smbios_model.h"
 #include "sim/text_screen.h"
 #include "sim/virtual_clock.h"
 
@@ -40,6 +41,7 @@ class Machine {
     const Pit &pit() const { return pit_; }
     PicModel &pic() { return pic_; }
     const PicModel &pic() const { return pic_; }
+    const SmbiosModel &smbios() const { return smbios_; }
 
   private:
     MachineConfig config_;
@@ -50,6 +52,7 @@ class Machine {
     Pit pit_;
     PicModel pic_;
     TextScreen screen_;
+    SmbiosModel smbios_;
 };
 
 } // namespace sim

@@ -3,11 +3,21 @@
 #define MORVI_SIM_MACHINE_CONFIG_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sim/fault.h"
 
 namespace sim {
+
+// The machine's SMBIOS System Information (--smbios MAKER:MODEL:SERIAL); an empty string is
+// one the table does not name.
+struct SmbiosStrings {
+    bool present = false; // --smbios none
+    std::string manufacturer;
+    std::string product;
+    std::string serial;
+};
 
 struct MachineConfig {
     int ec_pair = 0; // 0: 0x62/0x66, 1: 0x68/0x6C, 2: 0x299/0x29A
@@ -38,6 +48,10 @@ struct MachineConfig {
     // What the keyboard sends for the keys typed during the flash (scan codes, see
     // sim/scan_codes.h): typed when the 8042 takes its first 0xAD, sent once it takes 0xAE.
     std::vector<uint8_t> keys_during_flash;
+    SmbiosStrings smbios;
+    // Tests only: the table ends inside the System Information's strings, with no terminator
+    // and no end-of-table structure: malformed, as a firmware may leave it.
+    bool smbios_malformed = false;
 };
 
 } // namespace sim

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "sim/numbers.h"
+#include "sim/smbios_model.h"
 
 namespace sim {
 
@@ -27,6 +28,23 @@ bool split_pair(const std::string &text, char separator, std::string &first, std
     }
     first = text.substr(0, at);
     second = text.substr(at + 1);
+    return true;
+}
+
+constexpr char SMBIOS_NONE[] = "none";
+constexpr char SMBIOS_SEPARATOR = ':';
+constexpr char PRINTABLE_FIRST = ' ';
+constexpr char PRINTABLE_LAST = '~';
+
+bool smbios_field(const std::string &text) {
+    if (text.size() > SMBIOS_STRING_MOST) {
+        return false;
+    }
+    for (char character : text) {
+        if (character < PRINTABLE_FIRST || character > PRINTABLE_LAST) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -116,6 +134,25 @@ bool parse_shared_drives(const std::string &text, std::string &letters) {
         return false;
     }
     letters = upper;
+    return true;
+}
+
+bool parse_smbios(const std::string &text, SmbiosStrings &strings) {
+    if (text == SMBIOS_NONE) {
+        strings = SmbiosStrings{};
+        return true;
+    }
+    std::string manufacturer;
+    std::string rest;
+    std::string product;
+    std::string serial;
+    if (!split_pair(text, SMBIOS_SEPARATOR, manufacturer, rest) ||
+        !split_pair(rest, SMBIOS_SEPARATOR, product, serial) ||
+        serial.find(SMBIOS_SEPARATOR) != std::string::npos || !smbios_field(manufacturer) ||
+        !smbios_field(product) || !smbios_field(serial)) {
+        return false;
+    }
+    strings = SmbiosStrings{true, manufacturer, product, serial};
     return true;
 }
 

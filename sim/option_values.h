@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sim/machine_config.h"
+
 namespace sim {
 
 constexpr int MIN_SCREEN_COLUMNS = 40;
@@ -39,6 +41,10 @@ bool parse_typeahead(const std::string &text, std::string &keys);
 
 // "XY": two different drive letters, in either case; letters gives them in upper case.
 bool parse_shared_drives(const std::string &text, std::string &letters);
+
+// "none", or "MAKER:MODEL:SERIAL": three fields of printable ASCII without ':', each at most
+// SMBIOS_STRING_MOST characters; an empty field is a string the table does not name.
+bool parse_smbios(const std::string &text, SmbiosStrings &strings);
 
 } // namespace sim
 

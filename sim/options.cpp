@@ -9,6 +9,7 @@
 #include "sim/option_values.h"
 #include "sim/pit.h"
 #include "sim/scan_codes.h"
+#include "sim/smbios_model.h"
 
 namespace sim {
 
@@ -25,7 +26,7 @@ const char *program_name(Program program) {
 // Option values kept as text so that numbers take hex too and every message reads alike.
 struct RawOptions {
     std::string ec_pair, flash_size, flash_id, ec_latency, erase_latency, screen_size, pic_masks;
-    std::string dos_version, typeahead, pit_reload, shared_drives;
+    std::string dos_version, typeahead, pit_reload, shared_drives, smbios;
     std::string keys_during_flash;
     std::vector<std::string> faults;
 };
@@ -88,6 +89,13 @@ void define_options(CLI::App &app, Program program, SimOptions &options, RawOpti
                    "^B Ctrl-Break, ^D Ctrl-Alt-Del, \\\\ and ^^ for \\ and ^ (at most " +
                        std::to_string(MAX_FLASH_KEYS) + " keys)")
         ->type_name("TEXT");
+    app.add_option("--smbios", raw.smbios,
+                   "the machine's SMBIOS System Information, or none (the default)" +
+                       std::string(program == Program::Vpc
+                                       ? "; the table lies above 1 MiB, reached through INT 15h "
+                                         "AH=87h"
+                                       : ""))
+        ->type_name("MAKER:MODEL:SERIAL");
     if (program == Program::MorviSim) {
         app.add_flag("--live", options.live, "draw the screen in the terminal while it runs");
     } else {
@@ -192,6 +200,14 @@ void apply_pic_masks(const std::string &text, MachineConfig &config) {
     }
 }
 
+void apply_smbios(const std::string &text, MachineConfig &config) {
+    if (!parse_smbios(text, config.smbios)) {
+        throw BadOption("--smbios takes MAKER:MODEL:SERIAL (printable ASCII, at most " +
+                        std::to_string(SMBIOS_STRING_MOST) +
+                        " characters each, no ':' inside) or none, not \"" + text + "\"");
+    }
+}
+
 void apply_faults(const std::vector<std::string> &texts, MachineConfig &config) {
     for (const std::string &text : texts) {
         Fault fault{FaultKind::Corrupt};
@@ -270,6 +286,9 @@ void apply_raw(const CLI::App &app, Program program, const RawOptions &raw, SimO
     apply_faults(raw.faults, options.config);
     if (app.count("--keys-during-flash") > 0) {
         apply_keys_during_flash(raw.keys_during_flash, options.config);
+    }
+    if (app.count("--smbios") > 0) {
+        apply_smbios(raw.smbios, options.config);
     }
     if (program == Program::Vpc) {
         apply_vpc(app, raw, options.vpc, options.config);

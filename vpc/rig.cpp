@@ -11,6 +11,7 @@ namespace vpc {
 namespace {
 
 constexpr uint8_t INT_VIDEO = 0x10;
+constexpr uint8_t INT_SYSTEM = 0x15;
 constexpr uint8_t INT_DOS = 0x21;
 constexpr uint8_t INT_MULTIPLEX = 0x2F;
 
@@ -40,12 +41,14 @@ Rig::Rig(const sim::MachineConfig &config, const RigSettings &settings)
           },
           [this](uint16_t port, uint8_t value) { return at_bios_.takes_write(port, value); }),
       memory_watch_(guest_, access_), critical_error_(guest_, access_), ctrl_c_(guest_, access_),
-      scramble_(guest_) {
+      scramble_(guest_), block_move_(guest_, access_, machine_.smbios()) {
     const uint32_t arena = linear(ARENA_FIRST_HEADER, 0);
     const std::vector<uint8_t> fill(linear(ARENA_END_SEGMENT, 0) - arena, FREE_MEMORY_FILL);
     guest_.write(arena, fill.data(), fill.size());
     video_.install();
     keyboard_.install();
+    // Before the keyboard handler, whose code in the same segment must stay executable.
+    block_move_.install(access_);
     at_bios_.install();
     code_.set_boundary([this](uint64_t address) { return at_bios_.deliver(address); });
     uc_hook hook = 0;
@@ -126,6 +129,8 @@ bool Rig::answer_service(uint32_t number) {
     ++service_calls_[uint16_t(number << 8 | guest_.reg8(UC_X86_REG_AH))];
     if (number == INT_VIDEO) {
         video_.interrupt();
+    } else if (number == INT_SYSTEM) {
+        block_move_.interrupt();
     } else if (number == INT_DOS) {
         dos_->interrupt();
     } else if (number == INT_MULTIPLEX) {

@@ -14,6 +14,7 @@
 #include "vpc/at_keyboard_bios.h"
 #include "vpc/bios_keyboard.h"
 #include "vpc/bios_video.h"
+#include "vpc/block_move.h"
 #include "vpc/code_watch.h"
 #include "vpc/critical_error.h"
 #include "vpc/ctrl_c.h"
@@ -79,6 +80,7 @@ class Rig {
     CriticalError critical_error_;
     CtrlC ctrl_c_;
     RegisterScramble scramble_;
+    BlockMove block_move_;
     std::unique_ptr<DosServices> dos_;
     std::map<uint16_t, uint64_t> service_calls_;
 };

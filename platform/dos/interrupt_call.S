@@ -20,6 +20,7 @@ BLOCK_ARGUMENT = SAVED_BYTES + 4    // above the 32-bit return address
 BLOCK_AFTER_INT = 4                 // above the results' BX and flags
 
 VIDEO_INTERRUPT = 0x10
+SYSTEM_INTERRUPT = 0x15
 DOS_INTERRUPT = 0x21
 MULTIPLEX_INTERRUPT = 0x2F
 
@@ -72,5 +73,6 @@ MULTIPLEX_INTERRUPT = 0x2F
 .endm
 
     interrupt_call video_interrupt, VIDEO_INTERRUPT
+    interrupt_call system_interrupt, SYSTEM_INTERRUPT
     interrupt_call dos_interrupt, DOS_INTERRUPT
     interrupt_call multiplex_interrupt, MULTIPLEX_INTERRUPT

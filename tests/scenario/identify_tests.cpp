@@ -36,9 +36,9 @@ TEST(Identify, PrintsTheIdentityByteAndItsMaker) {
         run.tool_args = {"/I"};
         SimResult result = run_sim(run);
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(
-            result.screen,
-            screen_of(concat(BANNER_ROWS, {"Use port: 0x62/0x66", c.line, POWER_LINE}), 1, 10));
+        EXPECT_EQ(result.screen, screen_of(concat(BANNER_ROWS, {"Use port: 0x62/0x66", c.line,
+                                                                NO_SMBIOS_LINE, POWER_LINE}),
+                                           1, 11));
     }
 }
 
@@ -54,9 +54,9 @@ TEST(Identify, SendsOnlyEnterIdentityAndLeaveWithTheKeyboardOffAsForAFlash) {
     // The probe's read, then the identity byte.
     EXPECT_EQ(count_accesses(result.trace, 'R', 0x299), 2u);
     EXPECT_EQ(result.screen,
-              screen_of(concat(BANNER_ROWS,
-                               {"Use port: 0x299/0x29a", "Flash ID: 0xEF (Winbond)", POWER_LINE}),
-                        1, 10));
+              screen_of(concat(BANNER_ROWS, {"Use port: 0x299/0x29a", "Flash ID: 0xEF (Winbond)",
+                                             NO_SMBIOS_LINE, POWER_LINE}),
+                        1, 11));
 }
 
 struct IdentifyFailure {
@@ -80,7 +80,8 @@ const IdentifyFailure IDENTIFY_FAILURES[] = {
      {}},
     {"KbcNeverTakesEnable",
      {"--fault", "kbc-stuck:2"},
-     {"Flash ID: 0xEF (Winbond)", POWER_LINE, "ERROR!! Port 60/64 does not respond."},
+     {"Flash ID: 0xEF (Winbond)", NO_SMBIOS_LINE, POWER_LINE,
+      "ERROR!! Port 60/64 does not respond."},
      3,
      {REQUEST_ENTER, REQUEST_READ_ID, REQUEST_LEAVE}},
     {"NoEc", {"--no-ec"}, {"ERROR!! Port 0x66 0x62 does not open."}, 2, {}},

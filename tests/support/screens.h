@@ -10,6 +10,8 @@
 namespace testsupport {
 
 const char CLOSING_LINE[] = "EC rom flash ok. Please remove all power source to reset EC.";
+// /I's machine line on a machine without SMBIOS (the default of morvi-sim and vpc).
+const char NO_SMBIOS_LINE[] = "Machine: unknown (no SMBIOS)";
 
 // rows padded with empty rows to the screen height, then the cursor line.
 inline std::vector<std::string> screen_of(std::vector<std::string> rows, int cursor_column,

@@ -42,6 +42,11 @@ const char POWER_LINE[] = "Please remove all power source to reset EC.";
 // On the disk before the boot, so that a /B naming it must leave it as it is.
 const char OLD_BACKUP_NAME[] = "OLD.BAK";
 const char OLD_BACKUP_BYTES[] = "an older backup\r\n";
+// The System Information OVMF's SMBIOS table names in the boot with an EC, and /I's line of it.
+const char SMBIOS_MAKER[] = "Tessaline Labs";
+const char SMBIOS_MODEL[] = "EC-Bench 2";
+const char SMBIOS_SERIAL[] = "TB0042A7";
+const char MACHINE_LINE[] = "Machine: Tessaline Labs EC-Bench 2, serial TB0042A7";
 const char MISSING[] = "<missing>"; // what QemuSession::disk_file gives for no file
 // More than the FAT disk has free once the other cases wrote theirs.
 const int BLOCKS_BEYOND_THE_DISK = 48;
@@ -159,7 +164,7 @@ std::vector<UefiCase> form_cases(void) {
         {"identify_prints_the_fixed_byte_as_sst",
          " /I 1",
          "> OUT8.TXT",
-         banner_then({PAIRS[1].line, "Flash ID: 0xBF (SST)", POWER_LINE}),
+         banner_then({PAIRS[1].line, "Flash ID: 0xBF (SST)", MACHINE_LINE, POWER_LINE}),
          "0x0",
          1,
          session_of(""),
@@ -408,6 +413,7 @@ void start_boot(Boot *boot, const std::string &name, const std::vector<UefiCase>
         session->add_file("IMG00.BIN", image_of(0x00, 1));
         session->add_file(OLD_BACKUP_NAME, OLD_BACKUP_BYTES);
         session->add_file(HALF_DISK_IMAGE, image_of(PAIRS[1].fixed_byte, BLOCKS_HALF_THE_DISK));
+        session->set_smbios_system(SMBIOS_MAKER, SMBIOS_MODEL, SMBIOS_SERIAL);
     } else {
         // The firmware starts this before its shell, without the shell's protocols.
         session->add_file("EFI/BOOT/BOOTX64.EFI", program);

@@ -167,6 +167,12 @@ bool QemuSession::make_disk(std::string *problem) const {
 }
 
 // Plain emulation, no KVM; no network, no reboot after `reset -s`.
+void QemuSession::set_smbios_system(const std::string &manufacturer, const std::string &product,
+                                    const std::string &serial) {
+    smbios_system_ =
+        "type=1,manufacturer=" + manufacturer + ",product=" + product + ",serial=" + serial;
+}
+
 std::vector<std::string> QemuSession::qemu_arguments(void) const {
     std::vector<std::string> args = {QEMU_PROGRAM,
                                      "-machine",
@@ -196,6 +202,9 @@ std::vector<std::string> QemuSession::qemu_arguments(void) const {
         args.push_back("-device");
         args.push_back("isa-debugcon,iobase=0x" + hex4(port.port) + ",chardev=" + id +
                        ",readback=" + std::to_string(port.readback));
+    }
+    if (!smbios_system_.empty()) {
+        args.insert(args.end(), {"-smbios", smbios_system_});
     }
     if (trace_8042_) {
         args.insert(args.end(), {"-d", KBC_TRACE_EVENTS, "-D", folder_ + "/" + KBC_TRACE_FILE});

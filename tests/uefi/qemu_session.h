@@ -18,6 +18,9 @@ class QemuSession {
     void add_command(const std::string &line);
     // A port that reads `readback` and records every byte written to it.
     void add_recording_port(uint16_t port, uint8_t readback);
+    // The firmware's SMBIOS System Information (QEMU's -smbios type=1); no ',' in the texts.
+    void set_smbios_system(const std::string &manufacturer, const std::string &product,
+                           const std::string &serial);
     // Records every access to the emulated 8042, one QEMU trace line each.
     void trace_8042(void);
     // The machine is stopped dead, as by a power cut, as soon as the bytes a recording port
@@ -54,6 +57,7 @@ class QemuSession {
     std::vector<std::string> commands_;
     std::vector<RecordingPort> ports_;
     std::string serial_;
+    std::string smbios_system_;
     bool trace_8042_ = false;
     uint16_t stop_port_ = 0;
     std::string stop_bytes_;

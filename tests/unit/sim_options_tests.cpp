@@ -58,6 +58,7 @@ TEST(SimOptionsDefaults, MatchTheCommandLineTable) {
     EXPECT_EQ(config.screen_columns, 80);
     EXPECT_EQ(config.screen_rows, 25);
     EXPECT_TRUE(config.keys_during_flash.empty());
+    EXPECT_FALSE(config.smbios.present);
     EXPECT_TRUE(parsed.options.stdout_path.empty());
     EXPECT_FALSE(parsed.options.live);
     EXPECT_EQ(parsed.options.tool_arguments, std::vector<std::string>{"IMAGE.BIN"});
@@ -265,6 +266,36 @@ const OptionCase OPTION_CASES[] = {
      {"--keys-during-flash", std::string(15, 'x') + "^D"},
      Program::MorviSim,
      [](Options o) { EXPECT_EQ(o.config.keys_during_flash.size(), 15u * 2 + 6); }},
+    {"Smbios",
+     {"--smbios", "LENOVO:20XW00ABUS:PF12345A"},
+     Program::MorviSim,
+     [](Options o) {
+         EXPECT_TRUE(o.config.smbios.present);
+         EXPECT_EQ(o.config.smbios.manufacturer, "LENOVO");
+         EXPECT_EQ(o.config.smbios.product, "20XW00ABUS");
+         EXPECT_EQ(o.config.smbios.serial, "PF12345A");
+     }},
+    {"SmbiosVpcBlanksAndEmptyFields",
+     {"--smbios", "Dell Inc.::"},
+     Program::Vpc,
+     [](Options o) {
+         EXPECT_TRUE(o.config.smbios.present);
+         EXPECT_EQ(o.config.smbios.manufacturer, "Dell Inc.");
+         EXPECT_EQ(o.config.smbios.product, "");
+         EXPECT_EQ(o.config.smbios.serial, "");
+     }},
+    {"SmbiosLongestFields",
+     {"--smbios", std::string(64, 'a') + ":" + std::string(64, '~') + ": "},
+     Program::MorviSim,
+     [](Options o) {
+         EXPECT_EQ(o.config.smbios.manufacturer, std::string(64, 'a'));
+         EXPECT_EQ(o.config.smbios.product, std::string(64, '~'));
+         EXPECT_EQ(o.config.smbios.serial, " ");
+     }},
+    {"SmbiosNone",
+     {"--smbios", "none"},
+     Program::Vpc,
+     [](Options o) { EXPECT_FALSE(o.config.smbios.present); }},
     {"TypeaheadFifteenKeys",
      {"--typeahead", "^C23456789ABCDE"},
      Program::Vpc,
@@ -463,6 +494,19 @@ const BadCase BAD_CASES[] = {
     {"TypeaheadForMorviSim", {"--typeahead", "x"}, Program::MorviSim, "--typeahead"},
     {"ScrambleForMorviSim", {"--scramble-registers"}, Program::MorviSim, "--scramble-registers"},
     {"AtBiosForMorviSim", {"--at-keyboard-bios"}, Program::MorviSim, "--at-keyboard-bios"},
+    {"SmbiosTwoFields",
+     {"--smbios", "LENOVO:20XW00ABUS"},
+     Program::MorviSim,
+     "--smbios takes MAKER:MODEL:SERIAL (printable ASCII, at most 64 characters each, no ':' "
+     "inside) or none, not \"LENOVO:20XW00ABUS\"\n"},
+    {"SmbiosFourFields", {"--smbios", "A:B:C:D"}, Program::Vpc, "not \"A:B:C:D\""},
+    {"SmbiosNoneInCapitals", {"--smbios", "NONE"}, Program::MorviSim, "not \"NONE\""},
+    {"SmbiosFieldTooLong",
+     {"--smbios", "A:" + std::string(65, 'B') + ":C"},
+     Program::Vpc,
+     "--smbios takes MAKER:MODEL:SERIAL"},
+    {"SmbiosTab", {"--smbios", "A:B\t1:C"}, Program::MorviSim, "not \"A:B\t1:C\""},
+    {"SmbiosNotAscii", {"--smbios", "A:B:\xC3\xA9"}, Program::MorviSim, "--smbios takes"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, SimOptionsBad, ::testing::ValuesIn(BAD_CASES),
@@ -505,8 +549,8 @@ TEST(SimOptionsHelp, PrintsTheOptionsAndStopsWithZero) {
     const Parsed parsed = parse({"--help"});
     EXPECT_FALSE(parsed.result.run);
     EXPECT_EQ(parsed.result.exit_status, 0);
-    for (const char *name :
-         {"--ec-pair", "--live", "--pic-masks", "--trace-times", "--keys-during-flash"}) {
+    for (const char *name : {"--ec-pair", "--live", "--pic-masks", "--trace-times",
+                             "--keys-during-flash", "--smbios"}) {
         EXPECT_NE(parsed.out.find(name), std::string::npos) << name;
     }
     for (const char *name : {"--count", "--dos-version", "--typeahead", "--windows"}) {
@@ -524,6 +568,8 @@ TEST(SimOptionsHelp, VpcListsTheRigsOptions) {
                              "--keys-during-flash"}) {
         EXPECT_NE(parsed.out.find(name), std::string::npos) << name;
     }
+    EXPECT_NE(parsed.out.find("--smbios MAKER:MODEL:SERIAL"), std::string::npos);
+    EXPECT_NE(parsed.out.find("INT 15h AH=87h"), std::string::npos);
     EXPECT_EQ(parsed.out.find("--live"), std::string::npos);
 }
 
@@ -665,6 +711,7 @@ const ValueOption VALUE_OPTIONS[] = {
     {"--dos-version", Program::Vpc},      {"--typeahead", Program::Vpc},
     {"--pit-reload", Program::Vpc},       {"--shared-drives", Program::Vpc},
     {"--keys-during-flash", Program::MorviSim}, {"--keys-during-flash", Program::Vpc},
+    {"--smbios", Program::MorviSim},      {"--smbios", Program::Vpc},
 };
 
 class SimOptionsValue : public ::testing::TestWithParam<ValueOption> {};
