@@ -67,6 +67,8 @@ const char READ_OK[] = "EC rom read ok. Please remove all power source to reset 
 const char FLASH_ID_LINE[] = "Flash ID: 0x%X (%s)\n";
 const char POWER_LINE[] = "Please remove all power source to reset EC.\n";
 const char RESTORED[] = "EC rom restored from %s.\n";
+const char LOG_CANNOT_BE_WRITTEN[] = "ERROR!! Log %s cannot be written.\n";
+const char LOG_WRITE_ERROR[] = "ERROR!! Log %s write error.\n";
 const char NOT_RESTORED[] = "ERROR!! EC rom could not be restored from %s.\n";
 
 #endif
