@@ -50,5 +50,8 @@ string(REGEX REPLACE "^project\\(morvi VERSION ([0-9.]+).*" "\\1" MORVI_VERSION 
 if(NOT MORVI_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
   message(FATAL_ERROR "no project version in ${MORVI_ROOT}/CMakeLists.txt")
 endif()
-set_source_files_properties(${MORVI_ROOT}/driver/run_record.cpp PROPERTIES
-                            COMPILE_DEFINITIONS "MORVI_VERSION=\"${MORVI_VERSION}\"")
+set(MORVI_VERSION_DEFINITION "MORVI_VERSION=\"${MORVI_VERSION}\"")
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  set_source_files_properties(${MORVI_ROOT}/driver/run_record.cpp PROPERTIES
+                              COMPILE_DEFINITIONS ${MORVI_VERSION_DEFINITION})
+endif()

@@ -153,8 +153,8 @@ void put_copy(RecordWriter &writer, RunState &run) {
         return;
     }
     const char *label = run.plan.backup ? "backup" : "read";
-    put_file(writer, label, run.output.name, static_cast<uint32_t>(record.copied_blocks) * BLOCK_SIZE,
-             record.copy_hash);
+    put_file(writer, label, run.output.name,
+             static_cast<uint32_t>(record.copied_blocks) * BLOCK_SIZE, record.copy_hash);
 }
 
 } // namespace
