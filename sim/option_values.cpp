@@ -107,8 +107,8 @@ bool parse_date_time(const std::string &text, ClockDate &date_time) {
         hour > 23 || minute > 59 || second > 59) {
         return false;
     }
-    date_time = ClockDate{static_cast<uint16_t>(year), static_cast<uint8_t>(month),
-                          static_cast<uint8_t>(day),  static_cast<uint8_t>(hour),
+    date_time = ClockDate{static_cast<uint16_t>(year),  static_cast<uint8_t>(month),
+                          static_cast<uint8_t>(day),    static_cast<uint8_t>(hour),
                           static_cast<uint8_t>(minute), static_cast<uint8_t>(second)};
     return true;
 }

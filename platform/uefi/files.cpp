@@ -293,7 +293,8 @@ ReadThroughResult file_read_through(Stream stream, ReadThroughSink sink, void *c
     }
     for (uint64_t done = 0; sink != nullptr && done < stream->length;) {
         uint64_t left = stream->length - done;
-        uint16_t count = left < READ_THROUGH_PIECE ? static_cast<uint16_t>(left) : READ_THROUGH_PIECE;
+        uint16_t count =
+            left < READ_THROUGH_PIECE ? static_cast<uint16_t>(left) : READ_THROUGH_PIECE;
         sink(context, stream->bytes + done, count);
         done += count;
     }
