@@ -11,6 +11,7 @@
 #include "bench/bench_case.h"
 #include "bench/cpu_report.h"
 #include "bench/forms_report.h"
+#include "bench/hash_cost.h"
 #include "bench/host_speed.h"
 #include "bench/report_format.h"
 #include "bench/sim_memory.h"
@@ -60,6 +61,7 @@ struct Measured {
     std::vector<bench::SpeedResult> speed;
     std::vector<bench::MemoryRow> memory;
     std::vector<bench::FormRow> forms;
+    bench::HashCost hash;
 };
 
 bench::TrafficRow flash_both(const bench::Setting &setting, const Paths &paths,
@@ -297,6 +299,12 @@ std::vector<Goal> goals(const Measured &measured) {
              (compare.measured ? bench::fixed(compare.ratio, 3) : "not measured, " + compare.why) +
              " (section 5)",
          compare.met()},
+        {"`MORVI.EXE` at most " + bench::fixed(bench::HASH_GOAL_PER_BYTE, 0) +
+             " instructions per byte hashed for a record: " +
+             (measured.hash.measured ? bench::fixed(measured.hash.per_byte, 2)
+                                     : "not measured, " + measured.hash.why) +
+             " (section 6)",
+         bench::hash_goal_met(measured.hash)},
     };
 }
 
@@ -345,6 +353,8 @@ int run(const Paths &paths) {
     measured.loops = cpu.loops;
     measured.split = cpu.split;
     measured.forms = measure_forms(paths, exe, sources);
+    std::cerr << "morvi-bench: the hash of a record\n";
+    measured.hash = bench::measure_hash_cost(paths.work, exe);
     std::cerr << "morvi-bench: host speed, " << paths.repetitions << " repetitions\n";
     for (uint32_t size : bench::SPEED_SIZES) {
         measured.speed.push_back(
@@ -364,6 +374,7 @@ int run(const Paths &paths) {
     write_speed_text(report, measured);
     write_estimate_text(report, costs);
     write_forms_text(report, measured, costs);
+    bench::write_hash_section(report, measured.hash);
     bool written = true;
     if (paths.out.empty()) {
         std::cout << report.str();

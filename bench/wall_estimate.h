@@ -34,6 +34,11 @@ struct PcModel {
     double instructions_per_us = 300; // a 300 MHz Pentium II class CPU, one per clock
 };
 
+// The slowest machine that meets an LPC bus, and a machine of today: a 3 GHz CPU at one
+// instruction per clock, with the same bus.
+const PcModel SLOW_PC{};
+const PcModel FAST_PC{1.0, 3000};
+
 // One data byte: the loop's own work, the status reads until the EC is ready, the transfer.
 double byte_us(double answer_us, double loop_instructions, double poll_instructions,
                const PcModel &pc);

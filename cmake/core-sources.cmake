@@ -32,6 +32,7 @@ set(MORVI_CORE_SOURCES
     driver/read_form.cpp
     driver/restore.cpp
     driver/run_drives.cpp
+    driver/run_record.cpp
     driver/verify_form.cpp
     job/job_file.cpp
     job/sha256.cpp
@@ -42,3 +43,16 @@ set(MORVI_CONSOLE_RULES_SOURCES platform/console_rules.cpp)
 foreach(list MORVI_CORE_SOURCES MORVI_FORMAT_SOURCES MORVI_CONSOLE_RULES_SOURCES)
   list(TRANSFORM ${list} PREPEND ${MORVI_ROOT}/)
 endforeach()
+
+# The record of a run names the project's version, read here from the top CMakeLists.txt, so
+# that the host build, MORVI.EXE and MORVI.EFI (each its own CMake project) carry the same one.
+file(STRINGS ${MORVI_ROOT}/CMakeLists.txt MORVI_PROJECT_LINE REGEX "^project\\(morvi VERSION ")
+string(REGEX REPLACE "^project\\(morvi VERSION ([0-9.]+).*" "\\1" MORVI_VERSION "${MORVI_PROJECT_LINE}")
+if(NOT MORVI_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+  message(FATAL_ERROR "no project version in ${MORVI_ROOT}/CMakeLists.txt")
+endif()
+set(MORVI_VERSION_DEFINITION "MORVI_VERSION=\"${MORVI_VERSION}\"")
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  set_source_files_properties(${MORVI_ROOT}/driver/run_record.cpp PROPERTIES
+                              COMPILE_DEFINITIONS ${MORVI_VERSION_DEFINITION})
+endif()

@@ -10,6 +10,7 @@
 struct ControllerState {
     PortPair port_pair; // chosen once at start-up, read on every EC access
     uint8_t flash_id;   // read once in the set-up; selects the program opcode
+    bool flash_id_read; // the EC gave it: the record of the run names it
     // Set once a write wait ran out or EC_SILENT_READS read waits in a row did; from then on
     // every EC operation returns at once without touching a port.
     bool ec_silent;

@@ -34,6 +34,7 @@ uint8_t ec_flash_read_id(void) {
     // A guessed identity would pick the program opcode, and the wrong one fails every block
     // after erasing it.
     controller_state.flash_id = ec_read_answer();
+    controller_state.flash_id_read = !controller_state.ec_silent;
     return controller_state.flash_id;
 }
 

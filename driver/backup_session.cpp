@@ -5,12 +5,14 @@
 #include "driver/flash_copy.h"
 #include "driver/outcome.h"
 #include "driver/output_file.h"
+#include "driver/run_record.h"
 
 namespace {
 
 int backup_body(RunState &run) {
     Outcome end = back_up_blocks(run);
     if (end != DONE) {
+        record_failure(run, end);
         print_failure(run, end);
         return EXIT_FLASH_FAILED;
     }

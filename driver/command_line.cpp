@@ -20,6 +20,7 @@ enum SwitchBit {
     SWITCH_SIZE = 0x10,
     SWITCH_IDENTIFY = 0x20,
     SWITCH_HELP = 0x40,
+    SWITCH_LOG = 0x80,
 };
 
 struct SwitchSpec {
@@ -29,14 +30,17 @@ struct SwitchSpec {
     uint8_t combines_with; // the only other switches allowed in the same run
 };
 
+// /L joins every form but the help.
 const SwitchSpec SWITCH_SPECS[] = {
-    {'B', true, SWITCH_BACKUP, SWITCH_CHANGED},
-    {'C', false, SWITCH_CHANGED, SWITCH_BACKUP},
-    {'V', false, SWITCH_VERIFY, 0},
-    {'R', true, SWITCH_READ, SWITCH_SIZE},
-    {'S', true, SWITCH_SIZE, SWITCH_READ},
-    {'I', false, SWITCH_IDENTIFY, 0},
+    {'B', true, SWITCH_BACKUP, SWITCH_CHANGED | SWITCH_LOG},
+    {'C', false, SWITCH_CHANGED, SWITCH_BACKUP | SWITCH_LOG},
+    {'V', false, SWITCH_VERIFY, SWITCH_LOG},
+    {'R', true, SWITCH_READ, SWITCH_SIZE | SWITCH_LOG},
+    {'S', true, SWITCH_SIZE, SWITCH_READ | SWITCH_LOG},
+    {'I', false, SWITCH_IDENTIFY, SWITCH_LOG},
     {'?', false, SWITCH_HELP, 0},
+    {'L', true, SWITCH_LOG,
+     SWITCH_BACKUP | SWITCH_CHANGED | SWITCH_VERIFY | SWITCH_READ | SWITCH_SIZE | SWITCH_IDENTIFY},
 };
 
 // Positional arguments each form takes: the image and its option, or the option alone.
@@ -159,6 +163,7 @@ void fill_line(const Scan &scan, CommandLine *line) {
     line->backup_name = value_of(scan, SWITCH_BACKUP);
     line->changed_only = (scan.seen & SWITCH_CHANGED) != 0;
     line->read_name = value_of(scan, SWITCH_READ);
+    line->log_name = value_of(scan, SWITCH_LOG);
     bool takes_image = line->form == FORM_FLASH || line->form == FORM_VERIFY;
     int option_at = takes_image ? 1 : 0;
     line->image_name = takes_image ? scan.positional[0] : nullptr;

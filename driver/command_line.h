@@ -15,6 +15,7 @@ struct CommandLine {
     bool changed_only;       // /C
     const char *read_name;   // /R:FILE
     uint32_t read_size;      // /S:SIZE in bytes
+    const char *log_name;    // /L:FILE, or null
 };
 
 enum CommandLineCheck {

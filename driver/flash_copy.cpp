@@ -5,6 +5,7 @@
 #include "controller/handshake.h"
 #include "driver/output_file.h"
 #include "driver/progress_screen.h"
+#include "driver/run_record.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ Outcome read_until_two_agree(const BlockBuffers &buffers, int16_t block, BlockCo
 } // namespace
 
 Outcome copy_flash_to_file(RunState &run, uint16_t count) {
+    record_copy_begins(run.record);
     for (int16_t block = 0; block < static_cast<int16_t>(count); ++block) {
         run.block = block;
         BlockCopy agreed = {};
@@ -50,6 +52,9 @@ Outcome copy_flash_to_file(RunState &run, uint16_t count) {
         if (!output_file_write_block(run.output, agreed.half_a, agreed.half_b)) {
             return WRITE_ERROR;
         }
+        // The bytes that went into the file, hashed from the reads that agreed on them.
+        record_copy_block(run.record, agreed.half_a, agreed.half_b);
+        record_block(run.record, block, RECORD_READ, 0);
         mark_read(block);
         park_cursor();
     }

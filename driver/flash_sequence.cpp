@@ -12,6 +12,7 @@
 #include "driver/outcome.h"
 #include "driver/progress_screen.h"
 #include "driver/restore.h"
+#include "driver/run_record.h"
 
 namespace {
 
@@ -34,11 +35,17 @@ Outcome flash_block(RunState &run) {
         mark_read(run.block);
         if (equal) {
             mark_untouched(run.block);
+            record_block(run.record, run.block, RECORD_UNTOUCHED, 0);
             return DONE;
         }
     }
     note_block_changed(run.changed, run.block);
-    return write_block(run, run.block);
+    Outcome end = write_block(run, run.block);
+    if (end == DONE) {
+        BlockRecord written = block_has_data(run.buffers) ? RECORD_WRITTEN : RECORD_BLANK;
+        record_block(run.record, run.block, written, run.failed_attempts + 1u);
+    }
+    return end;
 }
 
 Outcome flash_next_block(RunState &run) {
@@ -74,6 +81,7 @@ void warn_unwritten_bytes(const RunState &run) {
 // A failed flash with a backup puts back what it changed before the EC leaves flash-update mode.
 // A silent EC cannot be told anything, and a flash that erased nothing changed nothing.
 int fail_flash(RunState &run, Outcome end) {
+    record_failure(run, end);
     if (!run.plan.backup || end == EC_SILENT || last_changed_block(run.changed) == NO_BLOCK) {
         print_failure(run, end);
         return EXIT_FLASH_FAILED;
@@ -89,6 +97,7 @@ int flash_body(RunState &run) {
     if (run.plan.backup && run.plan.backup_in_flash_session) {
         Outcome backup = back_up_blocks(run);
         if (backup != DONE) {
+            record_failure(run, backup);
             print_failure(run, backup);
             return EXIT_FLASH_FAILED;
         }

@@ -25,15 +25,15 @@ const char HELP[] =
     "       morvi /R:FILE /S:SIZE [OPTION]       read the flash into FILE\n"
     "       morvi /I [OPTION]                    show the flash identity and maker\n"
     "       morvi /?                             this help\n"
-    "OPTION   0-use port 62/66 (also when left out), 1-use port 68/6C,\n"
-    "         2-use port 299/29A\n"
+    "OPTION   0-port 62/66 (also when left out), 1-port 68/6C, 2-port 299/29A\n"
     "/B:FILE  before the first erase, read every block IMAGE writes into FILE;\n"
     "         if the flash then fails, write them back from FILE\n"
     "/C       leave blocks that already equal IMAGE untouched (combines with /B)\n"
     "/V       read every block IMAGE would write and compare it with IMAGE\n"
     "/R:FILE  read SIZE bytes of the flash from address 0 into FILE\n"
     "/S:SIZE  bytes, or a number with K or M: a multiple of 64K from 64K to 16M\n"
-    "FILE must not exist yet. Keep a backup off this machine.\n"
+    "/L:FILE  with any form: append a record of the run to FILE (made if missing)\n"
+    "/B, /R: FILE must not exist yet. Keep a backup off this machine.\n"
     "Exit: 0 done  1 usage or switch error  2 a check failed, nothing was sent\n"
     "      3 failed after the EC was sent its first request (a flash: run again)\n"
     "      4 verify found a block that differs  5 flash failed, backup restored\n";
@@ -70,6 +70,8 @@ const char MACHINE_UNKNOWN_LINE[] = "Machine: unknown (no SMBIOS)\n";
 const char MACHINE_TEXT_NONE[] = "(none)"; // a string the table leaves empty
 const char POWER_LINE[] = "Please remove all power source to reset EC.\n";
 const char RESTORED[] = "EC rom restored from %s.\n";
+const char LOG_CANNOT_BE_WRITTEN[] = "ERROR!! Log %s cannot be written.\n";
+const char LOG_WRITE_ERROR[] = "ERROR!! Log %s write error.\n";
 const char NOT_RESTORED[] = "ERROR!! EC rom could not be restored from %s.\n";
 
 #endif

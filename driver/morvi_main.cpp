@@ -15,6 +15,7 @@
 #include "driver/output_file.h"
 #include "driver/read_form.h"
 #include "driver/run_drives.h"
+#include "driver/run_record.h"
 #include "driver/run_state.h"
 #include "driver/verify_form.h"
 #include "platform/platform.h"
@@ -88,6 +89,7 @@ RunFiles files_of(const CommandLine &line) {
     run_files_add(&files, line.image_name);
     run_files_add(&files, line.backup_name);
     run_files_add(&files, line.read_name);
+    run_files_add(&files, line.log_name);
     return files;
 }
 
@@ -95,7 +97,7 @@ RunFiles files_of(const CommandLine &line) {
 // ignores it); null when it can.
 // A device is refused before anything else asks it for its size: CON as the image would wait for
 // a key once the keyboard is disabled, and NUL or /dev/zero never ends.
-const char *image_problem(Stream image, uint32_t &image_size) {
+const char *image_problem(RunRecord &record, Stream image, uint32_t &image_size) {
     if (!file_is_disk_file(image)) {
         return FILE_NOT_A_DISK_FILE;
     }
@@ -104,7 +106,9 @@ const char *image_problem(Stream image, uint32_t &image_size) {
         return FILE_TOO_LARGE;
     }
     // A bad sector found in the middle of a flash would leave a mix of old and new blocks.
-    switch (file_read_through(image)) {
+    // The one read that sees every byte before anything is sent: a record's hash comes from it.
+    ReadThroughSink sink = record_kept(record) ? record_hash_image_piece : nullptr;
+    switch (file_read_through(image, sink, &record)) {
     case READ_THROUGH_OK:
         return nullptr;
     case READ_THROUGH_NO_MEMORY:
@@ -123,12 +127,13 @@ int run_with_image(RunState &run, const CommandLine &line) {
         return EXIT_NOTHING_SENT;
     }
     uint32_t image_size = 0;
-    const char *problem = image_problem(image, image_size);
+    const char *problem = image_problem(run.record, image, image_size);
     if (problem != nullptr) {
         stdout_print(problem, line.image_name);
         file_close(image);
         return EXIT_NOTHING_SENT;
     }
+    record_image_read(run.record, line.image_name, image_size);
     uint32_t backup_bytes = static_cast<uint32_t>(image_blocks(image_size)) * BLOCK_SIZE;
     if (line.backup_name != nullptr &&
         !output_file_create(run.output, line.backup_name, backup_bytes)) {
@@ -142,6 +147,26 @@ int run_with_image(RunState &run, const CommandLine &line) {
     run.plan.backup = line.backup_name != nullptr;
     run.plan.changed_only = line.changed_only;
     return run_flash_sequence(run);
+}
+
+// From the first port read on: every form once the command line was taken.
+int run_form(RunState &run, const CommandLine &line) {
+    if (!ec_ports_answer(controller_state.port_pair) || !kbc_answers()) {
+        return EXIT_NOTHING_SENT;
+    }
+    if (line.form == FORM_IDENTIFY) {
+        // Before the EC session: a BIOS may switch A20 through the 8042 to reach the table.
+        run.machine.known = read_machine(&run.machine.system);
+        return run_identify(run);
+    }
+    if (line.form == FORM_READ) {
+        if (!output_file_create(run.output, line.read_name, line.read_size)) {
+            return EXIT_NOTHING_SENT;
+        }
+        run.plan.blocks_to_copy = static_cast<uint16_t>(line.read_size / BLOCK_SIZE);
+        return run_read(run);
+    }
+    return run_with_image(run, line);
 }
 
 } // namespace
@@ -167,23 +192,15 @@ int morvi_main(int argc, char **argv) {
     if (!run_files_on_separate_drives(files_of(line))) {
         return EXIT_NOTHING_SENT;
     }
-    if (!ec_ports_answer(controller_state.port_pair) || !kbc_answers()) {
+    RunState &run = run_state;
+    // Before the checks, so that a run they refuse has its record too.
+    if (line.log_name != nullptr && !record_open(run.record, line.log_name, argc, argv)) {
         return EXIT_NOTHING_SENT;
     }
-    RunState &run = run_state;
-    if (line.form == FORM_IDENTIFY) {
-        // Before the EC session: a BIOS may switch A20 through the 8042 to reach the table.
-        run.machine.known = read_machine(&run.machine.system);
-        return run_identify(run);
-    }
-    if (line.form == FORM_READ) {
-        if (!output_file_create(run.output, line.read_name, line.read_size)) {
-            return EXIT_NOTHING_SENT;
-        }
-        run.plan.blocks_to_copy = static_cast<uint16_t>(line.read_size / BLOCK_SIZE);
-        return run_read(run);
-    }
-    return run_with_image(run, line);
+    int status = run_form(run, line);
+    // Every EC session has ended: the keyboard works again.
+    record_close(run, status);
+    return status;
 }
 
 void reset_program_state(void) {

@@ -49,6 +49,7 @@ bool output_file_finish(OutputFile &output) {
     bool finished = file_finish(output.stream);
     output.stream = nullptr;
     output.waiting = false;
+    output.kept = finished;
     if (!finished) {
         file_delete(output.name);
     }

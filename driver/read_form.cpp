@@ -7,6 +7,7 @@
 #include "driver/outcome.h"
 #include "driver/output_file.h"
 #include "driver/progress_screen.h"
+#include "driver/run_record.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ int read_body(RunState &run) {
         end = WRITE_ERROR;
     }
     if (end != DONE) {
+        record_failure(run, end);
         print_failure(run, end);
         return EXIT_FLASH_FAILED;
     }

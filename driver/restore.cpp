@@ -4,6 +4,7 @@
 #include "driver/block_write.h"
 #include "driver/final_pass.h"
 #include "driver/progress_screen.h"
+#include "driver/run_record.h"
 #include "platform/platform.h"
 
 namespace {
@@ -25,7 +26,9 @@ bool write_back(RunState &run, Stream backup) {
             return false;
         }
         if (block_changed(run.changed, block)) {
-            restored = write_block(run, block) == DONE && restored;
+            bool written = write_block(run, block) == DONE;
+            record_block(run.record, block, written ? RECORD_RESTORED : RECORD_FAILED, 0);
+            restored = written && restored;
             park_cursor();
         }
     }

@@ -7,6 +7,7 @@
 
 #include "driver/blocks.h"
 #include "driver/machine.h"
+#include "job/sha256.h"
 #include "platform/platform.h"
 
 #include <stdint.h>
@@ -23,6 +24,37 @@ struct OutputFile {
     Stream stream;
     const char *name;
     bool waiting; // complete, and waiting to be finished once files can be reached again
+    bool kept;    // complete and on the disk
+};
+
+// What became of a block, for the record of the run; one per block, the last one counts.
+enum BlockRecord {
+    RECORD_NONE, // the run did nothing with it
+    RECORD_WRITTEN,
+    RECORD_BLANK,     // erased, nothing to program
+    RECORD_UNTOUCHED, // /C: it equalled the image
+    RECORD_EQUAL,     // /V
+    RECORD_DIFFERS,   // /V
+    RECORD_READ,      // into the backup or the /R file
+    RECORD_FAILED,
+    RECORD_RESTORED, // written back from the backup
+};
+
+// The record of the run (/L:FILE), gathered while it goes and written at its end.
+struct RunRecord {
+    Stream log; // null: the run keeps no record
+    const char *log_name;
+    int argc;
+    char **argv;
+    DateTime started;
+    uint32_t started_ms;
+    const char *image_name; // set once the image was read whole
+    uint32_t image_size;
+    Sha256 image_hash;
+    Sha256 copy_hash;        // the backup's or the /R file's
+    uint16_t copied_blocks;  // hashed into copy_hash
+    uint8_t blocks[MAX_BLOCKS];   // BlockRecord
+    uint8_t attempts[MAX_BLOCKS]; // of a block written
 };
 
 // What the run was asked to do, beyond its form.
@@ -46,6 +78,7 @@ struct RunState {
     ImageFile image;
     OutputFile output;
     RunMachine machine; // read only by the forms that name it
+    RunRecord record;
 };
 
 #endif

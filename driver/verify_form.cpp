@@ -8,6 +8,7 @@
 #include "driver/messages.h"
 #include "driver/outcome.h"
 #include "driver/progress_screen.h"
+#include "driver/run_record.h"
 
 namespace {
 
@@ -20,8 +21,10 @@ Outcome compare_block(RunState &run) {
     }
     if (readback_matches_image(buffers)) {
         mark_verified(run.block);
+        record_block(run.record, run.block, RECORD_EQUAL, 0);
     } else {
         mark_differs(run.block);
+        record_block(run.record, run.block, RECORD_DIFFERS, 0);
         if (run.first_differing == NO_BLOCK) {
             run.first_differing = run.block;
         }
@@ -34,6 +37,7 @@ int verify_body(RunState &run) {
     run.first_differing = NO_BLOCK;
     Outcome end = for_each_image_block(run, compare_block);
     if (end != DONE) {
+        record_failure(run, end);
         print_failure(run, end);
         return EXIT_FLASH_FAILED;
     }

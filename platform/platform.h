@@ -35,6 +35,21 @@ void delay_ms(uint16_t count);
 // every few milliseconds while they wait and only compare differences.
 uint32_t clock_ms(void);
 
+// The date and time of day as the machine's clock gives them (DOS INT 21h AH=2Ah/2Ch, UEFI
+// GetTime; the simulated PC's is set per run and stands still).
+struct DateTime {
+    uint16_t year;
+    uint8_t month; // 1 to 12
+    uint8_t day;   // 1 to 31
+    uint8_t hour;
+    uint8_t minute;
+    uint8_t second;
+};
+void clock_date_time(DateTime *now);
+
+// The last line stdout_print finished, without its line end; "" before the first.
+const char *stdout_last_line(void);
+
 // True where a file name may begin with "/" (the host's), so that an argument beginning with "/"
 // is taken for a switch only in a switch's form; under DOS and UEFI "/" always begins a switch.
 bool file_names_may_begin_with_slash(void);
@@ -56,8 +71,11 @@ bool file_is_disk_file(Stream stream);
 // Reads the whole file once from its start and goes back to the start, so that a bad sector
 // shows before anything is sent. Where the backend keeps the whole file in memory (MORVI.EFI), a
 // file larger than the memory it can get is told apart from a read error.
+// Each piece read is handed to sink, when one is given, in the file's order: the one pass that
+// can hash the image without reading it a second time.
 enum ReadThroughResult { READ_THROUGH_OK, READ_THROUGH_FAILED, READ_THROUGH_NO_MEMORY };
-ReadThroughResult file_read_through(Stream stream);
+typedef void (*ReadThroughSink)(void *context, const uint8_t *bytes, uint16_t count);
+ReadThroughResult file_read_through(Stream stream, ReadThroughSink sink, void *context);
 // Back to the start of the file, for the final pass to read it again; false when that fails.
 bool file_rewind(Stream stream);
 
@@ -76,6 +94,12 @@ bool file_write_buffer(Stream stream, Buffer buffer, uint16_t count);
 // written out, flushed and the file closed. False when any of that failed, so that the bytes
 // may not all be on the disk; the stream is closed either way.
 bool file_finish(Stream stream);
+// The log: the one file the tool appends to. Opened for writing at its end, or created when it
+// is missing; never truncated. Null when it can be neither.
+Stream file_open_append(const char *name);
+// Appends count bytes of near memory; false on a write error or a short write (a full disk).
+// file_finish then writes out what the backend holds and closes it.
+bool file_write_text(Stream stream, const char *text, uint16_t count);
 // Removes a file the tool created and could not complete; close it first.
 bool file_delete(const char *name);
 // False where no file may be read or written while the keyboard interface is disabled: MORVI.EFI

@@ -63,6 +63,7 @@ struct FixedForm {
 
 constexpr FixedForm FIXED_FORMS[] = {
     {"silent:id", FaultKind::SilentFromId},
+    {"write-error:log", FaultKind::LogWriteError},
 };
 
 std::vector<std::string> split_fields(const std::string &text) {
@@ -182,6 +183,11 @@ uint64_t write_error_room(const std::vector<Fault> &faults, uint64_t written) {
         }
     }
     return room;
+}
+
+bool log_disk_full(const std::vector<Fault> &faults) {
+    return std::any_of(faults.begin(), faults.end(),
+                       [](const Fault &fault) { return fault.kind == FaultKind::LogWriteError; });
 }
 
 } // namespace sim

@@ -18,7 +18,8 @@ enum class FaultKind {
     FlakyRead,
     NoMemory,
     KbcStuck,
-    IgnoreErase // the erase request of BLOCK is acknowledged and does nothing
+    IgnoreErase,  // the erase request of BLOCK is acknowledged and does nothing
+    LogWriteError // "write-error:log": the log's disk is full, it takes no byte
 };
 
 struct Fault {
@@ -38,7 +39,8 @@ constexpr uint32_t FLASH_PASS = 2;
 constexpr uint32_t FINAL_PASS = 3;
 
 // "corrupt:BLOCK:OFFSET:COUNT", "silent:BLOCK", "silent:id", "stuck-ibf:BLOCK",
-// "read-error:BLOCK[:PASS]", "write-error:BLOCK", "flaky-read:BLOCK:N", "no-memory:N",
+// "read-error:BLOCK[:PASS]", "write-error:BLOCK", "write-error:log", "flaky-read:BLOCK:N",
+// "no-memory:N",
 // "kbc-stuck:N" or "ignore-erase:BLOCK". On failure returns false and says why in error.
 bool parse_fault(const std::string &text, Fault &fault, std::string &error);
 
@@ -51,8 +53,12 @@ bool read_error_hits(const std::vector<Fault> &faults, uint32_t pass, uint64_t p
                      uint64_t length);
 
 // How many more bytes a file the tool creates takes once it holds `written`: a write-error
-// fault fills the disk at its block's data; UINT64_MAX without one.
+// fault fills the disk at its block's data; UINT64_MAX without one. The log has a fault of its
+// own.
 uint64_t write_error_room(const std::vector<Fault> &faults, uint64_t written);
+
+// True when "write-error:log" is among the faults.
+bool log_disk_full(const std::vector<Fault> &faults);
 
 } // namespace sim
 

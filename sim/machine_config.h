@@ -19,6 +19,17 @@ struct SmbiosStrings {
     std::string serial;
 };
 
+// The date and time of day the machine's clock gives (--date-time). It stands still for the
+// whole run, so that the record of a run is exact.
+struct ClockDate {
+    uint16_t year = 2026;
+    uint8_t month = 1;
+    uint8_t day = 1;
+    uint8_t hour = 12;
+    uint8_t minute = 0;
+    uint8_t second = 0;
+};
+
 struct MachineConfig {
     int ec_pair = 0; // 0: 0x62/0x66, 1: 0x68/0x6C, 2: 0x299/0x29A
     bool no_ec = false;
@@ -38,6 +49,7 @@ struct MachineConfig {
     // Channel 0's reload value as the BIOS left it (65,536), or as a program that speeds up the
     // timer leaves it: an even value from 2 to 65,536.
     uint32_t pit_reload = 65536;
+    ClockDate date_time;
     // Tests only: the platform behind the tool answers as MORVI.EFI's does, where no file is
     // reached while the keyboard interface is disabled (file_access_while_keyboard_disabled);
     // the bytes of a created file then reach the host file when the tool finishes it.

@@ -80,6 +80,57 @@ bool parse_pic_masks(const std::string &text, uint8_t &master, uint8_t &slave) {
     return true;
 }
 
+namespace {
+
+// The digits of text from start on, count of them, as one number; false for anything else.
+bool digits_at(const std::string &text, size_t start, size_t count, int &value) {
+    value = 0;
+    for (size_t i = start; i < start + count; ++i) {
+        if (!is_digit(text[i])) {
+            return false;
+        }
+        value = value * 10 + digit(text[i]);
+    }
+    return true;
+}
+
+constexpr int FIRST_YEAR = 1980;
+constexpr int LAST_YEAR = 2099;
+constexpr int DAYS_IN_MONTH[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+bool leap_year(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+} // namespace
+
+bool parse_date_time(const std::string &text, ClockDate &date_time) {
+    const std::string shape = "dddd-dd-ddTdd:dd:dd";
+    if (text.size() != shape.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] != 'd' && text[i] != shape[i]) {
+            return false;
+        }
+    }
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!digits_at(text, 0, 4, year) || !digits_at(text, 5, 2, month) ||
+        !digits_at(text, 8, 2, day) || !digits_at(text, 11, 2, hour) ||
+        !digits_at(text, 14, 2, minute) || !digits_at(text, 17, 2, second)) {
+        return false;
+    }
+    if (year < FIRST_YEAR || year > LAST_YEAR || month < 1 || month > 12 || day < 1 ||
+        day > DAYS_IN_MONTH[month - 1] || (month == 2 && day == 29 && !leap_year(year)) ||
+        hour > 23 || minute > 59 || second > 59) {
+        return false;
+    }
+    date_time = ClockDate{static_cast<uint16_t>(year),  static_cast<uint8_t>(month),
+                          static_cast<uint8_t>(day),    static_cast<uint8_t>(hour),
+                          static_cast<uint8_t>(minute), static_cast<uint8_t>(second)};
+    return true;
+}
+
 bool parse_dos_version(const std::string &text, uint8_t &major, uint8_t &minor) {
     const size_t length = text.size();
     if (length < 3 || length > 4 || !is_digit(text[0]) || text[1] != '.' || !is_digit(text[2]) ||

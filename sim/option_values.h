@@ -30,6 +30,9 @@ bool parse_screen_size(const std::string &text, int &columns, int &rows);
 
 // "M1:M2", two bytes as numbers of the command line (decimal, or hex after 0x).
 bool parse_pic_masks(const std::string &text, uint8_t &master, uint8_t &slave);
+// "YYYY-MM-DDTHH:MM:SS", a date from 1980 (where DOS's clock starts) to 2099 and a time of day;
+// false for anything else.
+bool parse_date_time(const std::string &text, ClockDate &date_time);
 
 // "X.Y": X one digit from 2 to 9, Y one or two decimal digits. One digit is tenths, as DOS
 // writes its versions: "3.1" is 3.10 (minor 10), "3.0" is 3.00, "6.22" is 6.22.

@@ -26,7 +26,7 @@ const char *program_name(Program program) {
 // Option values kept as text so that numbers take hex too and every message reads alike.
 struct RawOptions {
     std::string ec_pair, flash_size, flash_id, ec_latency, erase_latency, screen_size, pic_masks;
-    std::string dos_version, typeahead, pit_reload, shared_drives, smbios;
+    std::string dos_version, typeahead, pit_reload, shared_drives, smbios, date_time;
     std::string keys_during_flash;
     std::vector<std::string> faults;
 };
@@ -75,6 +75,9 @@ void define_options(CLI::App &app, Program program, SimOptions &options, RawOpti
     app.add_option("--ec-latency", raw.ec_latency, "busy status reads after each byte");
     app.add_option("--erase-latency", raw.erase_latency, "busy status reads after an erase");
     app.add_option("--screen-size", raw.screen_size, "text mode at start")->type_name("COLSxROWS");
+    app.add_option("--date-time", raw.date_time,
+                   "date and time of day the clock gives all run long (2026-01-01T12:00:00)")
+        ->type_name("YYYY-MM-DDTHH:MM:SS");
     app.add_option("--screen", options.screen_path, "final text screen to this file");
     app.add_option("--trace", options.trace_path, "EC, 8042 and PIC mask accesses to this file");
     app.add_flag("--trace-times", options.trace_times,
@@ -282,6 +285,10 @@ void apply_raw(const CLI::App &app, Program program, const RawOptions &raw, SimO
     }
     if (app.count("--pic-masks") > 0) {
         apply_pic_masks(raw.pic_masks, options.config);
+    }
+    if (app.count("--date-time") > 0 && !parse_date_time(raw.date_time, options.config.date_time)) {
+        throw BadOption("--date-time takes YYYY-MM-DDTHH:MM:SS from 1980 to 2099, not \"" +
+                        raw.date_time + "\"");
     }
     apply_faults(raw.faults, options.config);
     if (app.count("--keys-during-flash") > 0) {

@@ -19,7 +19,7 @@ include(${SOURCE_DIR}/cmake/uefi-flags.cmake)
 execute_process(COMMAND ${CLANGXX} -print-resource-dir OUTPUT_VARIABLE resource_dir
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(common_flags -std=c++17 -nostdinc -isystem ${resource_dir}/include ${MORVI_WARNING_FLAGS}
-                 -I${SOURCE_DIR})
+                 -I${SOURCE_DIR} -D${MORVI_VERSION_DEFINITION})
 set(m16_flags -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
               -fno-stack-protector -mno-mmx -mno-sse)
 foreach(target m16 uefi)

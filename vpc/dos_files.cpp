@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint8_t ACCESS_MODE_MASK = 0x07;
 constexpr uint8_t ACCESS_READ_ONLY = 0x00;
+constexpr uint8_t ACCESS_READ_WRITE = 0x02;
 constexpr uint8_t SEEK_FROM_START = 0;
 constexpr uint8_t SEEK_FROM_CURRENT = 1;
 constexpr uint8_t SEEK_FROM_END = 2;
@@ -105,7 +106,11 @@ FileResult DosFiles::add(File file) {
 }
 
 FileResult DosFiles::open(const std::string &name, uint8_t mode) {
-    if ((mode & ACCESS_MODE_MASK) != ACCESS_READ_ONLY) {
+    const uint8_t access = mode & ACCESS_MODE_MASK;
+    if (access == ACCESS_READ_WRITE && device_named(name) == Device::None) {
+        return open_log(name);
+    }
+    if (access != ACCESS_READ_ONLY && access != ACCESS_READ_WRITE) {
         return {false, DOS_ERROR_BAD_ACCESS_CODE};
     }
     File file{{}, 0, device_named(name), "", 0, false};
@@ -127,7 +132,50 @@ FileResult DosFiles::open(const std::string &name, uint8_t mode) {
     return add(std::move(file));
 }
 
+FileResult DosFiles::open_log(const std::string &name) {
+    struct stat status {};
+    if (::stat(name.c_str(), &status) != 0) {
+        failed_read_write_open_ = name;
+        return {false, DOS_ERROR_FILE_NOT_FOUND};
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return {false, DOS_ERROR_ACCESS_DENIED};
+    }
+    const int descriptor = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+    if (descriptor < 0) {
+        return {false, DOS_ERROR_ACCESS_DENIED};
+    }
+    File file{{}, 0, Device::None, "", 0, false};
+    file.descriptor = descriptor;
+    file.host_device = status.st_dev;
+    file.host_inode = status.st_ino;
+    file.log = true;
+    return add(std::move(file));
+}
+
+FileResult DosFiles::write_log(File &file, const uint8_t *data, uint16_t count) {
+    if (sim::log_disk_full(faults_)) {
+        return {true, 0}; // a full disk: short, carry clear, as DOS gives it
+    }
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t wrote =
+            ::pwrite(file.descriptor, data + done, count - done, off_t(file.position + done));
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            break;
+        }
+        done += size_t(wrote);
+    }
+    file.position += uint32_t(done);
+    return {true, uint32_t(done)};
+}
+
 FileResult DosFiles::create_new(const std::string &name) {
+    const bool log = name == failed_read_write_open_;
+    failed_read_write_open_.clear();
     File file{{}, 0, device_named(name), "", 0, false};
     if (file.device != Device::None) {
         file.device_name = base_name(name);
@@ -144,6 +192,7 @@ FileResult DosFiles::create_new(const std::string &name) {
     file.descriptor = descriptor;
     file.host_device = status.st_dev;
     file.host_inode = status.st_ino;
+    file.log = log;
     return add(std::move(file));
 }
 
@@ -158,6 +207,9 @@ FileResult DosFiles::write(uint16_t handle, const uint8_t *data, uint16_t count)
     }
     if (file.descriptor < 0) {
         return {false, DOS_ERROR_ACCESS_DENIED};
+    }
+    if (file.log) {
+        return write_log(file, data, count);
     }
     const uint64_t room = sim::write_error_room(faults_, file.written);
     const size_t done = write_host(file.descriptor, data, size_t(std::min<uint64_t>(count, room)));
@@ -246,6 +298,10 @@ FileResult DosFiles::seek(uint16_t handle, uint8_t origin, int32_t offset) {
         base = file.position;
     } else if (origin == SEEK_FROM_END) {
         base = int64_t(file.bytes.size());
+        struct stat status {};
+        if (file.log && ::fstat(file.descriptor, &status) == 0) {
+            base = int64_t(status.st_size);
+        }
     } else if (origin != SEEK_FROM_START) {
         return {false, DOS_ERROR_SEEK};
     }

@@ -53,6 +53,8 @@ class DosFiles {
     ~DosFiles();
     DosFiles(const DosFiles &) = delete;
     DosFiles &operator=(const DosFiles &) = delete;
+    // Read only (the image, a backup read back), or read/write for a log the program appends
+    // to: a host file opened so may only be moved in and written, at its position.
     FileResult open(const std::string &name, uint8_t mode);
     // A new host file, never one that is there (a folder, FIFO or link among them); a device
     // name opens the device, as AH=3Dh does.
@@ -75,6 +77,9 @@ class DosFiles {
     bool is_open(uint16_t handle) const { return files_.count(handle) != 0; }
     // For an open handle: a file the program created, which it only writes here.
     bool is_created(uint16_t handle) const { return files_.at(handle).descriptor >= 0; }
+    // For an open handle: the log, opened read/write or created right after its read/write
+    // open failed (as a program that appends does); "write-error:log" fills its disk.
+    bool is_log(uint16_t handle) const { return files_.at(handle).log; }
     // For an open handle.
     Device device(uint16_t handle) const { return files_.at(handle).device; }
     size_t open_count() const { return files_.size(); }
@@ -97,12 +102,16 @@ class DosFiles {
         uint64_t written = 0;  // bytes a created file holds
         dev_t host_device = 0; // a host file's identity, to know it by another name
         ino_t host_inode = 0;
+        bool log = false;
     };
+    FileResult open_log(const std::string &name);
+    FileResult write_log(File &file, const uint8_t *data, uint16_t count);
     uint32_t available(const File &file) const;
     FileResult add(File file);
 
     std::map<uint16_t, File> files_;
     std::vector<sim::Fault> faults_;
+    std::string failed_read_write_open_; // the last name a read/write open did not find
 };
 
 } // namespace vpc

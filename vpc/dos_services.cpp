@@ -27,6 +27,9 @@ constexpr uint8_t DOS_FREE = 0x49;
 constexpr uint8_t DOS_RESIZE = 0x4A;
 constexpr uint8_t DOS_EXIT = 0x4C;
 constexpr uint8_t DOS_CREATE_NEW = 0x5B;
+constexpr uint8_t DOS_GET_DATE = 0x2A;
+constexpr uint8_t DOS_GET_TIME = 0x2C;
+constexpr uint8_t DAYS_PER_WEEK = 7;
 
 constexpr uint8_t IOCTL_GET_DEVICE_INFO = 0x00;
 constexpr uint8_t IOCTL_GET_LOGICAL_DRIVE_MAP = 0x0E;
@@ -96,6 +99,10 @@ void DosServices::interrupt() {
         return resize();
     case DOS_EXIT:
         return terminate();
+    case DOS_GET_DATE:
+        return get_date();
+    case DOS_GET_TIME:
+        return get_time();
     default:
         guest_.fault("INT 21h AH=" + hex(function, 2) + "h is not modelled (called at " +
                      guest_.where() + ")");
@@ -318,7 +325,8 @@ void DosServices::seek_file() {
                      " is not modelled");
         return;
     }
-    if (!not_created(handle, "AH=42h")) {
+    const bool log = context_.files.is_open(handle) && context_.files.is_log(handle);
+    if (!log && !not_created(handle, "AH=42h")) {
         return;
     }
     const FileResult result = context_.files.seek(handle, guest_.reg8(UC_X86_REG_AL), offset);
@@ -395,6 +403,25 @@ void DosServices::resize() {
         return fail(result.value);
     }
     succeed(guest_.reg(UC_X86_REG_AX));
+}
+
+// AL: the day of the week, 0 for Sunday (Zeller's rule, for the Gregorian calendar).
+void DosServices::get_date() {
+    const sim::ClockDate &date = context_.date_time;
+    const int month = date.month < 3 ? date.month + 12 : date.month;
+    const int year = date.month < 3 ? date.year - 1 : date.year;
+    const int saturday_first =
+        (date.day + 13 * (month + 1) / 5 + year + year / 4 - year / 100 + year / 400) % 7;
+    guest_.set_reg8(UC_X86_REG_AL, uint8_t((saturday_first + DAYS_PER_WEEK - 1) % DAYS_PER_WEEK));
+    guest_.set_reg(UC_X86_REG_CX, date.year);
+    guest_.set_reg(UC_X86_REG_DX, uint16_t(date.month << 8 | date.day));
+}
+
+// DL: hundredths of a second.
+void DosServices::get_time() {
+    const sim::ClockDate &date = context_.date_time;
+    guest_.set_reg(UC_X86_REG_CX, uint16_t(date.hour << 8 | date.minute));
+    guest_.set_reg(UC_X86_REG_DX, uint16_t(date.second << 8));
 }
 
 void DosServices::terminate() {

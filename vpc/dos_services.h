@@ -39,6 +39,7 @@ struct DosContext {
     const RigSettings &settings;
     uint16_t psp_segment;
     uint32_t failing_allocation; // the Nth AH=48h fails (no-memory:N), 0: none
+    sim::ClockDate date_time;    // what AH=2Ah and AH=2Ch give, all run long
 };
 
 class DosServices {
@@ -80,6 +81,8 @@ class DosServices {
     void release();
     void resize();
     void terminate();
+    void get_date();
+    void get_time();
 
     void fail(uint16_t error);
     void succeed(uint16_t ax);

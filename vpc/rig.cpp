@@ -65,7 +65,7 @@ int Rig::run(const std::vector<uint8_t> &exe, const std::vector<std::string> &ar
         dos_ = std::make_unique<DosServices>(
             DosContext{guest_, access_, memory_, files_, critical_error_, ctrl_c_, keyboard_,
                        machine_.screen(), settings_, program.psp_segment,
-                       failing_allocation(machine_.config())});
+                       failing_allocation(machine_.config()), machine_.config().date_time});
     } catch (const std::runtime_error &error) {
         guest_.fault(std::string("cannot load the program: ") + error.what());
         return EXIT_RIG_FAULT;

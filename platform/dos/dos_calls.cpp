@@ -32,12 +32,39 @@
     dos_interrupt(&registers);
 }
 
-[[gnu::noinline]] bool dos_open_read(const char *name, uint16_t *handle) {
-    InterruptRegisters registers = interrupt_registers(high_low(DOS_OPEN_FILE, OPEN_READ_ONLY));
+namespace {
+
+[[gnu::noinline]] bool dos_open(const char *name, uint8_t mode, uint16_t *handle) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_OPEN_FILE, mode));
     registers.dx = near_address(name);
     dos_interrupt(&registers);
     *handle = registers.ax;
     return !carry_set(registers);
+}
+
+} // namespace
+
+bool dos_open_read(const char *name, uint16_t *handle) {
+    return dos_open(name, OPEN_READ_ONLY, handle);
+}
+
+bool dos_open_read_write(const char *name, uint16_t *handle) {
+    return dos_open(name, OPEN_READ_WRITE, handle);
+}
+
+// AH=2Ah: CX year, DH month, DL day; AH=2Ch: CH hour, CL minute, DH second.
+[[gnu::noinline]] void dos_date_time(uint16_t *year, uint8_t *month, uint8_t *day, uint8_t *hour,
+                                     uint8_t *minute, uint8_t *second) {
+    InterruptRegisters date = interrupt_registers(high_low(DOS_GET_DATE, 0));
+    dos_interrupt(&date);
+    InterruptRegisters time = interrupt_registers(high_low(DOS_GET_TIME, 0));
+    dos_interrupt(&time);
+    *year = date.cx;
+    *month = static_cast<uint8_t>(date.dx >> 8);
+    *day = static_cast<uint8_t>(date.dx);
+    *hour = static_cast<uint8_t>(time.cx >> 8);
+    *minute = static_cast<uint8_t>(time.cx);
+    *second = static_cast<uint8_t>(time.dx >> 8);
 }
 
 [[gnu::noinline]] bool dos_create_new(const char *name, uint16_t *result) {

@@ -24,10 +24,13 @@ const uint8_t DOS_ALLOCATE_MEMORY = 0x48;
 const uint8_t DOS_FREE_MEMORY = 0x49;
 const uint8_t DOS_RESIZE_MEMORY = 0x4A;
 const uint8_t DOS_CREATE_NEW_FILE = 0x5B; // DOS 3.0 and later
+const uint8_t DOS_GET_DATE = 0x2A;
+const uint8_t DOS_GET_TIME = 0x2C;
 
 const uint8_t STATE_TRUE_VERSION = 0x06;       // DOS 5 and later
 const uint8_t TRUE_VERSION_UNSUPPORTED = 0xFF; // AL from a DOS before 5
 const uint8_t OPEN_READ_ONLY = 0x00;
+const uint8_t OPEN_READ_WRITE = 0x02;
 const uint8_t SEEK_FROM_START = 0x00;
 const uint8_t SEEK_FROM_END = 0x02;
 const uint8_t IOCTL_GET_DEVICE_INFO = 0x00;
@@ -63,6 +66,7 @@ void dos_set_vector(uint8_t vector, FarPointer handler);
 
 // A name in the program's segment; false when DOS refuses.
 bool dos_open_read(const char *name, uint16_t *handle);
+bool dos_open_read_write(const char *name, uint16_t *handle);
 // A new file, never one that exists; false when DOS refuses, with its error code in *result
 // (DOS_ERROR_FILE_EXISTS for a name that is there), else the handle.
 bool dos_create_new(const char *name, uint16_t *result);
@@ -78,6 +82,9 @@ bool dos_write_far(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t 
 // Moves the file position; false when DOS refuses, else the new position.
 bool dos_seek(uint16_t handle, uint8_t origin, uint32_t distance, uint32_t *position);
 bool dos_device_info(uint16_t handle, uint16_t *info);
+// DOS's date and time of day.
+void dos_date_time(uint16_t *year, uint8_t *month, uint8_t *day, uint8_t *hour, uint8_t *minute,
+                   uint8_t *second);
 // The default drive: 0 for A:, 1 for B:.
 uint8_t dos_default_drive(void);
 // For drive number drive (1 for A:): DRIVE_ONLY_LETTER, or the number of the letter DOS last

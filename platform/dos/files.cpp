@@ -18,8 +18,8 @@ const uint16_t LARGEST_READ = 0xFFFF; // one DOS read moves at most this many by
 // The read-through runs before the buffers exist, so it reads into the program's own segment;
 // a few KiB per DOS read keep the calls few and the segment's room.
 const uint16_t READ_THROUGH_BYTES = 4096;
-// The image, a backup being written and the backup read back for a restore.
-const uint8_t MAX_OPEN_FILES = 3;
+// The image, a backup being written, the backup read back for a restore, and the log.
+const uint8_t MAX_OPEN_FILES = 4;
 
 PlatformFile open_files[MAX_OPEN_FILES];
 char read_through_area[READ_THROUGH_BYTES];
@@ -125,7 +125,7 @@ bool file_is_disk_file(Stream stream) {
 namespace {
 
 // A disk error comes back as a failed read: the critical-error handler answers "fail".
-bool read_through(Stream stream) {
+bool read_through(Stream stream, ReadThroughSink sink, void *context) {
     if (!seek_to_start(stream)) {
         return false;
     }
@@ -135,6 +135,9 @@ bool read_through(Stream stream) {
                       READ_THROUGH_BYTES, &done)) {
             return false;
         }
+        if (sink != nullptr && done != 0) {
+            sink(context, reinterpret_cast<const uint8_t *>(read_through_area), done);
+        }
     } while (done != 0);
     return seek_to_start(stream);
 }
@@ -142,8 +145,35 @@ bool read_through(Stream stream) {
 } // namespace
 
 // The file is read through a small area of the program's own: its size takes no memory.
-ReadThroughResult file_read_through(Stream stream) {
-    return read_through(stream) ? READ_THROUGH_OK : READ_THROUGH_FAILED;
+ReadThroughResult file_read_through(Stream stream, ReadThroughSink sink, void *context) {
+    return read_through(stream, sink, context) ? READ_THROUGH_OK : READ_THROUGH_FAILED;
+}
+
+// Read/write, so that a read-only log is refused at the open, then to the end; a name that does
+// not open is created new.
+Stream file_open_append(const char *name) {
+    PlatformFile *slot = free_slot();
+    uint16_t handle = 0;
+    if (slot == nullptr) {
+        return nullptr;
+    }
+    if (!dos_open_read_write(name, &handle) && !dos_create_new(name, &handle)) {
+        return nullptr;
+    }
+    Stream stream = take_slot(slot, handle);
+    uint32_t end = 0;
+    if (!dos_seek(handle, SEEK_FROM_END, 0, &end)) {
+        file_close(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
+bool file_write_text(Stream stream, const char *text, uint16_t count) {
+    uint16_t done = 0;
+    return dos_write_far(stream->handle, program_data_segment(), near_address(text), count,
+                         &done) &&
+           done == count;
 }
 
 bool file_rewind(Stream stream) {

@@ -10,7 +10,9 @@
 // the ticks down to zero, which is never more than passed: the clock may run slow, never fast.
 // A reload of 8 or less slows it without limit (a count of 2 reads the same at every latch), so
 // a delay also ends after as many latched reads as take its time on the fastest PC.
-// References: Intel 8254 Programmable Interval Timer data sheet; IBM PC/AT Technical Reference.
+// References: Intel 8254 Programmable Interval Timer data sheet; IBM PC/AT Technical Reference;
+// Ralf Brown's Interrupt List, INT 21h functions 2Ah and 2Ch.
+#include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_program.h"
 #include "platform/dos/interrupt_flag.h"
 #include "platform/dos/port_io.h"
@@ -87,4 +89,9 @@ void delay_ms(uint16_t count) {
     for (; passed < wanted && reads_left != 0; --reads_left) {
         passed += advance();
     }
+}
+
+// The date and time of day are DOS's, which keeps them from the BIOS tick count.
+void clock_date_time(DateTime *now) {
+    dos_date_time(&now->year, &now->month, &now->day, &now->hour, &now->minute, &now->second);
 }

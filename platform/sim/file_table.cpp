@@ -100,7 +100,7 @@ void FileTable::check(Stream stream) const {
 
 void FileTable::check_reading(Stream stream) const {
     check(stream);
-    if (stream->created) {
+    if (stream->created || stream->log) {
         misuse("read from a file the tool created");
     }
 }
@@ -153,7 +153,7 @@ uint16_t FileTable::read_items(BufferPool &buffers, Buffer buffer, uint16_t item
     return static_cast<uint16_t>(got / item_size);
 }
 
-bool FileTable::read_through(Stream stream) {
+bool FileTable::read_through(Stream stream, ReadThroughSink sink, void *context) {
     check_reading(stream);
     stream->position = 0;
     std::vector<uint8_t> piece(READ_THROUGH_PIECE);
@@ -162,6 +162,9 @@ bool FileTable::read_through(Stream stream) {
         if (!read_next(stream, piece.data(), piece.size(), got)) {
             stream->failed = true;
             return false;
+        }
+        if (sink != nullptr && got > 0) {
+            sink(context, piece.data(), static_cast<uint16_t>(got));
         }
     } while (got > 0);
     stream->position = 0;
@@ -250,6 +253,37 @@ bool FileTable::finish(Stream stream) {
     open_.erase(std::find_if(open_.begin(), open_.end(),
                              [stream](const auto &file) { return file.get() == stream; }));
     return complete && closed;
+}
+
+Stream FileTable::open_append(const char *name) {
+    // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting.
+    const int descriptor =
+        ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, CREATED_FILE_MODE);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !clear_nonblocking(descriptor)) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    PlatformFile file{descriptor, 0, false, true};
+    file.log = true;
+    open_.push_back(std::make_unique<PlatformFile>(file));
+    ++opened_total_;
+    return open_.back().get();
+}
+
+bool FileTable::write_text(const char *text, uint16_t count, Stream stream) {
+    check(stream);
+    if (!stream->log) {
+        misuse("text written to a file that is not the log");
+    }
+    if (log_disk_full(faults_)) {
+        return false;
+    }
+    return write_all(stream->descriptor, reinterpret_cast<const uint8_t *>(text), count) == count;
 }
 
 bool FileTable::remove(const char *name) {

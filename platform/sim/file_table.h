@@ -20,6 +20,7 @@ struct PlatformFile {
     bool created = false; // made by file_create_new: written, never read
     uint64_t written = 0; // bytes appended so far, held ones among them
     std::vector<uint8_t> held = {}; // appended, not yet on the host file (held writes only)
+    bool log = false;               // opened by open_append: appended to, never read
 };
 
 namespace sim {
@@ -41,8 +42,14 @@ class FileTable {
     uint32_t size(Stream stream) const;
     uint16_t read_items(BufferPool &buffers, Buffer buffer, uint16_t item_size, uint16_t item_count,
                         Stream stream);
-    // Reads the whole file from its start and goes back there; false on a read error.
-    bool read_through(Stream stream);
+    // Reads the whole file from its start and goes back there, handing each piece to the sink
+    // when one is given; false on a read error.
+    bool read_through(Stream stream, ReadThroughSink sink = nullptr, void *context = nullptr);
+    // The log: a host file opened to append (O_APPEND), created when missing; null for a
+    // folder, anything that is not a regular file, or a name that cannot be opened or created.
+    Stream open_append(const char *name);
+    // Appends to the log; false on a short write, which "write-error:log" makes of every one.
+    bool write_text(const char *text, uint16_t count, Stream stream);
     bool rewind(Stream stream);
     bool failed(Stream stream) const;
     // A new host file (O_EXCL): CREATE_EXISTS for a name that is there already (a folder among

@@ -27,12 +27,21 @@ uint16_t file_read_items(Buffer buffer, uint16_t item_size, uint16_t item_count,
     return session.files().read_items(session.buffers(), buffer, item_size, item_count, stream);
 }
 
-ReadThroughResult file_read_through(Stream stream) {
+ReadThroughResult file_read_through(Stream stream, ReadThroughSink sink, void *context) {
     sim::Session &session = sim::Session::current();
     if (session.machine().config().image_short_of_memory) {
         return READ_THROUGH_NO_MEMORY;
     }
-    return session.files().read_through(stream) ? READ_THROUGH_OK : READ_THROUGH_FAILED;
+    return session.files().read_through(stream, sink, context) ? READ_THROUGH_OK
+                                                                : READ_THROUGH_FAILED;
+}
+
+Stream file_open_append(const char *name) {
+    return sim::Session::current().files().open_append(name);
+}
+
+bool file_write_text(Stream stream, const char *text, uint16_t count) {
+    return sim::Session::current().files().write_text(text, count, stream);
 }
 
 bool file_rewind(Stream stream) {

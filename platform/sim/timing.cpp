@@ -12,3 +12,8 @@ uint32_t clock_ms(void) {
     clock.advance_us(sim::CLOCK_READ_US);
     return static_cast<uint32_t>(clock.now_us() / sim::US_PER_MS);
 }
+
+void clock_date_time(DateTime *now) {
+    const sim::ClockDate &date = sim::Session::current().machine().config().date_time;
+    *now = DateTime{date.year, date.month, date.day, date.hour, date.minute, date.second};
+}

@@ -5,7 +5,8 @@
 // stalls for a millisecond and the clock counts those: it then runs slow, never fast. No PIT:
 // some machines no longer keep one running.
 // References: UEFI Specification, EFI_BOOT_SERVICES.Stall; Intel 64 and IA-32 Architectures
-// Software Developer's Manual (RDTSC; CPUID leaf 80000007h, EDX bit 8: invariant TSC).
+// Software Developer's Manual (RDTSC; CPUID leaf 80000007h, EDX bit 8: invariant TSC); UEFI
+// Specification, EFI_RUNTIME_SERVICES.GetTime.
 #include "platform/platform.h"
 #include "platform/uefi/uefi.h"
 
@@ -68,4 +69,15 @@ uint32_t clock_ms(void) {
 
 void delay_ms(uint16_t count) {
     uefi_boot->Stall(static_cast<UINTN>(count) * MICROSECONDS_PER_MS);
+}
+
+// A firmware whose clock cannot be read gives the zero date, which no record can take for a
+// real one.
+void clock_date_time(DateTime *now) {
+    EFI_TIME time = {};
+    *now = DateTime{};
+    if (EFI_ERROR(uefi_system->RuntimeServices->GetTime(&time, nullptr))) {
+        return;
+    }
+    *now = DateTime{time.Year, time.Month, time.Day, time.Hour, time.Minute, time.Second};
 }

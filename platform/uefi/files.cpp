@@ -10,7 +10,7 @@
 // no disk file: the shell may turn the bytes read from a redirected standard input into UCS-2.
 // References: UEFI Shell Specification, EFI_SHELL_PROTOCOL (OpenFileByName, GetFileInfo,
 // ReadFile, CloseFile, DeleteFile) and EFI_SHELL_PARAMETERS_PROTOCOL; UEFI Specification,
-// EFI_FILE_INFO and EFI_FILE_MODE_CREATE.
+// EFI_FILE_INFO and EFI_FILE_MODE_CREATE; SetFilePosition, WriteFile and FlushFile for the log.
 #include "platform/platform.h"
 #include "platform/uefi/buffer_memory.h"
 #include "platform/uefi/uefi.h"
@@ -22,6 +22,7 @@ enum FileKind {
     FILE_DEVICE,    // what the shell opens without file information (NUL), or a handle it owns
     FILE_CREATED,   // written through its record
     FILE_READ_BACK, // a created file read from its record
+    FILE_LOG,       // appended to through its own handle, at the normal priority only
 };
 
 struct PlatformFile {
@@ -45,8 +46,12 @@ namespace {
 
 const UINTN LONGEST_NAME = 512;
 const uint32_t LARGEST_SIZE = 0xFFFFFFFF;
-// The image, a backup being written and the backup read back for a restore.
-const uint8_t MOST_OPEN_FILES = 3;
+// The image, a backup being written, the backup read back for a restore, and the log.
+const uint8_t MOST_OPEN_FILES = 4;
+// The sink of a read-through takes the image in pieces of this many bytes.
+const uint16_t READ_THROUGH_PIECE = 32768;
+// SetFilePosition's position that stands for the end of the file.
+const UINT64 POSITION_END_OF_FILE = 0xFFFFFFFFFFFFFFFFull;
 
 PlatformFile open_files[MOST_OPEN_FILES];
 CHAR16 wide_name[LONGEST_NAME + 1];
@@ -228,7 +233,24 @@ bool file_write_buffer(Stream stream, Buffer buffer, uint16_t count) {
            written_file_append(stream->written, buffer_bytes(buffer), count);
 }
 
+namespace {
+
+// A log's bytes went out with each write; what the file system still holds goes out here.
+bool log_finish(Stream stream) {
+    bool flushed = !EFI_ERROR(uefi_shell->FlushFile(stream->handle));
+    bool closed = !EFI_ERROR(uefi_shell->CloseFile(stream->handle));
+    stream->handle_open = false;
+    return flushed && closed;
+}
+
+} // namespace
+
 bool file_finish(Stream stream) {
+    if (stream->kind == FILE_LOG) {
+        bool finished = !task_priority_raised() && log_finish(stream);
+        file_close(stream);
+        return finished;
+    }
     bool finished = stream->kind == FILE_CREATED && written_file_finish(stream->written);
     file_close(stream);
     return finished;
@@ -264,12 +286,50 @@ bool file_is_disk_file(Stream stream) {
     return stream->disk_file;
 }
 
-ReadThroughResult file_read_through(Stream stream) {
+ReadThroughResult file_read_through(Stream stream, ReadThroughSink sink, void *context) {
     stream->position = 0;
-    if (load(stream)) {
-        return READ_THROUGH_OK;
+    if (!load(stream)) {
+        return stream->short_of_memory ? READ_THROUGH_NO_MEMORY : READ_THROUGH_FAILED;
     }
-    return stream->short_of_memory ? READ_THROUGH_NO_MEMORY : READ_THROUGH_FAILED;
+    for (uint64_t done = 0; sink != nullptr && done < stream->length;) {
+        uint64_t left = stream->length - done;
+        uint16_t count =
+            left < READ_THROUGH_PIECE ? static_cast<uint16_t>(left) : READ_THROUGH_PIECE;
+        sink(context, stream->bytes + done, count);
+        done += count;
+    }
+    return READ_THROUGH_OK;
+}
+
+// Opened or created in one call, then to the end; a name the shell opens without file
+// information (NUL, its own handles) or a folder is no log.
+Stream file_open_append(const char *name) {
+    const CHAR16 *shell_name = name_for_shell(name);
+    PlatformFile *slot = free_slot();
+    if (slot == nullptr || shell_name == nullptr || task_priority_raised()) {
+        return nullptr;
+    }
+    SHELL_FILE_HANDLE handle = nullptr;
+    const UINT64 open = EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE | EFI_FILE_MODE_CREATE;
+    if (EFI_ERROR(uefi_shell->OpenFileByName(shell_name, &handle, open))) {
+        return nullptr;
+    }
+    Stream stream = take_handle(slot, FILE_LOG, handle);
+    if (!examine(stream) || !stream->disk_file ||
+        EFI_ERROR(uefi_shell->SetFilePosition(handle, POSITION_END_OF_FILE))) {
+        file_close(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
+bool file_write_text(Stream stream, const char *text, uint16_t count) {
+    if (stream->kind != FILE_LOG || task_priority_raised()) {
+        return false;
+    }
+    UINTN written = count;
+    return !EFI_ERROR(uefi_shell->WriteFile(stream->handle, &written, const_cast<char *>(text))) &&
+           written == count;
 }
 
 bool file_rewind(Stream stream) {

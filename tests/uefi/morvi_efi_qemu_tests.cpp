@@ -278,6 +278,9 @@ std::vector<UefiCase> cases_with_ec(void) {
         {"two_blocks_verify_option_left_out", " IMG5A.BIN", "> OUT2.TXT",
          run_lines("IMG5A.BIN", 0, {FLASH_OK}), "0x0", 0, verified_flash(2, byte_0),
          image_of(byte_0, 2), progress_rows(startup_rows("IMG5A.BIN", 0), "**", "**", "**")},
+        {"flash_with_a_record", " IMG5A.BIN /L:RUN.LOG", "> OUTLOG.TXT",
+         run_lines("IMG5A.BIN", 0, {FLASH_OK}), "0x0", 0, verified_flash(2, byte_0),
+         image_of(byte_0, 2), progress_rows(startup_rows("IMG5A.BIN", 0), "**", "**", "**")},
         {"identity_bf_selects_aai_program_on_the_screen",
          " IMGBF.BIN 1",
          FIRMWARE_CONSOLE_ONLY,
@@ -548,6 +551,50 @@ TEST_F(MorviEfiWithEc, EveryCaseEndsWithItsLinesScreenAndStatus) {
     for (size_t i = 0; i < cases.size(); ++i) {
         check_case(boot, cases, i);
     }
+}
+
+// The host's own tool is the oracle of the image's hash.
+std::string host_sha256(const std::string &bytes) {
+    const std::string path = testsupport::fresh_process_folder(UEFI_TEST_TMP, "sha") + "/IMAGE";
+    std::ofstream(path, std::ios::binary) << bytes;
+    std::string out;
+    if (FILE *pipe = ::popen(("/usr/bin/sha256sum '" + path + "'").c_str(), "r")) {
+        char text[128] = {};
+        if (std::fgets(text, sizeof text, pipe) != nullptr) {
+            out = text;
+        }
+        ::pclose(pipe);
+    }
+    return out.size() >= 64 ? out.substr(0, 64) : "sha256sum failed";
+}
+
+// The record of the flash in RUN.LOG, written at the normal priority after the session; the
+// date and time are the firmware's clock's and the seconds those of a boot without KVM.
+TEST_F(MorviEfiWithEc, AFlashWithLAppendsItsRecordToTheLog) {
+    ASSERT_TRUE(boot.ran) << boot.problem;
+    const std::string log = boot.session->disk_file("RUN.LOG");
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end = log.find("\r\n"); end != std::string::npos; end = log.find("\r\n", start)) {
+        lines.push_back(log.substr(start, end - start));
+        start = end + 2;
+    }
+    EXPECT_EQ(start, log.size()) << "the log ends inside a line";
+    ASSERT_EQ(lines.size(), 8u) << log;
+    const std::string heading = "=== morvi " MORVI_VERSION " ";
+    EXPECT_EQ(lines[0].substr(0, heading.size()), heading);
+    EXPECT_EQ(lines[0].size(), heading.size() + std::string("2026-12-25 14:03:11").size());
+    EXPECT_EQ(lines[1], "command: IMG5A.BIN /L:RUN.LOG");
+    // The table QEMU gives OVMF for this boot.
+    EXPECT_EQ(lines[2], std::string("machine: ") + SMBIOS_MAKER + " " + SMBIOS_MODEL + " serial " +
+                            SMBIOS_SERIAL);
+    EXPECT_EQ(lines[3], "ec: port 0x62/0x66, flash ID 0x5A (unknown maker)");
+    const std::string image = image_of(PAIRS[0].fixed_byte, 2);
+    EXPECT_EQ(lines[4], "image: IMG5A.BIN " + std::to_string(image.size()) + " bytes sha256 " +
+                            host_sha256(image));
+    EXPECT_EQ(lines[5], "blocks: 0 written, 1 written");
+    EXPECT_EQ(lines[6].substr(0, 6), "time: ");
+    EXPECT_EQ(lines[7], std::string("result: 0 ") + FLASH_OK);
 }
 
 TEST_F(MorviEfiWithEc, EachPortPairReceivesExactlyItsRequestsAndData) {

@@ -120,6 +120,10 @@ const ErrorCase ERROR_CASES[] = {
     {{"/R:F", "/S:64K", "/B:X"}, COMMAND_LINE_BAD_SWITCH, "/B:X"},
     {{"/?", "/I"}, COMMAND_LINE_BAD_SWITCH, "/I"},
     {{"/I", "/?"}, COMMAND_LINE_BAD_SWITCH, "/?"},
+    {{"/L:MORVI.LOG", "/?"}, COMMAND_LINE_BAD_SWITCH, "/?"},
+    {{"/?", "/l:MORVI.LOG"}, COMMAND_LINE_BAD_SWITCH, "/l:MORVI.LOG"},
+    {{"A", "/L"}, COMMAND_LINE_BAD_SWITCH, "/L"},
+    {{"A", "/L:X", "/l:Y"}, COMMAND_LINE_BAD_SWITCH, "/l:Y"},
     {{"A", "/S:64K"}, COMMAND_LINE_BAD_SWITCH, "/S:64K"},
     {{"A", "/X", "B", "C"}, COMMAND_LINE_BAD_SWITCH, "/X"},
     // /R and its size.
@@ -128,6 +132,27 @@ const ErrorCase ERROR_CASES[] = {
     {{"/R:F", "/S:100K"}, COMMAND_LINE_BAD_SIZE, "100K"},
     {{"/R:F", "/S:0"}, COMMAND_LINE_BAD_SIZE, "0"},
 };
+
+// /L joins every form but the help and leaves the form as it was.
+TEST(CommandLine, TheLogJoinsEveryFormButTheHelp) {
+    const struct {
+        std::vector<std::string> arguments;
+        Form form;
+    } cases[] = {
+        {{"IMAGE.BIN", "/L:A:\\UNIT.LOG"}, FORM_FLASH},
+        {{"/l:A:\\UNIT.LOG", "IMAGE.BIN", "/B:OLD.BIN", "/C"}, FORM_FLASH},
+        {{"IMAGE.BIN", "/V", "/L:A:\\UNIT.LOG"}, FORM_VERIFY},
+        {{"/R:F", "/L:A:\\UNIT.LOG", "/S:64K"}, FORM_READ},
+        {{"/L:A:\\UNIT.LOG", "/I", "1"}, FORM_IDENTIFY},
+    };
+    for (const auto &c : cases) {
+        const Parsed parsed = parse(c.arguments);
+        ASSERT_EQ(parsed.check, COMMAND_LINE_OK) << parsed.culprit;
+        EXPECT_EQ(parsed.line.form, c.form);
+        EXPECT_EQ(text_or_null(parsed.line.log_name), "A:\\UNIT.LOG");
+    }
+    EXPECT_EQ(text_or_null(parse({"IMAGE.BIN"}).line.log_name), "(null)");
+}
 
 TEST(CommandLine, AMistakeGetsItsLineNamingWhatWasTyped) {
     for (const ErrorCase &c : ERROR_CASES) {

@@ -246,7 +246,7 @@ TEST_F(PlatformSimFiles, ReadThroughGoesBackToTheStart) {
     const std::vector<uint8_t> content = pattern(3 * 65536 + 5);
     Stream stream = file_open_read(write_file("IMG.BIN", content).c_str());
     ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(file_read_through(stream), READ_THROUGH_OK);
+    EXPECT_EQ(file_read_through(stream, nullptr, nullptr), READ_THROUGH_OK);
     EXPECT_EQ(file_read_items(buffer_, ITEM, ITEMS, stream), ITEMS);
     EXPECT_EQ(buffer_bytes(), std::vector<uint8_t>(content.begin(), content.begin() + HALF));
     EXPECT_FALSE(file_read_failed(stream));
@@ -270,7 +270,7 @@ class PlatformSimReadPass : public PlatformSimFiles,
 TEST_P(PlatformSimReadPass, AReadErrorHitsOnlyInItsPass) {
     Stream stream = file_open_read(write_file("IMG.BIN", pattern(3 * 65536)).c_str());
     ASSERT_NE(stream, nullptr);
-    ASSERT_EQ(file_read_through(stream) == READ_THROUGH_OK, GetParam().read_through_passes);
+    ASSERT_EQ(file_read_through(stream, nullptr, nullptr) == READ_THROUGH_OK, GetParam().read_through_passes);
     if (!GetParam().read_through_passes) {
         EXPECT_TRUE(file_read_failed(stream));
         file_close(stream);

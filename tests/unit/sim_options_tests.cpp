@@ -88,6 +88,21 @@ using sim::Program;
 using Options = const sim::SimOptions &;
 
 const OptionCase OPTION_CASES[] = {
+    {"DateTime",
+     {"--date-time", "2028-02-29T23:59:58"},
+     Program::Vpc,
+     [](Options o) {
+         const sim::ClockDate &d = o.config.date_time;
+         EXPECT_EQ(std::vector<int>({d.year, d.month, d.day, d.hour, d.minute, d.second}),
+                   std::vector<int>({2028, 2, 29, 23, 59, 58}));
+     }},
+    {"LogFault",
+     {"--fault", "write-error:log"},
+     Program::MorviSim,
+     [](Options o) {
+         ASSERT_EQ(o.config.faults.size(), 1u);
+         EXPECT_EQ(o.config.faults[0].kind, sim::FaultKind::LogWriteError);
+     }},
     {"EcPair",
      {"--ec-pair", "2"},
      Program::MorviSim,
@@ -366,6 +381,22 @@ TEST_P(SimOptionsBad, ExitWith64AndAClearMessage) {
 }
 
 const BadCase BAD_CASES[] = {
+    {"DateTimeNotALeapYear",
+     {"--date-time", "2027-02-29T12:00:00", "--", "X"},
+     Program::MorviSim,
+     "--date-time takes YYYY-MM-DDTHH:MM:SS from 1980 to 2099"},
+    {"DateTimeBeforeDos",
+     {"--date-time", "1979-12-31T12:00:00", "--", "X"},
+     Program::Vpc,
+     "--date-time"},
+    {"DateTimeHour24",
+     {"--date-time", "2026-01-01T24:00:00", "--", "X"},
+     Program::MorviSim,
+     "--date-time"},
+    {"DateTimeBlank",
+     {"--date-time", "2026-01-01 12:00:00", "--", "X"},
+     Program::MorviSim,
+     "--date-time"},
     {"EcPairThree", {"--ec-pair", "3", "--", "X"}, Program::MorviSim, "--ec-pair"},
     {"EcPairText", {"--ec-pair", "one"}, Program::MorviSim, "--ec-pair"},
     {"EcPairMissing", {"--ec-pair"}, Program::MorviSim, "--ec-pair"},

@@ -1,7 +1,8 @@
 // The shipped MORVI.EXE on vpc against its host twin morvi-sim: for every scenario both run with
 // the same options and tool arguments, and their traces, screens, flash contents, redirected
 // output, the files they write and exit statuses must be equal (a timed-out write wait's run
-// length aside).
+// length aside). The records of /L runs are equal too but for their time line: the two clocks
+// differ in grain, and over a whole run by whole seconds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +31,8 @@ const char IMAGE_NAME[] = "IMAGE.BIN";
 const char OLD_FLASH_NAME[] = "OLD.ROM";
 // The file a run writes (/B, /R); each of the two runs works in a folder of its own.
 const char WRITTEN_NAME[] = "SAVED.BIN";
+const char LOG_NAME[] = "RUN.LOG";
+const char LOG_SWITCH[] = "/L:RUN.LOG";
 
 struct Image {
     uint32_t size;
@@ -226,7 +229,40 @@ const Scenario SCENARIOS[] = {
      {"--fault", "corrupt:2:7:10"},
      {IMAGE_NAME, "/C", "/B:SAVED.BIN"},
      {65536}},
+    {"record_of_a_flash", {163840}, {"--fault", "corrupt:1:100:2"}, {IMAGE_NAME, LOG_SWITCH}},
+    {"record_of_a_restore",
+     {196608},
+     {"--fault", "corrupt:1:7:10"},
+     {IMAGE_NAME, "/B:SAVED.BIN", LOG_SWITCH},
+     {196608, NONE, NONE, 5}},
+    {"record_of_a_verify_that_differs",
+     {196608, 1},
+     {"--date-time", "2026-12-25T14:03:11"},
+     {IMAGE_NAME, "/V", LOG_SWITCH},
+     {196608}},
+    {"record_of_a_read",
+     {0},
+     {"--flash-id", "0xC8"},
+     {LOG_SWITCH, "/R:SAVED.BIN", "/S:128K"},
+     {196608, NONE, NONE, 5}},
+    {"record_of_an_identify", {0}, {"--ec-pair", "2"}, {"/I", "2", LOG_SWITCH}},
+    {"record_of_a_refusal", {70000}, {"--no-kbc"}, {IMAGE_NAME, LOG_SWITCH}},
+    {"record_on_a_full_disk", {65536}, {"--fault", "write-error:log"}, {IMAGE_NAME, LOG_SWITCH}},
+    {"log_that_cannot_be_opened", {65536}, {}, {IMAGE_NAME, "/L:NOFOLDER/RUN.LOG"}},
 };
+
+// The record with its time line left out: the one line the two clocks may disagree on.
+std::string record_without_time(const std::string &log) {
+    std::istringstream lines(log);
+    std::string kept;
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("time: ", 0) != 0) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
 
 // A pattern with no blank block and a different byte at every offset of a block.
 std::string image_bytes(const Image &image) {
@@ -254,6 +290,7 @@ struct Outputs {
     std::string stdout_file;
     bool wrote_file;
     std::string written_file;
+    std::string log;
 };
 
 // prefix: "sim" or "vpc"; program: the command up to the tool's own arguments.
@@ -277,7 +314,8 @@ Outputs run_one(const fs::path &directory, const Scenario &scenario, const std::
                     slurp(directory / (prefix + ".flash")),
                     slurp(directory / (prefix + ".out")),
                     fs::exists(written),
-                    slurp(written)};
+                    slurp(written),
+                    slurp(directory / LOG_NAME)};
     return outputs;
 }
 
@@ -402,6 +440,7 @@ void compare_with_morvi_sim(const Scenario &scenario, const std::vector<std::str
     EXPECT_EQ(sim.wrote_file, vpc.wrote_file);
     EXPECT_EQ(
         vpctest::first_byte_difference("the written file", sim.written_file, vpc.written_file), "");
+    EXPECT_EQ(record_without_time(sim.log), record_without_time(vpc.log));
     EXPECT_EQ(irq_mask_problem(scenario, sim.trace), "");
     EXPECT_FALSE(sim.screen.empty());
 }

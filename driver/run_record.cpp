@@ -1,0 +1,260 @@
+#include "driver/run_record.h"
+
+#include "controller/controller_state.h"
+#include "controller/ec_flash_requests.h"
+#include "driver/flash_makers.h"
+#include "driver/machine.h"
+#include "driver/messages.h"
+#include "platform/format.h"
+
+#include <stdarg.h>
+
+#ifndef MORVI_VERSION
+#error "MORVI_VERSION comes from the project's version (cmake/core-sources.cmake)"
+#endif
+
+namespace {
+
+const char LINE_FEED = '\n';
+const char CARRIAGE_RETURN = '\r';
+const uint16_t RECORD_PIECE = 128; // bytes gathered before each write to the log
+const uint32_t MS_PER_SECOND = 1000;
+
+// The record goes out in pieces; once a write failed, the rest is dropped.
+struct RecordWriter {
+    Stream log;
+    char text[RECORD_PIECE];
+    uint16_t used;
+    bool failed;
+};
+
+void write_piece(RecordWriter &writer) {
+    if (writer.used > 0 && !writer.failed) {
+        writer.failed = !file_write_text(writer.log, writer.text, writer.used);
+    }
+    writer.used = 0;
+}
+
+void put_byte(RecordWriter &writer, char byte) {
+    if (writer.used == RECORD_PIECE) {
+        write_piece(writer);
+    }
+    writer.text[writer.used++] = byte;
+}
+
+// Every line ends in CR LF, whatever the platform.
+void put_character(char character, void *context) {
+    RecordWriter &writer = *static_cast<RecordWriter *>(context);
+    if (character == LINE_FEED) {
+        put_byte(writer, CARRIAGE_RETURN);
+    }
+    put_byte(writer, character);
+}
+
+void put(RecordWriter &writer, const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    format_text(put_character, &writer, format, arguments);
+    va_end(arguments);
+}
+
+// Two digits, or four for the year: format_text pads nothing.
+void put_number(RecordWriter &writer, unsigned int value, uint8_t digits) {
+    char text[4];
+    for (uint8_t i = digits; i > 0; --i) {
+        text[i - 1] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    for (uint8_t i = 0; i < digits; ++i) {
+        put_character(text[i], &writer);
+    }
+}
+
+void put_heading(RecordWriter &writer, const DateTime &at) {
+    put(writer, "=== morvi %s ", MORVI_VERSION);
+    put_number(writer, at.year, 4);
+    put(writer, "-");
+    put_number(writer, at.month, 2);
+    put(writer, "-");
+    put_number(writer, at.day, 2);
+    put(writer, " ");
+    put_number(writer, at.hour, 2);
+    put(writer, ":");
+    put_number(writer, at.minute, 2);
+    put(writer, ":");
+    put_number(writer, at.second, 2);
+    put(writer, "\n");
+}
+
+void put_command(RecordWriter &writer, const RunRecord &record) {
+    put(writer, "command:");
+    for (int i = 1; i < record.argc; ++i) {
+        put(writer, " %s", record.argv[i]);
+    }
+    put(writer, "\n");
+}
+
+void put_machine(RecordWriter &writer) {
+    SmbiosSystem system = {};
+    if (!read_machine(&system)) {
+        put(writer, "machine: unknown (no SMBIOS)\n");
+        return;
+    }
+    put(writer, "machine: %s %s serial %s\n", system.manufacturer, system.product, system.serial);
+}
+
+void put_ec(RecordWriter &writer) {
+    if (!controller_state.flash_id_read) {
+        return;
+    }
+    const PortPair &ports = controller_state.port_pair;
+    const uint8_t flash_id = controller_state.flash_id;
+    put(writer, "ec: port 0x%X/0x%X, flash ID 0x%X (%s)\n",
+        static_cast<unsigned int>(ports.data_port), static_cast<unsigned int>(ports.command_port),
+        static_cast<unsigned int>(flash_id), flash_maker_name(flash_id));
+}
+
+void put_file(RecordWriter &writer, const char *label, const char *name, uint32_t size,
+              Sha256 &hash) {
+    Sha256Digest digest = {};
+    sha256_final(&hash, &digest);
+    char hex[SHA256_HEX_DIGITS + 1];
+    sha256_to_hex(&digest, hex);
+    put(writer, "%s: %s %lu bytes sha256 %s\n", label, name, static_cast<unsigned long>(size), hex);
+}
+
+const char *const BLOCK_RECORD_WORDS[] = {
+    "", "written", "blank", "untouched", "equal", "differs", "read", "failed", "restored",
+};
+
+void put_blocks(RecordWriter &writer, const RunRecord &record) {
+    const char *separator = "blocks: ";
+    for (uint16_t block = 0; block < MAX_BLOCKS; ++block) {
+        const uint8_t outcome = record.blocks[block];
+        if (outcome == RECORD_NONE) {
+            continue;
+        }
+        put(writer, "%s%X %s", separator, static_cast<unsigned int>(block),
+            BLOCK_RECORD_WORDS[outcome]);
+        if (outcome == RECORD_WRITTEN && record.attempts[block] > 1) {
+            put(writer, " after %lu attempts", static_cast<unsigned long>(record.attempts[block]));
+        }
+        separator = ", ";
+    }
+    if (separator[0] == ',') {
+        put(writer, "\n");
+    }
+}
+
+// The copy's line only for a file that is complete on the disk.
+void put_copy(RecordWriter &writer, RunState &run) {
+    RunRecord &record = run.record;
+    if (!run.output.kept || record.copied_blocks == 0) {
+        return;
+    }
+    const char *label = run.plan.backup ? "backup" : "read";
+    put_file(writer, label, run.output.name,
+             static_cast<uint32_t>(record.copied_blocks) * BLOCK_SIZE, record.copy_hash);
+}
+
+} // namespace
+
+bool record_open(RunRecord &record, const char *log_name, int argc, char **argv) {
+    record.log_name = log_name;
+    Stream log = file_open_append(log_name);
+    // A device would take the record nowhere a shop keeps, or onto the screen.
+    if (log != nullptr && !file_is_disk_file(log)) {
+        file_close(log);
+        log = nullptr;
+    }
+    if (log == nullptr) {
+        stdout_print(LOG_CANNOT_BE_WRITTEN, log_name);
+        return false;
+    }
+    record.log = log;
+    record.argc = argc;
+    record.argv = argv;
+    clock_date_time(&record.started);
+    record.started_ms = clock_ms();
+    sha256_init(&record.image_hash);
+    return true;
+}
+
+bool record_kept(const RunRecord &record) {
+    return record.log != nullptr;
+}
+
+void record_hash_image_piece(void *record, const uint8_t *bytes, uint16_t count) {
+    sha256_update(&static_cast<RunRecord *>(record)->image_hash, bytes, count);
+}
+
+void record_image_read(RunRecord &record, const char *name, uint32_t size) {
+    record.image_name = name;
+    record.image_size = size;
+}
+
+void record_copy_begins(RunRecord &record) {
+    sha256_init(&record.copy_hash);
+    record.copied_blocks = 0;
+}
+
+void record_copy_block(RunRecord &record, Buffer half_a, Buffer half_b) {
+    if (!record_kept(record)) {
+        return;
+    }
+    sha256_update_buffer(&record.copy_hash, half_a, 0, HALF_SIZE);
+    sha256_update_buffer(&record.copy_hash, half_b, 0, HALF_SIZE);
+    ++record.copied_blocks;
+}
+
+void record_block(RunRecord &record, int16_t block, BlockRecord outcome, uint16_t attempts) {
+    if (block < 0 || block >= static_cast<int16_t>(MAX_BLOCKS)) {
+        return;
+    }
+    record.blocks[block] = static_cast<uint8_t>(outcome);
+    record.attempts[block] = static_cast<uint8_t>(attempts);
+}
+
+void record_failure(RunState &run, Outcome end) {
+    switch (end) {
+    case BLOCK_FAILED:
+    case EC_SILENT:
+    case OVERWRITTEN:
+    case NOT_ERASED:
+    case NOT_SAME_TWICE:
+        record_block(run.record, run.block, RECORD_FAILED, 0);
+        break;
+    case DONE:
+    case READ_ERROR:
+    case TOO_MANY_BLOCKS:
+    case WRITE_ERROR:
+        break;
+    }
+}
+
+void record_close(RunState &run, int status) {
+    RunRecord &record = run.record;
+    if (!record_kept(record)) {
+        return;
+    }
+    RecordWriter writer = {record.log, {}, 0, false};
+    const uint32_t seconds = (clock_ms() - record.started_ms) / MS_PER_SECOND;
+    const char *last_line = stdout_last_line();
+    put_heading(writer, record.started);
+    put_command(writer, record);
+    put_machine(writer);
+    put_ec(writer);
+    if (record.image_name != nullptr) {
+        put_file(writer, "image", record.image_name, record.image_size, record.image_hash);
+    }
+    put_copy(writer, run);
+    put_blocks(writer, record);
+    put(writer, "time: %lu s\n", static_cast<unsigned long>(seconds));
+    put(writer, "result: %lu %s\n", static_cast<unsigned long>(status), last_line);
+    write_piece(writer);
+    const bool finished = file_finish(record.log);
+    record.log = nullptr;
+    if (writer.failed || !finished) {
+        stdout_print(LOG_WRITE_ERROR, record.log_name);
+    }
+}

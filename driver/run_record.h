@@ -1,0 +1,38 @@
+// The record of a run (/L:FILE): the one file the tool appends to, opened before the checks
+// and written once at the end of the run, after the keyboard works again. What goes into it is
+// gathered while the run goes: the image's and the copy's SHA-256 in the passes the run makes
+// anyway, each block's outcome, the time it took.
+#ifndef MORVI_DRIVER_RUN_RECORD_H
+#define MORVI_DRIVER_RUN_RECORD_H
+
+#include "driver/outcome.h"
+#include "driver/run_state.h"
+#include "platform/platform.h"
+
+#include <stdint.h>
+
+// Opens (or creates) the log and notes the run's start; on failure prints the log's line and
+// returns false. argv as the program got it: the record names argv[1] on.
+bool record_open(RunRecord &record, const char *log_name, int argc, char **argv);
+// True while the run keeps a record, so that it hashes what it reads anyway.
+bool record_kept(const RunRecord &record);
+
+// The sink for the whole-image read: hashes each piece into run.record.
+void record_hash_image_piece(void *record, const uint8_t *bytes, uint16_t count);
+// The image was read whole without an error: its name and size go into the record.
+void record_image_read(RunRecord &record, const char *name, uint32_t size);
+// Before the first block of a backup or a read: its hash starts over.
+void record_copy_begins(RunRecord &record);
+// Both halves of a block as two reads agreed on them, in the order they go into the file.
+void record_copy_block(RunRecord &record, Buffer half_a, Buffer half_b);
+
+// The block's outcome; a later one replaces it. attempts counts for RECORD_WRITTEN only.
+void record_block(RunRecord &record, int16_t block, BlockRecord outcome, uint16_t attempts);
+// The block the run stopped at failed, for the outcomes that name a block.
+void record_failure(RunState &run, Outcome end);
+
+// Writes the record with the run's exit status and the last line printed, and closes the log;
+// a record that could not be written gets its line. Nothing without a log.
+void record_close(RunState &run, int status);
+
+#endif

@@ -1,0 +1,125 @@
+// The record that MORVI.EXE itself appends to its log (/L): a flash, a failed flash that was
+// put back from its backup, a verify that differs and a read, each record exact, its SHA-256
+// the host's, its lines ended by CR LF.
+#include <gtest/gtest.h>
+
+#ifdef MORVI_EXE_FILE
+
+#include <cstdio>
+#include <filesystem>
+
+#include "tests/vpc/morvi_exe_rig.h"
+
+namespace {
+
+const uint32_t BLOCK = 65536;
+const uint32_t FLASH_SIZE = 4 * BLOCK;
+const char POWER[] = "Please remove all power source to reset EC.";
+
+// The host's own tool is the oracle.
+std::string host_sha256(const std::string &name) {
+    std::string out;
+    if (FILE *pipe = ::popen(("/usr/bin/sha256sum '" + name + "'").c_str(), "r")) {
+        char text[128] = {};
+        if (std::fgets(text, sizeof text, pipe) != nullptr) {
+            out = text;
+        }
+        ::pclose(pipe);
+    }
+    return out.size() >= 64 ? out.substr(0, 64) : "sha256sum failed";
+}
+
+std::string file_line(const std::string &label, const std::string &name) {
+    return label + ": " + name + " " + std::to_string(std::filesystem::file_size(name)) +
+           " bytes sha256 " + host_sha256(name) + "\r\n";
+}
+
+struct RecordCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    std::vector<sim::Fault> faults;
+    int status;
+    // Lines without their CR LF; "@IMAGE", "@BACKUP" and "@READ" stand for those files' lines.
+    std::vector<std::string> record;
+};
+
+const RecordCase RECORD_CASES[] = {
+    {"Flash",
+     {"EC.BIN", "/L:SHOP.LOG"},
+     {{sim::FaultKind::Corrupt, 1, 9, 1}},
+     0,
+     {"command: EC.BIN /L:SHOP.LOG", "@IMAGE", "blocks: 0 written, 1 written after 2 attempts",
+      "time: 0 s", std::string("result: 0 EC rom flash ok. ") + POWER}},
+    {"FailedFlashRestored",
+     {"EC.BIN", "/B:OLD.BIN", "/L:SHOP.LOG"},
+     {{sim::FaultKind::Corrupt, 1, 9, 10}},
+     5,
+     {"command: EC.BIN /B:OLD.BIN /L:SHOP.LOG", "@IMAGE", "@BACKUP",
+      "blocks: 0 restored, 1 restored", "time: 0 s", "result: 5 EC rom restored from OLD.BIN."}},
+    {"VerifyThatDiffers",
+     {"EC.BIN", "/V", "/L:SHOP.LOG"},
+     {},
+     4,
+     {"command: EC.BIN /V /L:SHOP.LOG", "@IMAGE", "blocks: 0 differs, 1 differs", "time: 0 s",
+      "result: 4 ERROR!! Block 0 differs from the image."}},
+    {"Read",
+     {"/R:COPY.BIN", "/S:192K", "/L:SHOP.LOG"},
+     {},
+     0,
+     {"command: /R:COPY.BIN /S:192K /L:SHOP.LOG", "@READ", "blocks: 0 read, 1 read, 2 read",
+      "time: 0 s", std::string("result: 0 EC rom read ok. ") + POWER}},
+};
+
+class Record : public vpctest::MorviExeFolder {};
+
+TEST_F(Record, MorviExeAppendsTheRecordOfEachForm) {
+    for (const RecordCase &c : RECORD_CASES) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("SHOP.LOG");
+        std::filesystem::remove("OLD.BIN");
+        std::filesystem::remove("COPY.BIN");
+        write_host_file("EC.BIN", pattern(2 * BLOCK, 1));
+        sim::MachineConfig config;
+        config.flash_size = FLASH_SIZE;
+        config.flash_in = pattern(FLASH_SIZE, 2);
+        config.faults = c.faults;
+        config.date_time = sim::ClockDate{2027, 2, 28, 23, 59, 7};
+        const vpctest::ExeRun run = run_exe(c.arguments, config, vpc::RigSettings{});
+        ASSERT_EQ(run.status, c.status) << run.rig->fault_message() << run.out;
+
+        std::string expected = "=== morvi 1.1.0 2027-02-28 23:59:07\r\n";
+        expected += c.record[0] + "\r\nmachine: unknown (no SMBIOS)\r\n";
+        expected += "ec: port 0x62/0x66, flash ID 0xEF (Winbond)\r\n";
+        for (size_t i = 1; i < c.record.size(); ++i) {
+            const std::string &line = c.record[i];
+            expected += line == "@IMAGE"    ? file_line("image", "EC.BIN")
+                        : line == "@BACKUP" ? file_line("backup", "OLD.BIN")
+                        : line == "@READ"   ? file_line("read", "COPY.BIN")
+                                            : line + "\r\n";
+        }
+        bool exists = false;
+        const std::vector<uint8_t> log = host_file("SHOP.LOG", &exists);
+        ASSERT_TRUE(exists);
+        EXPECT_EQ(std::string(log.begin(), log.end()), expected);
+    }
+}
+
+// The second run opens the log that is there, read/write, and goes to its end.
+TEST_F(Record, ASecondRunAppendsAndTheFirstRecordStaysWhole) {
+    write_host_file("EC.BIN", pattern(BLOCK, 1));
+    write_host_file("SHOP.LOG", {'o', 'l', 'd', '\r', '\n'});
+    sim::MachineConfig config;
+    config.flash_size = FLASH_SIZE;
+    ASSERT_EQ(run_exe({"EC.BIN", "/L:SHOP.LOG"}, config, vpc::RigSettings{}).status, 0);
+    bool exists = false;
+    const std::vector<uint8_t> log = host_file("SHOP.LOG", &exists);
+    const std::string text(log.begin(), log.end());
+    EXPECT_EQ(text.substr(0, 42), "old\r\n=== morvi 1.1.0 2026-01-01 12:00:00\r\n");
+    const std::string last = std::string("result: 0 EC rom flash ok. ") + POWER + "\r\n";
+    ASSERT_GE(text.size(), last.size());
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
+}
+
+} // namespace
+
+#endif
