@@ -3,6 +3,7 @@
 #include "controller/ec_host_interface.h"
 #include "platform/sim/sim_run.h"
 #include "sim/machine.h"
+#include "tests/support/dying_ec.h"
 #include "tests/support/expectations.h"
 #include "tests/support/screens.h"
 #include "tests/support/sim_runner.h"
@@ -217,24 +218,12 @@ TEST(Restore, AnEcThatStoppedAnsweringGetsNoWriteBack) {
 
 // The EC takes the erase request numbered `last_erase` whole, then holds IBF for good: it dies
 // in the middle of the write-back.
-class DiesAtAnErase : public sim::PortDevice {
-  public:
-    DiesAtAnErase(sim::EcModel &ec, int last_erase) : ec_(ec), last_erase_(last_erase) {}
-    uint8_t read(uint16_t port) override {
-        return port == ec_.command_port() && dead() ? STATUS_IBF : ec_.read(port);
-    }
-    void write(uint16_t port, uint8_t value) override { ec_.write(port, value); }
-
-  private:
-    bool dead() const {
-        const std::vector<sim::EcRequest> &requests = ec_.requests();
-        return ec_.request_count(REQUEST_ERASE) >= last_erase_ && !requests.empty() &&
-               requests.back().code == REQUEST_ERASE &&
-               requests.back().parameter_count == sim::MAX_PARAMETERS;
-    }
-    sim::EcModel &ec_;
-    int last_erase_;
-};
+bool after_erase(const sim::EcModel &ec, int last_erase) {
+    const std::vector<sim::EcRequest> &requests = ec.requests();
+    return ec.request_count(REQUEST_ERASE) >= last_erase && !requests.empty() &&
+           requests.back().code == REQUEST_ERASE &&
+           requests.back().parameter_count == sim::MAX_PARAMETERS;
+}
 
 TEST(Restore, AnEcThatStopsAnsweringDuringTheWriteBackIsNotCalledRestored) {
     const size_t blocks = 2;
@@ -242,9 +231,7 @@ TEST(Restore, AnEcThatStopsAnsweringDuringTheWriteBackIsNotCalledRestored) {
     config.flash_in = old_flash_pattern();
     sim::Machine machine(config);
     // Block 0 once and block 1 ten times in the flash; the write-back's first erase is the last.
-    DiesAtAnErase dying(machine.ec(), 1 + 10 + 1);
-    machine.bus().attach(machine.ec().data_port(), &dying);
-    machine.bus().attach(machine.ec().command_port(), &dying);
+    DyingEc dying(machine, [](const sim::EcModel &ec) { return after_erase(ec, 1 + 10 + 1); });
     const std::string folder = fresh_test_folder(MORVI_TEST_TMP);
     write_file(folder + "/IMAGE.BIN", pattern_image(blocks * BLOCK));
     const std::string image = path_from_here(folder + "/IMAGE.BIN");

@@ -3,6 +3,7 @@
 #include "controller/ec_host_interface.h"
 #include "platform/sim/sim_run.h"
 #include "sim/machine.h"
+#include "tests/support/dying_ec.h"
 #include "tests/support/expectations.h"
 #include "tests/support/sim_runner.h"
 #include "tests/support/test_folder.h"
@@ -301,23 +302,11 @@ TEST(StuckIbf, WriteWaitRunsOutAndTheRunEndsWithTheKeyboardEnabled) {
 
 // The EC gives the last byte of its `reads`-th read request, then holds IBF for good: with the
 // final pass done, the leave request is the next thing it would take.
-class DiesAfterARead : public sim::PortDevice {
-  public:
-    DiesAfterARead(sim::EcModel &ec, int reads) : ec_(ec), reads_(reads) {}
-    uint8_t read(uint16_t port) override {
-        return port == ec_.command_port() && dead() ? STATUS_IBF : ec_.read(port);
-    }
-    void write(uint16_t port, uint8_t value) override { ec_.write(port, value); }
-
-  private:
-    bool dead() const {
-        const std::vector<sim::EcRequest> &requests = ec_.requests();
-        return ec_.request_count(REQUEST_READ) >= reads_ && requests.back().code == REQUEST_READ &&
-               requests.back().data_bytes == BLOCK;
-    }
-    sim::EcModel &ec_;
-    int reads_;
-};
+bool after_read(const sim::EcModel &ec, int reads) {
+    const std::vector<sim::EcRequest> &requests = ec.requests();
+    return ec.request_count(REQUEST_READ) >= reads && requests.back().code == REQUEST_READ &&
+           requests.back().data_bytes == BLOCK;
+}
 
 std::vector<std::string> screen_rows(const sim::Machine &machine) {
     std::vector<std::string> rows;
@@ -336,9 +325,7 @@ TEST(StuckIbf, LeaveRequestNeverTakenFollowsTheClosingMessageAndFailsTheRun) {
         SCOPED_TRACE(redirected ? "redirected" : "on the screen");
         sim::Machine machine(config_with({}));
         // The block's read-back, then the final pass's read.
-        DiesAfterARead dying(machine.ec(), 2);
-        machine.bus().attach(machine.ec().data_port(), &dying);
-        machine.bus().attach(machine.ec().command_port(), &dying);
+        DyingEc dying(machine, [](const sim::EcModel &ec) { return after_read(ec, 2); });
         sim::SimRun run = sim::run_morvi(
             machine, {"MORVI.EXE", path_from_here(folder + "/IMAGE.BIN")}, redirected);
         EXPECT_EQ(run.exit_status, 3);
