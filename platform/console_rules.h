@@ -1,7 +1,9 @@
-// The console rules, shared by every backend's console_write and by the simulated terminal of
-// standard output: codes 7, 8, 10 and 13 sound the bell or move the cursor, any other code is
-// written at the cursor, which then moves right; past the last column it wraps to the next
-// row, and past the last row the screen scrolls up one row.
+// The console rules, for the consoles that draw text themselves: the DOS backend's and the
+// simulated screen, which morvi-sim's console and its terminal of standard output both write
+// through (MORVI.EFI's console leaves this to the firmware's SimpleTextOutput). Codes 7, 8, 10
+// and 13 sound the bell or move the cursor, any other code is written at the cursor, which then
+// moves right; past the last column it wraps to the next row, and past the last row the screen
+// scrolls up one row.
 // References: IBM PC BIOS, INT 10h teletype output.
 #ifndef MORVI_PLATFORM_CONSOLE_RULES_H
 #define MORVI_PLATFORM_CONSOLE_RULES_H

@@ -1,6 +1,6 @@
 // Platform operations: everything the core does outside its own memory goes through these.
-// Each backend (platform/sim, platform/dos) is one folder that defines all of them; the core is
-// linked against exactly one.
+// Each backend (platform/dos, platform/sim, platform/uefi) is one folder that defines all of
+// them; the core is linked against exactly one.
 #ifndef MORVI_PLATFORM_PLATFORM_H
 #define MORVI_PLATFORM_PLATFORM_H
 
