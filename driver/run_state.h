@@ -51,8 +51,8 @@ struct RunRecord {
     const char *image_name; // set once the image was read whole
     uint32_t image_size;
     Sha256 image_hash;
-    Sha256 copy_hash;        // the backup's or the /R file's
-    uint16_t copied_blocks;  // hashed into copy_hash
+    Sha256 copy_hash;             // the backup's or the /R file's
+    uint16_t copied_blocks;       // hashed into copy_hash
     uint8_t blocks[MAX_BLOCKS];   // BlockRecord
     uint8_t attempts[MAX_BLOCKS]; // of a block written
 };

@@ -33,7 +33,7 @@ ReadThroughResult file_read_through(Stream stream, ReadThroughSink sink, void *c
         return READ_THROUGH_NO_MEMORY;
     }
     return session.files().read_through(stream, sink, context) ? READ_THROUGH_OK
-                                                                : READ_THROUGH_FAILED;
+                                                               : READ_THROUGH_FAILED;
 }
 
 Stream file_open_append(const char *name) {

@@ -270,7 +270,8 @@ class PlatformSimReadPass : public PlatformSimFiles,
 TEST_P(PlatformSimReadPass, AReadErrorHitsOnlyInItsPass) {
     Stream stream = file_open_read(write_file("IMG.BIN", pattern(3 * 65536)).c_str());
     ASSERT_NE(stream, nullptr);
-    ASSERT_EQ(file_read_through(stream, nullptr, nullptr) == READ_THROUGH_OK, GetParam().read_through_passes);
+    ASSERT_EQ(file_read_through(stream, nullptr, nullptr) == READ_THROUGH_OK,
+              GetParam().read_through_passes);
     if (!GetParam().read_through_passes) {
         EXPECT_TRUE(file_read_failed(stream));
         file_close(stream);

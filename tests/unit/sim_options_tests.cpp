@@ -593,10 +593,10 @@ TEST(SimOptionsHelp, VpcListsTheRigsOptions) {
     const Parsed parsed = parse({"--help"}, Program::Vpc);
     EXPECT_FALSE(parsed.result.run);
     EXPECT_EQ(parsed.result.exit_status, 0);
-    for (const char *name : {"--count", "--pic-masks", "--trace-times", "--scramble-registers",
-                             "--dos-version", "--windows", "--nt-dos-box", "--typeahead",
-                             "--at-keyboard-bios", "--pit-reload", "--shared-drives",
-                             "--keys-during-flash"}) {
+    for (const char *name :
+         {"--count", "--pic-masks", "--trace-times", "--scramble-registers", "--dos-version",
+          "--windows", "--nt-dos-box", "--typeahead", "--at-keyboard-bios", "--pit-reload",
+          "--shared-drives", "--keys-during-flash"}) {
         EXPECT_NE(parsed.out.find(name), std::string::npos) << name;
     }
     EXPECT_NE(parsed.out.find("--smbios MAKER:MODEL:SERIAL"), std::string::npos);
@@ -732,17 +732,28 @@ struct ValueOption {
 };
 
 const ValueOption VALUE_OPTIONS[] = {
-    {"--ec-pair", Program::MorviSim},     {"--flash-size", Program::MorviSim},
-    {"--flash-id", Program::MorviSim},    {"--flash-in", Program::MorviSim},
-    {"--flash-out", Program::MorviSim},   {"--fault", Program::MorviSim},
-    {"--ec-latency", Program::MorviSim},  {"--erase-latency", Program::MorviSim},
-    {"--screen-size", Program::MorviSim}, {"--screen", Program::MorviSim},
-    {"--trace", Program::MorviSim},       {"--stdout", Program::MorviSim},
-    {"--pic-masks", Program::MorviSim},   {"--pic-masks", Program::Vpc},
-    {"--dos-version", Program::Vpc},      {"--typeahead", Program::Vpc},
-    {"--pit-reload", Program::Vpc},       {"--shared-drives", Program::Vpc},
-    {"--keys-during-flash", Program::MorviSim}, {"--keys-during-flash", Program::Vpc},
-    {"--smbios", Program::MorviSim},      {"--smbios", Program::Vpc},
+    {"--ec-pair", Program::MorviSim},
+    {"--flash-size", Program::MorviSim},
+    {"--flash-id", Program::MorviSim},
+    {"--flash-in", Program::MorviSim},
+    {"--flash-out", Program::MorviSim},
+    {"--fault", Program::MorviSim},
+    {"--ec-latency", Program::MorviSim},
+    {"--erase-latency", Program::MorviSim},
+    {"--screen-size", Program::MorviSim},
+    {"--screen", Program::MorviSim},
+    {"--trace", Program::MorviSim},
+    {"--stdout", Program::MorviSim},
+    {"--pic-masks", Program::MorviSim},
+    {"--pic-masks", Program::Vpc},
+    {"--dos-version", Program::Vpc},
+    {"--typeahead", Program::Vpc},
+    {"--pit-reload", Program::Vpc},
+    {"--shared-drives", Program::Vpc},
+    {"--keys-during-flash", Program::MorviSim},
+    {"--keys-during-flash", Program::Vpc},
+    {"--smbios", Program::MorviSim},
+    {"--smbios", Program::Vpc},
 };
 
 class SimOptionsValue : public ::testing::TestWithParam<ValueOption> {};

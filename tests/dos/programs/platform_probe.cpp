@@ -196,7 +196,8 @@ int probe_rewind(const char *name) {
     }
     Buffer buffer = mem_alloc(HALF);
     print_first_bytes(buffer, stream);
-    stdout_print("read through %s\n", yes_no(file_read_through(stream, nullptr, nullptr) == READ_THROUGH_OK));
+    stdout_print("read through %s\n",
+                 yes_no(file_read_through(stream, nullptr, nullptr) == READ_THROUGH_OK));
     print_first_bytes(buffer, stream);
     print_first_bytes(buffer, stream);
     stdout_print("rewind %s\n", yes_no(file_rewind(stream)));
@@ -205,7 +206,8 @@ int probe_rewind(const char *name) {
     file_close(stream);
     stdout_print("closed: disk file %s, read through %s, rewind %s\n",
                  yes_no(file_is_disk_file(stream)),
-                 yes_no(file_read_through(stream, nullptr, nullptr) == READ_THROUGH_OK), yes_no(file_rewind(stream)));
+                 yes_no(file_read_through(stream, nullptr, nullptr) == READ_THROUGH_OK),
+                 yes_no(file_rewind(stream)));
     mem_free(buffer);
     return PROBE_OK;
 }
