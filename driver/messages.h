@@ -72,6 +72,15 @@ const char POWER_LINE[] = "Please remove all power source to reset EC.\n";
 const char RESTORED[] = "EC rom restored from %s.\n";
 const char LOG_CANNOT_BE_WRITTEN[] = "ERROR!! Log %s cannot be written.\n";
 const char LOG_WRITE_ERROR[] = "ERROR!! Log %s write error.\n";
+const char JOB_CANNOT_BE_READ[] = "ERROR!! Job %s cannot be read.\n";
+const char JOB_LINE_NOT_VALID[] = "ERROR!! Job %s line %lu is not valid.\n";
+const char NO_FREE_BACKUP_NAME[] = "ERROR!! No free backup name for %s.\n";
+const char IMAGE_NOT_JOBS_SHA256[] = "ERROR!! Image %s does not match the job's SHA-256.\n";
+const char IMAGE_LARGER_THAN_JOBS_FLASH[] =
+    "ERROR!! Image %s is larger than the job's flash size.\n";
+const char MACHINE_NAMES_NO_MODEL[] = "ERROR!! This machine does not name its model (no SMBIOS).\n";
+const char MACHINE_NOT_THE_JOBS[] = "ERROR!! This machine is %s %s, not one the job names.\n";
+const char FLASH_ID_NOT_THE_JOBS[] = "ERROR!! Flash ID 0x%X is not the job's 0x%X.\n";
 const char NOT_RESTORED[] = "ERROR!! EC rom could not be restored from %s.\n";
 
 #endif
