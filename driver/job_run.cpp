@@ -20,6 +20,7 @@ struct JobFiles {
     char image[JOB_NAME_MOST];
     char backup[JOB_NAME_MOST];
     char log[JOB_NAME_MOST];
+    const char *job_name; // as typed
 };
 
 JobFiles job_files;
@@ -66,6 +67,30 @@ bool name_beside_job(const char *job_name, JobText name, char *full, const char 
 
 const char *const OPTION_TEXTS[] = {"0", "1", "2"};
 
+bool file_exists(const char *name, void *) {
+    Stream stream = file_open_read(name);
+    if (stream == nullptr) {
+        return false;
+    }
+    file_close(stream);
+    return true;
+}
+
+// backup = auto: the serial number's name beside the job, the first extension not taken.
+bool auto_backup_named(const RunState &run, const char **backup_name) {
+    const char *serial = run.machine.known ? run.machine.system.serial : "";
+    JobFiles &files = job_files;
+    if (job_auto_backup_name(files.job_name, name_style(), serial, file_exists, nullptr,
+                             files.backup, JOB_NAME_MOST) != AUTO_BACKUP_OK) {
+        char stem[BACKUP_STEM_MOST + 1];
+        job_backup_stem(serial, stem);
+        stdout_print(NO_FREE_BACKUP_NAME, stem);
+        return false;
+    }
+    *backup_name = files.backup;
+    return true;
+}
+
 } // namespace
 
 bool job_taken(RunState &run, CommandLine *line, int *status) {
@@ -73,6 +98,7 @@ bool job_taken(RunState &run, CommandLine *line, int *status) {
     const char *job_name = line->job_name;
     *status = EXIT_NOTHING_SENT;
     files.text = job_text_memory();
+    files.job_name = job_name;
     files.length = 0;
     files.too_long = false;
     if (!job_text_read(job_name, files)) {
@@ -117,7 +143,8 @@ bool job_taken(RunState &run, CommandLine *line, int *status) {
     return true;
 }
 
-bool job_accepts_run(RunState &run, const char *image_name, uint32_t image_size) {
+bool job_accepts_run(RunState &run, const char *image_name, uint32_t image_size,
+                     const char **backup_name) {
     const Job &job = *run.job;
     Sha256Digest digest = {};
     record_image_digest(run.record, &digest);
@@ -129,18 +156,19 @@ bool job_accepts_run(RunState &run, const char *image_name, uint32_t image_size)
         stdout_print(IMAGE_LARGER_THAN_JOBS_FLASH, image_name);
         return false;
     }
-    if (!job_names_a_machine(&job)) {
-        return true;
-    }
     RunMachine &machine = run.machine;
-    machine.known = read_machine_beside_job(&machine.system);
-    if (!machine.known) {
-        stdout_print(MACHINE_NAMES_NO_MODEL);
-        return false;
+    if (job_names_a_machine(&job) || job.backup_auto) {
+        machine.known = read_machine_beside_job(&machine.system);
     }
-    if (!job_accepts_machine(&job, machine.system.manufacturer, machine.system.product)) {
-        stdout_print(MACHINE_NOT_THE_JOBS, machine.system.manufacturer, machine.system.product);
-        return false;
+    if (job_names_a_machine(&job)) {
+        if (!machine.known) {
+            stdout_print(MACHINE_NAMES_NO_MODEL);
+            return false;
+        }
+        if (!job_accepts_machine(&job, machine.system.manufacturer, machine.system.product)) {
+            stdout_print(MACHINE_NOT_THE_JOBS, machine.system.manufacturer, machine.system.product);
+            return false;
+        }
     }
-    return true;
+    return !job.backup_auto || auto_backup_named(run, backup_name);
 }

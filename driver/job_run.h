@@ -12,7 +12,9 @@
 [[nodiscard]] bool job_taken(RunState &run, CommandLine *line, int *status);
 
 // The job's checks of the image read whole (its hash so far in run.record.image_hash) and of the
-// machine, in their order; on failure prints the check's line and returns false.
-[[nodiscard]] bool job_accepts_run(RunState &run, const char *image_name, uint32_t image_size);
+// machine, in their order; on failure prints the check's line and returns false. Then, for
+// backup = auto, the name beside the job that the machine's serial number gives, in *backup_name.
+[[nodiscard]] bool job_accepts_run(RunState &run, const char *image_name, uint32_t image_size,
+                                   const char **backup_name);
 
 #endif

@@ -138,13 +138,13 @@ int run_with_image(RunState &run, const CommandLine &line) {
         return EXIT_NOTHING_SENT;
     }
     record_image_read(run.record, line.image_name, image_size);
-    if (run.job != nullptr && !job_accepts_run(run, line.image_name, image_size)) {
+    const char *backup_name = line.backup_name;
+    if (run.job != nullptr && !job_accepts_run(run, line.image_name, image_size, &backup_name)) {
         file_close(image);
         return EXIT_NOTHING_SENT;
     }
     uint32_t backup_bytes = static_cast<uint32_t>(image_blocks(image_size)) * BLOCK_SIZE;
-    if (line.backup_name != nullptr &&
-        !output_file_create(run.output, line.backup_name, backup_bytes)) {
+    if (backup_name != nullptr && !output_file_create(run.output, backup_name, backup_bytes)) {
         file_close(image);
         return EXIT_NOTHING_SENT;
     }
@@ -152,7 +152,7 @@ int run_with_image(RunState &run, const CommandLine &line) {
     if (line.form == FORM_VERIFY) {
         return run_verify(run);
     }
-    run.plan.backup = line.backup_name != nullptr;
+    run.plan.backup = backup_name != nullptr;
     run.plan.changed_only = line.changed_only;
     return run_flash_sequence(run);
 }

@@ -266,3 +266,51 @@ TEST(Job, TheJobsLogIsBesideTheJob) {
 }
 
 } // namespace
+
+namespace {
+
+struct AutoCase {
+    const char *name;
+    std::string smbios;
+    int taken; // STEM.B00 on to this many already beside the job
+    std::string backup;
+};
+
+const AutoCase AUTO_CASES[] = {
+    {"Serial", "ACME:X1:pf-123 45a", 0, "PF12345A.B00"},
+    {"LongSerial", "ACME:X1:SN0123456789", 0, "23456789.B00"},
+    {"Taken", "ACME:X1:PF12345A", 2, "PF12345A.B02"},
+    {"NoSmbios", "none", 0, "NOSERIAL.B00"},
+};
+
+// backup = auto: a name from the serial number, beside the job, that no file has yet.
+TEST(Job, AutoBackupNamesItsFileFromTheSerialNumber) {
+    for (const AutoCase &c : AUTO_CASES) {
+        SCOPED_TRACE(c.name);
+        SimRun run = job_run(c.name, job_with("backup = auto\r\n"), {"--smbios", c.smbios});
+        const std::string stem = c.backup.substr(0, c.backup.size() - 4);
+        for (int i = 0; i < c.taken; ++i) {
+            write_file(run_folder(run) + "/sub/" + stem + ".B0" + std::to_string(i), {1});
+        }
+        SimResult result = run_sim(run);
+        EXPECT_EQ(result.status, 0);
+        bool exists = false;
+        const std::vector<uint8_t> backup = run_file(run, "sub/" + c.backup, &exists);
+        EXPECT_TRUE(exists);
+        EXPECT_EQ(backup, std::vector<uint8_t>(IMAGE_SIZE, 0xFF));
+    }
+}
+
+TEST(Job, AutoBackupWithEveryNameTakenIsRefused) {
+    SimRun run = job_run("all_taken", job_with("backup = auto\r\n"), {"--smbios", "A:B:S1"});
+    for (int i = 0; i < 100; ++i) {
+        const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+        write_file(run_folder(run) + "/sub/S1.B" + number, {1});
+    }
+    SimResult result = run_sim(run);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(last_line(result.stdout_text), "ERROR!! No free backup name for S1.");
+    EXPECT_FALSE(writes_to_kbc_or_ec(result.trace));
+}
+
+} // namespace
