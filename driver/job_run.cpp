@@ -170,5 +170,14 @@ bool job_accepts_run(RunState &run, const char *image_name, uint32_t image_size,
             return false;
         }
     }
-    return !job.backup_auto || auto_backup_named(run, backup_name);
+    if (job.backup_auto && !auto_backup_named(run, backup_name)) {
+        return false;
+    }
+    // No key is read for the confirmation yet: a job that wants one is cancelled, never flashed
+    // unasked.
+    if (job.confirm == JOB_CHOICE_YES) {
+        stdout_print(CANCELLED);
+        return false;
+    }
+    return true;
 }

@@ -111,6 +111,9 @@ const CheckCase CHECK_CASES[] = {
      2,
      "ERROR!! This machine is ACME X2, not one the job names."},
     {"FlashId", "flash-id = 0xBF\r\n", {}, 6, "ERROR!! Flash ID 0xEF is not the job's 0xBF."},
+    {"ConfirmNo", "confirm = no\r\n", {}, 0, FLASH_OK_LINE},
+    // Until the key is read from the keyboard, a job that asks for it is never flashed unasked.
+    {"ConfirmYes", "confirm = yes\r\n", {}, 2, "Cancelled."},
 };
 
 // Each check's line and status; a check that refuses the run writes nothing to the 8042 or the
