@@ -21,16 +21,17 @@ enum SwitchBit {
     SWITCH_IDENTIFY = 0x20,
     SWITCH_HELP = 0x40,
     SWITCH_LOG = 0x80,
+    SWITCH_JOB = 0x100,
 };
 
 struct SwitchSpec {
     char letter; // upper case
     bool takes_value;
-    uint8_t bit;
-    uint8_t combines_with; // the only other switches allowed in the same run
+    uint16_t bit;
+    uint16_t combines_with; // the only other switches allowed in the same run
 };
 
-// /L joins every form but the help.
+// /L joins every form but the help; a job says all the rest itself.
 const SwitchSpec SWITCH_SPECS[] = {
     {'B', true, SWITCH_BACKUP, SWITCH_CHANGED | SWITCH_LOG},
     {'C', false, SWITCH_CHANGED, SWITCH_BACKUP | SWITCH_LOG},
@@ -40,7 +41,9 @@ const SwitchSpec SWITCH_SPECS[] = {
     {'I', false, SWITCH_IDENTIFY, SWITCH_LOG},
     {'?', false, SWITCH_HELP, 0},
     {'L', true, SWITCH_LOG,
-     SWITCH_BACKUP | SWITCH_CHANGED | SWITCH_VERIFY | SWITCH_READ | SWITCH_SIZE | SWITCH_IDENTIFY},
+     SWITCH_BACKUP | SWITCH_CHANGED | SWITCH_VERIFY | SWITCH_READ | SWITCH_SIZE | SWITCH_IDENTIFY |
+         SWITCH_JOB},
+    {'J', true, SWITCH_JOB, SWITCH_LOG},
 };
 
 // Positional arguments each form takes: the image and its option, or the option alone.
@@ -52,15 +55,16 @@ struct FormShape {
 
 const FormShape FORM_SHAPES[] = {
     {FORM_FLASH, 1, 2},    {FORM_VERIFY, 1, 2}, {FORM_READ, 0, 1},
-    {FORM_IDENTIFY, 0, 1}, {FORM_HELP, 0, 0},
+    {FORM_IDENTIFY, 0, 1}, {FORM_HELP, 0, 0},   {FORM_JOB, 0, 0},
 };
 
 const int MOST_POSITIONAL = 2; // more than any form takes: the count alone is then wrong
 
 struct Scan {
-    uint8_t seen;
+    uint16_t seen;
     const char *values[sizeof(SWITCH_SPECS) / sizeof(SWITCH_SPECS[0])];
     const char *size_switch; // as typed, for its line when /R is missing
+    const char *log_switch;  // as typed
     const char *positional[MOST_POSITIONAL];
     int positional_count;
 };
@@ -119,15 +123,18 @@ bool take_switch(const char *text, Scan *scan) {
         (scan->seen & ~spec->combines_with) != 0) {
         return false;
     }
-    scan->seen = static_cast<uint8_t>(scan->seen | spec->bit);
+    scan->seen = static_cast<uint16_t>(scan->seen | spec->bit);
     scan->values[index] = value;
     if (spec->bit == SWITCH_SIZE) {
         scan->size_switch = text;
     }
+    if (spec->bit == SWITCH_LOG) {
+        scan->log_switch = text;
+    }
     return true;
 }
 
-const char *value_of(const Scan &scan, uint8_t bit) {
+const char *value_of(const Scan &scan, uint16_t bit) {
     for (size_t i = 0; i < sizeof(SWITCH_SPECS) / sizeof(SWITCH_SPECS[0]); ++i) {
         if (SWITCH_SPECS[i].bit == bit) {
             return scan.values[i];
@@ -136,9 +143,12 @@ const char *value_of(const Scan &scan, uint8_t bit) {
     return nullptr;
 }
 
-Form form_of(uint8_t seen) {
+Form form_of(uint16_t seen) {
     if ((seen & SWITCH_HELP) != 0) {
         return FORM_HELP;
+    }
+    if ((seen & SWITCH_JOB) != 0) {
+        return FORM_JOB;
     }
     if ((seen & (SWITCH_READ | SWITCH_SIZE)) != 0) {
         return FORM_READ;
@@ -164,6 +174,8 @@ void fill_line(const Scan &scan, CommandLine *line) {
     line->changed_only = (scan.seen & SWITCH_CHANGED) != 0;
     line->read_name = value_of(scan, SWITCH_READ);
     line->log_name = value_of(scan, SWITCH_LOG);
+    line->job_name = value_of(scan, SWITCH_JOB);
+    line->log_switch = scan.log_switch;
     bool takes_image = line->form == FORM_FLASH || line->form == FORM_VERIFY;
     int option_at = takes_image ? 1 : 0;
     line->image_name = takes_image ? scan.positional[0] : nullptr;

@@ -5,7 +5,8 @@
 
 #include <stdint.h>
 
-enum Form { FORM_FLASH, FORM_VERIFY, FORM_READ, FORM_IDENTIFY, FORM_HELP };
+// FORM_JOB lasts until the job is read: it then says the form, a flash, and fills the line.
+enum Form { FORM_FLASH, FORM_VERIFY, FORM_READ, FORM_IDENTIFY, FORM_HELP, FORM_JOB };
 
 struct CommandLine {
     Form form;
@@ -16,6 +17,8 @@ struct CommandLine {
     const char *read_name;   // /R:FILE
     uint32_t read_size;      // /S:SIZE in bytes
     const char *log_name;    // /L:FILE, or null
+    const char *job_name;    // /J:FILE, or null
+    const char *log_switch;  // /L as typed, for its line when a job gives a log too
 };
 
 enum CommandLineCheck {

@@ -1,5 +1,6 @@
 #include "driver/ec_session.h"
 
+#include "controller/controller_state.h"
 #include "controller/ec_flash.h"
 #include "controller/handshake.h"
 #include "controller/kbc.h"
@@ -103,6 +104,15 @@ int run_in_ec_session(RunState &run, const FormFrame &frame) {
     if (ec_not_responding()) {
         print_session_line(frame, EC_DOES_NOT_RESPOND);
         return teardown(run, EXIT_FLASH_FAILED);
+    }
+    // Another EC than the job's is told to leave before it is asked anything else.
+    if (run.plan.check_flash_id && controller_state.flash_id != run.plan.flash_id) {
+        if (frame.draw_rows != nullptr) {
+            park_cursor();
+        }
+        stdout_print(FLASH_ID_NOT_THE_JOBS, static_cast<unsigned int>(controller_state.flash_id),
+                     static_cast<unsigned int>(run.plan.flash_id));
+        return teardown(run, EXIT_NOT_THE_JOBS_EC);
     }
     return teardown(run, frame.body(run));
 }

@@ -1,6 +1,7 @@
 #include "driver/machine.h"
 
 #include "driver/messages.h"
+#include "job/job_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -12,6 +13,9 @@ static_assert(MACHINE_TABLE_MOST % 2 == 0, "the platform reads tables in words")
 // Near memory for the table: the parser reads it byte by byte, which under DOS the far buffers
 // could not give it without a call per byte.
 uint8_t table_bytes[MACHINE_TABLE_MOST];
+
+static_assert(MACHINE_TABLE_MOST > JOB_TEXT_MOST, "a job's run reads the table beside the job");
+const uint16_t TABLE_BESIDE_JOB_MOST = MACHINE_TABLE_MOST - JOB_TEXT_MOST;
 
 struct EntryPoints {
     bool found_64;
@@ -47,8 +51,8 @@ EntryPoints find_entry_points(void) {
     return found;
 }
 
-bool table_names_machine(const SmbiosTablePlace &table, SmbiosSystem *system) {
-    const uint32_t length = table.length < MACHINE_TABLE_MOST ? table.length : MACHINE_TABLE_MOST;
+bool table_names_machine(const SmbiosTablePlace &table, uint16_t most, SmbiosSystem *system) {
+    const uint32_t length = table.length < most ? table.length : most;
     const uint16_t even = static_cast<uint16_t>((length + 1) & ~1u);
     return length != 0 && smbios_table_read(table.address, table_bytes, even) &&
            smbios_read_system(table_bytes, length, system);
@@ -67,12 +71,24 @@ const char *shown(const char *text) {
     return is_blank(text) ? MACHINE_TEXT_NONE : text;
 }
 
+bool read_machine_within(uint16_t most, SmbiosSystem *system) {
+    const EntryPoints found = find_entry_points();
+    return (found.found_64 && table_names_machine(found.table_64, most, system)) ||
+           (found.found_32 && table_names_machine(found.table_32, most, system));
+}
+
 } // namespace
 
 bool read_machine(SmbiosSystem *system) {
-    const EntryPoints found = find_entry_points();
-    return (found.found_64 && table_names_machine(found.table_64, system)) ||
-           (found.found_32 && table_names_machine(found.table_32, system));
+    return read_machine_within(MACHINE_TABLE_MOST, system);
+}
+
+bool read_machine_beside_job(SmbiosSystem *system) {
+    return read_machine_within(TABLE_BESIDE_JOB_MOST, system);
+}
+
+char *job_text_memory(void) {
+    return reinterpret_cast<char *>(table_bytes + TABLE_BESIDE_JOB_MOST);
 }
 
 void print_machine_line(const RunMachine &machine) {

@@ -8,7 +8,13 @@
 
 // The bytes of a table read to find its System Information; a larger table is cut there, which
 // the parser's bounds keep safe. Firmware puts type 1 second, after the BIOS Information.
-const uint16_t MACHINE_TABLE_MOST = 8192;
+const uint16_t MACHINE_TABLE_MOST = 6144;
+
+// MORVI.EXE has one 64 KiB segment for everything, so the job's text shares the table's near
+// memory: it takes the end of it, and a job's run reads the table into what is left, which still
+// holds the first structures, where firmware puts type 1.
+char *job_text_memory(void); // JOB_TEXT_MOST bytes
+bool read_machine_beside_job(SmbiosSystem *system);
 
 // The System Information of the machine's SMBIOS table; false when the machine has none or its
 // table is malformed. An SMBIOS 3 entry point is taken before a 2.x one.

@@ -24,7 +24,7 @@ const char HELP[] =
     "       morvi IMAGE [OPTION] /V              verify only: compare, write nothing\n"
     "       morvi /R:FILE /S:SIZE [OPTION]       read the flash into FILE\n"
     "       morvi /I [OPTION]                    show the flash identity and maker\n"
-    "       morvi /?                             this help\n"
+    "       morvi /J:JOB [/L:FILE]               run the job in JOB (/? this help)\n"
     "OPTION   0-port 62/66 (also when left out), 1-port 68/6C, 2-port 299/29A\n"
     "/B:FILE  before the first erase, read every block IMAGE writes into FILE;\n"
     "         if the flash then fails, write them back from FILE\n"
@@ -36,7 +36,7 @@ const char HELP[] =
     "/B, /R: FILE must not exist yet. Keep a backup off this machine.\n"
     "Exit: 0 done  1 usage or switch error  2 a check failed, nothing was sent\n"
     "      3 failed after the EC was sent its first request (a flash: run again)\n"
-    "      4 verify found a block that differs  5 flash failed, backup restored\n";
+    "      4 verify differs  5 flash failed, restored  6 not the job's EC\n";
 
 const char INPUT_FILENAME_LINE[] = "Input Filename: %s\n";
 const char PORT_DOES_NOT_OPEN[] = "ERROR!! Port 0x%X 0x%X does not open.\n";
@@ -72,6 +72,16 @@ const char POWER_LINE[] = "Please remove all power source to reset EC.\n";
 const char RESTORED[] = "EC rom restored from %s.\n";
 const char LOG_CANNOT_BE_WRITTEN[] = "ERROR!! Log %s cannot be written.\n";
 const char LOG_WRITE_ERROR[] = "ERROR!! Log %s write error.\n";
+const char JOB_CANNOT_BE_READ[] = "ERROR!! Job %s cannot be read.\n";
+const char JOB_LINE_NOT_VALID[] = "ERROR!! Job %s line %lu is not valid.\n";
+const char NO_FREE_BACKUP_NAME[] = "ERROR!! No free backup name for %s.\n";
+const char IMAGE_NOT_JOBS_SHA256[] = "ERROR!! Image %s does not match the job's SHA-256.\n";
+const char IMAGE_LARGER_THAN_JOBS_FLASH[] =
+    "ERROR!! Image %s is larger than the job's flash size.\n";
+const char MACHINE_NAMES_NO_MODEL[] = "ERROR!! This machine does not name its model (no SMBIOS).\n";
+const char MACHINE_NOT_THE_JOBS[] = "ERROR!! This machine is %s %s, not one the job names.\n";
+const char FLASH_ID_NOT_THE_JOBS[] = "ERROR!! Flash ID 0x%X is not the job's 0x%X.\n";
+const char CANCELLED[] = "Cancelled.\n";
 const char NOT_RESTORED[] = "ERROR!! EC rom could not be restored from %s.\n";
 
 #endif

@@ -9,6 +9,7 @@
 #include "driver/flash_sequence.h"
 #include "driver/identify_form.h"
 #include "driver/image_file.h"
+#include "driver/job_run.h"
 #include "driver/machine.h"
 #include "driver/messages.h"
 #include "driver/option_text.h"
@@ -90,6 +91,7 @@ RunFiles files_of(const CommandLine &line) {
     run_files_add(&files, line.backup_name);
     run_files_add(&files, line.read_name);
     run_files_add(&files, line.log_name);
+    run_files_add(&files, line.job_name);
     return files;
 }
 
@@ -97,7 +99,8 @@ RunFiles files_of(const CommandLine &line) {
 // ignores it); null when it can.
 // A device is refused before anything else asks it for its size: CON as the image would wait for
 // a key once the keyboard is disabled, and NUL or /dev/zero never ends.
-const char *image_problem(RunRecord &record, Stream image, uint32_t &image_size) {
+const char *image_problem(RunState &run, Stream image, uint32_t &image_size) {
+    RunRecord &record = run.record;
     if (!file_is_disk_file(image)) {
         return FILE_NOT_A_DISK_FILE;
     }
@@ -107,7 +110,8 @@ const char *image_problem(RunRecord &record, Stream image, uint32_t &image_size)
     }
     // A bad sector found in the middle of a flash would leave a mix of old and new blocks.
     // The one read that sees every byte before anything is sent: a record's hash comes from it.
-    ReadThroughSink sink = record_kept(record) ? record_hash_image_piece : nullptr;
+    bool hashed = record_kept(record) || run.job != nullptr;
+    ReadThroughSink sink = hashed ? record_hash_image_piece : nullptr;
     switch (file_read_through(image, sink, &record)) {
     case READ_THROUGH_OK:
         return nullptr;
@@ -127,16 +131,20 @@ int run_with_image(RunState &run, const CommandLine &line) {
         return EXIT_NOTHING_SENT;
     }
     uint32_t image_size = 0;
-    const char *problem = image_problem(run.record, image, image_size);
+    const char *problem = image_problem(run, image, image_size);
     if (problem != nullptr) {
         stdout_print(problem, line.image_name);
         file_close(image);
         return EXIT_NOTHING_SENT;
     }
     record_image_read(run.record, line.image_name, image_size);
+    const char *backup_name = line.backup_name;
+    if (run.job != nullptr && !job_accepts_run(run, line.image_name, image_size, &backup_name)) {
+        file_close(image);
+        return EXIT_NOTHING_SENT;
+    }
     uint32_t backup_bytes = static_cast<uint32_t>(image_blocks(image_size)) * BLOCK_SIZE;
-    if (line.backup_name != nullptr &&
-        !output_file_create(run.output, line.backup_name, backup_bytes)) {
+    if (backup_name != nullptr && !output_file_create(run.output, backup_name, backup_bytes)) {
         file_close(image);
         return EXIT_NOTHING_SENT;
     }
@@ -144,7 +152,7 @@ int run_with_image(RunState &run, const CommandLine &line) {
     if (line.form == FORM_VERIFY) {
         return run_verify(run);
     }
-    run.plan.backup = line.backup_name != nullptr;
+    run.plan.backup = backup_name != nullptr;
     run.plan.changed_only = line.changed_only;
     return run_flash_sequence(run);
 }
@@ -182,6 +190,14 @@ int morvi_main(int argc, char **argv) {
         stdout_print(HELP);
         return EXIT_DONE;
     }
+    RunState &run = run_state;
+    // Before any port is read: a job that cannot be done is refused as a command line would be.
+    if (line.form == FORM_JOB) {
+        int status = EXIT_NOTHING_SENT;
+        if (!job_taken(run, &line, &status)) {
+            return status;
+        }
+    }
     if (line.image_name != nullptr) {
         stdout_print(INPUT_FILENAME_LINE, line.image_name);
     }
@@ -192,7 +208,6 @@ int morvi_main(int argc, char **argv) {
     if (!run_files_on_separate_drives(files_of(line))) {
         return EXIT_NOTHING_SENT;
     }
-    RunState &run = run_state;
     // Before the checks, so that a run they refuse has its record too.
     if (line.log_name != nullptr && !record_open(run.record, line.log_name, argc, argv)) {
         return EXIT_NOTHING_SENT;

@@ -23,6 +23,7 @@ enum ExitStatus {
     EXIT_FLASH_FAILED = 3,   // failed after the EC was sent its first request
     EXIT_VERIFY_DIFFERS = 4, // a verify-only run found a block that differs
     EXIT_RESTORED = 5,       // a flash failed; every block it changed was written back and verified
+    EXIT_NOT_THE_JOBS_EC = 6, // the EC's identity is not the job's; told to leave, nothing erased
 };
 
 #endif

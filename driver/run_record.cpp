@@ -115,9 +115,7 @@ void put_ec(RecordWriter &writer) {
 }
 
 void put_file(RecordWriter &writer, const char *label, const char *name, uint32_t size,
-              Sha256 &hash) {
-    Sha256Digest digest = {};
-    sha256_final(&hash, &digest);
+              const Sha256Digest &digest) {
     char hex[SHA256_HEX_DIGITS + 1];
     sha256_to_hex(&digest, hex);
     put(writer, "%s: %s %lu bytes sha256 %s\n", label, name, static_cast<unsigned long>(size), hex);
@@ -153,8 +151,10 @@ void put_copy(RecordWriter &writer, RunState &run) {
         return;
     }
     const char *label = run.plan.backup ? "backup" : "read";
+    Sha256Digest copy_digest = {};
+    sha256_final(&record.copy_hash, &copy_digest);
     put_file(writer, label, run.output.name,
-             static_cast<uint32_t>(record.copied_blocks) * BLOCK_SIZE, record.copy_hash);
+             static_cast<uint32_t>(record.copied_blocks) * BLOCK_SIZE, copy_digest);
 }
 
 } // namespace
@@ -186,6 +186,14 @@ bool record_kept(const RunRecord &record) {
 
 void record_hash_image_piece(void *record, const uint8_t *bytes, uint16_t count) {
     sha256_update(&static_cast<RunRecord *>(record)->image_hash, bytes, count);
+}
+
+void record_image_digest(RunRecord &record, Sha256Digest *digest) {
+    if (!record.image_digest_done) {
+        sha256_final(&record.image_hash, &record.image_digest);
+        record.image_digest_done = true;
+    }
+    *digest = record.image_digest;
 }
 
 void record_image_read(RunRecord &record, const char *name, uint32_t size) {
@@ -245,7 +253,9 @@ void record_close(RunState &run, int status) {
     put_machine(writer);
     put_ec(writer);
     if (record.image_name != nullptr) {
-        put_file(writer, "image", record.image_name, record.image_size, record.image_hash);
+        Sha256Digest digest = {};
+        record_image_digest(record, &digest);
+        put_file(writer, "image", record.image_name, record.image_size, digest);
     }
     put_copy(writer, run);
     put_blocks(writer, record);

@@ -7,6 +7,7 @@
 
 #include "driver/blocks.h"
 #include "driver/machine.h"
+#include "job/job_file.h"
 #include "job/sha256.h"
 #include "platform/platform.h"
 
@@ -51,6 +52,8 @@ struct RunRecord {
     const char *image_name; // set once the image was read whole
     uint32_t image_size;
     Sha256 image_hash;
+    Sha256Digest image_digest; // image_hash finished, once image_digest_done
+    bool image_digest_done;
     Sha256 copy_hash;             // the backup's or the /R file's
     uint16_t copied_blocks;       // hashed into copy_hash
     uint8_t blocks[MAX_BLOCKS];   // BlockRecord
@@ -65,6 +68,8 @@ struct RunPlan {
     // keyboard is disabled); else in a session of its own before it.
     bool backup_in_flash_session;
     uint16_t blocks_to_copy; // a backup's or a read's blocks
+    bool check_flash_id;     // a job names the flash identity byte the EC must give
+    uint8_t flash_id;
 };
 
 struct RunState {
@@ -79,6 +84,7 @@ struct RunState {
     OutputFile output;
     RunMachine machine; // read only by the forms that name it
     RunRecord record;
+    const Job *job; // /J: the job the run does; null without one
 };
 
 #endif

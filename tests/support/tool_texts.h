@@ -31,7 +31,7 @@ const std::vector<std::string> HELP_ROWS = {
     "       morvi IMAGE [OPTION] /V              verify only: compare, write nothing",
     "       morvi /R:FILE /S:SIZE [OPTION]       read the flash into FILE",
     "       morvi /I [OPTION]                    show the flash identity and maker",
-    "       morvi /?                             this help",
+    "       morvi /J:JOB [/L:FILE]               run the job in JOB (/? this help)",
     "OPTION   0-port 62/66 (also when left out), 1-port 68/6C, 2-port 299/29A",
     "/B:FILE  before the first erase, read every block IMAGE writes into FILE;",
     "         if the flash then fails, write them back from FILE",
@@ -43,7 +43,7 @@ const std::vector<std::string> HELP_ROWS = {
     "/B, /R: FILE must not exist yet. Keep a backup off this machine.",
     "Exit: 0 done  1 usage or switch error  2 a check failed, nothing was sent",
     "      3 failed after the EC was sent its first request (a flash: run again)",
-    "      4 verify found a block that differs  5 flash failed, backup restored",
+    "      4 verify differs  5 flash failed, restored  6 not the job's EC",
 };
 
 } // namespace testsupport

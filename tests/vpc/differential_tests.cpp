@@ -49,7 +49,13 @@ struct Scenario {
     std::vector<std::string> options;
     std::vector<std::string> tool_arguments; // after the program's name
     Image old_flash{0};                      // the flash before the run, when not empty
+    // The lines of JOB_NAME after its image and sha256 (the image's, from sha256sum); none
+    // without a job.
+    std::string job_lines = "";
 };
+
+const char JOB_NAME[] = "ROW.JOB";
+const char JOB_SWITCH[] = "/J:ROW.JOB";
 
 std::vector<std::string> image_only() {
     return {IMAGE_NAME};
@@ -249,7 +255,34 @@ const Scenario SCENARIOS[] = {
     {"record_of_a_refusal", {70000}, {"--no-kbc"}, {IMAGE_NAME, LOG_SWITCH}},
     {"record_on_a_full_disk", {65536}, {"--fault", "write-error:log"}, {IMAGE_NAME, LOG_SWITCH}},
     {"log_that_cannot_be_opened", {65536}, {}, {IMAGE_NAME, "/L:NOFOLDER/RUN.LOG"}},
+    {"job_that_passes",
+     {196608, 1},
+     {"--smbios", "ACME:X1:PF12345A"},
+     {JOB_SWITCH, LOG_SWITCH},
+     {65536},
+     "; a row of X1\r\nmodel = x1\r\nflash-id = 0xEF\r\nbackup = SAVED.BIN\r\n"
+     "changed-only = yes\r\n"},
+    {"job_for_another_model",
+     {131072},
+     {"--smbios", "ACME:X2:PF12345A"},
+     {JOB_SWITCH, LOG_SWITCH},
+     {0},
+     "maker = ACME\r\nmodel = X1\r\n"},
+    {"job_for_another_flash_id", {131072}, {}, {JOB_SWITCH}, {0}, "flash-id = 0xBF\r\n"},
+    {"job_line_not_valid", {131072}, {}, {JOB_SWITCH}, {0}, "flash-id = 0x1FF\r\n"},
 };
+
+// The job of a scenario that has one, beside the image it names.
+void write_job(const fs::path &folder, const Scenario &scenario) {
+    if (scenario.job_lines.empty()) {
+        return;
+    }
+    const vpctest::ProcessResult sum =
+        vpctest::run_process(folder.string(), {"/usr/bin/sha256sum", IMAGE_NAME});
+    std::ofstream(folder / JOB_NAME, std::ios::binary)
+        << "image = " << IMAGE_NAME << "\r\nsha256 = " << sum.stdout_text.substr(0, 64) << "\r\n"
+        << scenario.job_lines;
+}
 
 // The record with its time line left out: the one line the two clocks may disagree on.
 std::string record_without_time(const std::string &log) {
@@ -418,6 +451,7 @@ void compare_with_morvi_sim(const Scenario &scenario, const std::vector<std::str
         fs::create_directory(directory / folder);
         std::ofstream(directory / folder / IMAGE_NAME, std::ios::binary)
             << image_bytes(scenario.image);
+        write_job(directory / folder, scenario);
         if (scenario.old_flash.size != 0) {
             std::ofstream(directory / folder / OLD_FLASH_NAME, std::ios::binary)
                 << image_bytes(scenario.old_flash);
