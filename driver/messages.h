@@ -23,7 +23,7 @@ const char HELP[] =
     "Usage: morvi IMAGE [OPTION] [/B:FILE] [/C]  flash IMAGE into the EC\n"
     "       morvi IMAGE [OPTION] /V              verify only: compare, write nothing\n"
     "       morvi /R:FILE /S:SIZE [OPTION]       read the flash into FILE\n"
-    "       morvi /I [OPTION]                    show the flash identity and maker\n"
+    "       morvi /I [OPTION]                    show the flash ID and the machine\n"
     "       morvi /J:JOB [/L:FILE]               run the job in JOB (/? this help)\n"
     "OPTION   0-port 62/66 (also when left out), 1-port 68/6C, 2-port 299/29A\n"
     "/B:FILE  before the first erase, read every block IMAGE writes into FILE;\n"

@@ -30,7 +30,7 @@ const std::vector<std::string> HELP_ROWS = {
     "Usage: morvi IMAGE [OPTION] [/B:FILE] [/C]  flash IMAGE into the EC",
     "       morvi IMAGE [OPTION] /V              verify only: compare, write nothing",
     "       morvi /R:FILE /S:SIZE [OPTION]       read the flash into FILE",
-    "       morvi /I [OPTION]                    show the flash identity and maker",
+    "       morvi /I [OPTION]                    show the flash ID and the machine",
     "       morvi /J:JOB [/L:FILE]               run the job in JOB (/? this help)",
     "OPTION   0-port 62/66 (also when left out), 1-port 68/6C, 2-port 299/29A",
     "/B:FILE  before the first erase, read every block IMAGE writes into FILE;",
