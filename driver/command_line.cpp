@@ -24,7 +24,7 @@ enum SwitchBit {
     SWITCH_JOB = 0x100,
 };
 
-struct SwitchSpec {
+struct SwitchEntry {
     char letter; // upper case
     bool takes_value;
     uint16_t bit;
@@ -32,7 +32,7 @@ struct SwitchSpec {
 };
 
 // /L joins every form but the help; a job says all the rest itself.
-const SwitchSpec SWITCH_SPECS[] = {
+const SwitchEntry SWITCH_TABLE[] = {
     {'B', true, SWITCH_BACKUP, SWITCH_CHANGED | SWITCH_LOG},
     {'C', false, SWITCH_CHANGED, SWITCH_BACKUP | SWITCH_LOG},
     {'V', false, SWITCH_VERIFY, SWITCH_LOG},
@@ -62,7 +62,7 @@ const int MOST_POSITIONAL = 2; // more than any form takes: the count alone is t
 
 struct Scan {
     uint16_t seen;
-    const char *values[sizeof(SWITCH_SPECS) / sizeof(SWITCH_SPECS[0])];
+    const char *values[sizeof(SWITCH_TABLE) / sizeof(SWITCH_TABLE[0])];
     const char *size_switch; // as typed, for its line when /R is missing
     const char *log_switch;  // as typed
     const char *positional[MOST_POSITIONAL];
@@ -77,19 +77,19 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-const SwitchSpec *spec_for(char letter, size_t *index) {
-    for (size_t i = 0; i < sizeof(SWITCH_SPECS) / sizeof(SWITCH_SPECS[0]); ++i) {
-        if (SWITCH_SPECS[i].letter == upper_case(letter)) {
+const SwitchEntry *entry_for(char letter, size_t *index) {
+    for (size_t i = 0; i < sizeof(SWITCH_TABLE) / sizeof(SWITCH_TABLE[0]); ++i) {
+        if (SWITCH_TABLE[i].letter == upper_case(letter)) {
             *index = i;
-            return &SWITCH_SPECS[i];
+            return &SWITCH_TABLE[i];
         }
     }
     return nullptr;
 }
 
 // The value after "/X:", or "" for a switch that takes none; null when the text is malformed.
-const char *switch_value(const SwitchSpec &spec, const char *after_letter) {
-    if (!spec.takes_value) {
+const char *switch_value(const SwitchEntry &entry, const char *after_letter) {
+    if (!entry.takes_value) {
         return *after_letter == '\0' ? "" : nullptr;
     }
     if (*after_letter != VALUE_MARK || after_letter[1] == '\0') {
@@ -106,37 +106,37 @@ bool is_switch(const char *text, SwitchRule rule) {
         return true;
     }
     size_t index = 0;
-    const SwitchSpec *spec = text[1] == '\0' ? nullptr : spec_for(text[1], &index);
-    return spec != nullptr && switch_value(*spec, text + 2) != nullptr;
+    const SwitchEntry *entry = text[1] == '\0' ? nullptr : entry_for(text[1], &index);
+    return entry != nullptr && switch_value(*entry, text + 2) != nullptr;
 }
 
 // A switch is taken when it is known, well formed, not seen before and allowed with every
 // switch before it.
 bool take_switch(const char *text, Scan *scan) {
     size_t index = 0;
-    const SwitchSpec *spec = text[1] == '\0' ? nullptr : spec_for(text[1], &index);
-    if (spec == nullptr) {
+    const SwitchEntry *entry = text[1] == '\0' ? nullptr : entry_for(text[1], &index);
+    if (entry == nullptr) {
         return false;
     }
-    const char *value = switch_value(*spec, text + 2);
-    if (value == nullptr || (scan->seen & spec->bit) != 0 ||
-        (scan->seen & ~spec->combines_with) != 0) {
+    const char *value = switch_value(*entry, text + 2);
+    if (value == nullptr || (scan->seen & entry->bit) != 0 ||
+        (scan->seen & ~entry->combines_with) != 0) {
         return false;
     }
-    scan->seen = static_cast<uint16_t>(scan->seen | spec->bit);
+    scan->seen = static_cast<uint16_t>(scan->seen | entry->bit);
     scan->values[index] = value;
-    if (spec->bit == SWITCH_SIZE) {
+    if (entry->bit == SWITCH_SIZE) {
         scan->size_switch = text;
     }
-    if (spec->bit == SWITCH_LOG) {
+    if (entry->bit == SWITCH_LOG) {
         scan->log_switch = text;
     }
     return true;
 }
 
 const char *value_of(const Scan &scan, uint16_t bit) {
-    for (size_t i = 0; i < sizeof(SWITCH_SPECS) / sizeof(SWITCH_SPECS[0]); ++i) {
-        if (SWITCH_SPECS[i].bit == bit) {
+    for (size_t i = 0; i < sizeof(SWITCH_TABLE) / sizeof(SWITCH_TABLE[0]); ++i) {
+        if (SWITCH_TABLE[i].bit == bit) {
             return scan.values[i];
         }
     }
