@@ -8,23 +8,6 @@
 
 namespace {
 
-// A DOS path: drive, folder of up to 64 and an 8.3 name.
-const uint16_t JOB_NAME_MOST = 80;
-
-// The job's text and the names made from it: the job points into the text for its whole run.
-struct JobFiles {
-    char *text; // JOB_TEXT_MOST bytes
-    uint16_t length;
-    bool too_long;
-    Job job;
-    char image[JOB_NAME_MOST];
-    char backup[JOB_NAME_MOST];
-    char log[JOB_NAME_MOST];
-    const char *job_name; // as typed
-};
-
-JobFiles job_files;
-
 // The one read of the job: its pieces go into the text, and a file that grew past its size
 // since it was asked is still cut at the bound.
 void keep_job_piece(void *context, const uint8_t *bytes, uint16_t count) {
@@ -77,9 +60,9 @@ bool file_exists(const char *name, void *) {
 }
 
 // backup = auto: the serial number's name beside the job, the first extension not taken.
-bool auto_backup_named(const RunState &run, const char **backup_name) {
+bool auto_backup_named(RunState &run, const char **backup_name) {
     const char *serial = run.machine.known ? run.machine.system.serial : "";
-    JobFiles &files = job_files;
+    JobFiles &files = run.job_files;
     if (job_auto_backup_name(files.job_name, name_style(), serial, file_exists, nullptr,
                              files.backup, JOB_NAME_MOST) != AUTO_BACKUP_OK) {
         char stem[BACKUP_STEM_MOST + 1];
@@ -94,7 +77,7 @@ bool auto_backup_named(const RunState &run, const char **backup_name) {
 } // namespace
 
 bool job_taken(RunState &run, CommandLine *line, int *status) {
-    JobFiles &files = job_files;
+    JobFiles &files = run.job_files;
     const char *job_name = line->job_name;
     *status = EXIT_NOTHING_SENT;
     files.text = job_text_memory();

@@ -72,6 +72,21 @@ struct RunPlan {
     uint8_t flash_id;
 };
 
+// A DOS path: drive, folder of up to 64 and an 8.3 name.
+const uint16_t JOB_NAME_MOST = 80;
+
+// /J: the job's text and the names made from it; the job points into the text for the whole run.
+struct JobFiles {
+    char *text; // JOB_TEXT_MOST bytes
+    uint16_t length;
+    bool too_long;
+    Job job;
+    char image[JOB_NAME_MOST];
+    char backup[JOB_NAME_MOST];
+    char log[JOB_NAME_MOST];
+    const char *job_name; // as typed
+};
+
 struct RunState {
     RunPlan plan;
     int16_t block;            // the block the run works on, or the one it stopped at
@@ -84,7 +99,8 @@ struct RunState {
     OutputFile output;
     RunMachine machine; // read only by the forms that name it
     RunRecord record;
-    const Job *job; // /J: the job the run does; null without one
+    const Job *job; // /J: the job the run does (job_files.job); null without one
+    JobFiles job_files;
 };
 
 #endif
