@@ -133,10 +133,27 @@ DriveLetter drive_letter(char letter);
 // between the two, so that no firmware driver reads the 8042 and no file may be touched.
 void keyboard_window_open(void);
 void keyboard_window_close(void);
-// Called after the window closed where 0xAE was taken: throws away whatever the BIOS or the
-// firmware still holds of keys typed meanwhile (DOS: the BIOS keyboard buffer and its break
-// flag; UEFI: the console input's queue), so none is replayed or acted on.
+// Throws away whatever the BIOS or the firmware holds of keys typed so far (DOS: the BIOS
+// keyboard buffer and its break flag; UEFI: the console input's queue), so none is replayed or
+// acted on: after the window closed where 0xAE was taken, and before a key is asked for, so that
+// a key typed ahead answers no question.
 void keyboard_keys_discard(void);
+
+// A key the tool asked for: a job's confirmation, the boot mode's countdown and its "Press any
+// key.".
+enum KeyPressed { KEY_ENTER, KEY_ESCAPE, KEY_OTHER, KEY_NONE };
+const uint32_t KEY_WAIT_FOREVER = 0xFFFFFFFFul;
+// Waits at most most_ms milliseconds (or without end) for one key pressed on the keyboard, read
+// through the BIOS (INT 16h) or the firmware's console input, never from standard input, which
+// may be redirected; KEY_NONE when the time ran out first. Called only while the keyboard
+// interface works, never inside the keyboard window.
+KeyPressed key_wait(uint32_t most_ms);
+
+// MORVI.EFI started by the firmware, once a run sent the EC anything: the last lines stay on
+// the screen and the tool never returns to the boot manager, which would clear them and start
+// the next boot entry; it waits until the power is removed. Returns only where nothing can be
+// waited for (the simulated PC).
+void power_off_wait(void);
 
 // SMBIOS, read only by the forms that name the machine, before anything is sent to the 8042
 // or the EC (a BIOS may switch A20 through the 8042 to reach the table). The places where the
