@@ -33,7 +33,7 @@ Buffer mem_alloc(uint16_t size) {
 }
 
 void mem_free(Buffer buffer) {
-    if (buffer != NO_BUFFER) {
+    if (buffer != NO_BUFFER && slots[buffer - 1] != nullptr) {
         uefi_boot->FreePool(buffer_bytes(buffer));
         slots[buffer - 1] = nullptr;
     }
@@ -73,4 +73,10 @@ bool buffer_holds_only(Buffer buffer, uint8_t value, uint16_t count) {
         }
     }
     return true;
+}
+
+void buffers_release(void) {
+    for (uint16_t slot = 0; slot < BUFFER_SLOTS; ++slot) {
+        mem_free(static_cast<Buffer>(slot + 1));
+    }
 }

@@ -1,18 +1,19 @@
-// The files, opened through the shell (so names are relative to its current directory and its
-// mappings such as fs0: work; "/" in a name is taken as "\", as the shell takes it). The image
-// is read whole into pool memory before anything is sent: no file is touched once the task
-// priority is raised, and a bad sector shows before the EC is told anything; the flashing
+// The files, opened through file_access.cpp: through the shell (names relative to its current
+// directory, its mappings such as fs0: work) or, started by the firmware, the volume the program
+// was loaded from (names from its root); "/" in a name is taken as "\", as the shell takes it.
+// The image is read whole into pool memory before anything is sent: no file is touched once the
+// task priority is raised, and a bad sector shows before the EC is told anything; the flashing
 // sequence then reads from memory. A file the tool creates goes through written_files.cpp, and
 // a read of it (the backup, for a restore) comes from there.
 //
 // Some names open a handle the shell owns: its standard input (">i"), its console, NUL. Such a
 // handle is never closed here, as the shell closes it again when the command ends, and it is
 // no disk file: the shell may turn the bytes read from a redirected standard input into UCS-2.
-// References: UEFI Shell Specification, EFI_SHELL_PROTOCOL (OpenFileByName, GetFileInfo,
-// ReadFile, CloseFile, DeleteFile) and EFI_SHELL_PARAMETERS_PROTOCOL; UEFI Specification,
-// EFI_FILE_INFO and EFI_FILE_MODE_CREATE; SetFilePosition, WriteFile and FlushFile for the log.
+// References: UEFI Specification, EFI_FILE_INFO and EFI_FILE_MODE_CREATE; UEFI Shell
+// Specification, EFI_SHELL_PARAMETERS_PROTOCOL.
 #include "platform/platform.h"
 #include "platform/uefi/buffer_memory.h"
+#include "platform/uefi/file_access.h"
 #include "platform/uefi/uefi.h"
 #include "platform/uefi/written_files.h"
 
@@ -27,7 +28,7 @@ enum FileKind {
 
 struct PlatformFile {
     FileKind kind;
-    SHELL_FILE_HANDLE handle;
+    FileHandle handle;
     bool handle_open;
     bool shell_owns; // never closed here
     bool disk_file;
@@ -50,8 +51,6 @@ const uint32_t LARGEST_SIZE = 0xFFFFFFFF;
 const uint8_t MOST_OPEN_FILES = 4;
 // The sink of a read-through takes the image in pieces of this many bytes.
 const uint16_t READ_THROUGH_PIECE = 32768;
-// SetFilePosition's position that stands for the end of the file.
-const UINT64 POSITION_END_OF_FILE = 0xFFFFFFFFFFFFFFFFull;
 
 PlatformFile open_files[MOST_OPEN_FILES];
 CHAR16 wide_name[LONGEST_NAME + 1];
@@ -70,7 +69,7 @@ const CHAR16 FORWARD_SLASH = '/';
 const CHAR16 BACKSLASH = '\\';
 
 // The name as the shell passed it, or the 8-bit one widened; "/" as "\".
-const CHAR16 *name_for_shell(const char *name) {
+const CHAR16 *name_widened(const char *name) {
     const CHAR16 *typed = argument_as_typed(name);
     UINTN length = 0;
     for (; name[length] != 0; ++length) {
@@ -85,9 +84,10 @@ const CHAR16 *name_for_shell(const char *name) {
     return wide_name;
 }
 
-bool owned_by_shell(SHELL_FILE_HANDLE handle) {
-    return handle == uefi_shell_parameters->StdIn || handle == uefi_shell_parameters->StdOut ||
-           handle == uefi_shell_parameters->StdErr;
+bool owned_by_shell(FileHandle handle) {
+    return uefi_shell_parameters != nullptr &&
+           (handle == uefi_shell_parameters->StdIn || handle == uefi_shell_parameters->StdOut ||
+            handle == uefi_shell_parameters->StdErr);
 }
 
 // False for a handle the shell owns and for what it opens without file information.
@@ -95,7 +95,7 @@ bool examine(PlatformFile *file) {
     if (file->shell_owns) {
         return false;
     }
-    EFI_FILE_INFO *info = uefi_shell->GetFileInfo(file->handle);
+    EFI_FILE_INFO *info = file_access_info(file->handle);
     if (info == nullptr) {
         file->shell_owns = true;
         return false;
@@ -108,7 +108,7 @@ bool examine(PlatformFile *file) {
 
 void close_handle(PlatformFile *file) {
     if (file->handle_open && !file->shell_owns) {
-        uefi_shell->CloseFile(file->handle);
+        file_access_close(file->handle);
     }
     file->handle_open = false;
 }
@@ -126,7 +126,7 @@ bool read_all(PlatformFile *file) {
     file->bytes = static_cast<uint8_t *>(memory);
     while (file->length < file->size) {
         UINTN count = static_cast<UINTN>(file->size - file->length);
-        if (EFI_ERROR(uefi_shell->ReadFile(file->handle, &count, file->bytes + file->length))) {
+        if (!file_access_read(file->handle, &count, file->bytes + file->length)) {
             return false;
         }
         if (count == 0) {
@@ -158,7 +158,7 @@ Stream open_read_back(PlatformFile *slot, WrittenFile *written) {
     return slot;
 }
 
-Stream take_handle(PlatformFile *slot, FileKind kind, SHELL_FILE_HANDLE handle) {
+Stream take_handle(PlatformFile *slot, FileKind kind, FileHandle handle) {
     slot->kind = kind;
     slot->handle = handle;
     slot->handle_open = true;
@@ -178,10 +178,10 @@ Stream file_open_read(const char *name) {
     if (written != nullptr) {
         return open_read_back(slot, written);
     }
-    const CHAR16 *shell_name = name_for_shell(name);
-    SHELL_FILE_HANDLE handle = nullptr;
-    if (shell_name == nullptr || task_priority_raised() ||
-        EFI_ERROR(uefi_shell->OpenFileByName(shell_name, &handle, EFI_FILE_MODE_READ))) {
+    const CHAR16 *wide = name_widened(name);
+    FileHandle handle = nullptr;
+    if (wide == nullptr || task_priority_raised() ||
+        !file_access_open(wide, EFI_FILE_MODE_READ, &handle)) {
         return nullptr;
     }
     Stream stream = take_handle(slot, FILE_IMAGE, handle);
@@ -193,13 +193,13 @@ Stream file_open_read(const char *name) {
 // (NUL), which is handed over open, as DOS hands over a device, for the caller to refuse.
 CreateResult file_create_new(const char *name, Stream *stream) {
     *stream = nullptr;
-    const CHAR16 *shell_name = name_for_shell(name);
+    const CHAR16 *wide = name_widened(name);
     PlatformFile *slot = free_slot();
-    if (slot == nullptr || shell_name == nullptr || task_priority_raised()) {
+    if (slot == nullptr || wide == nullptr || task_priority_raised()) {
         return CREATE_FAILED;
     }
-    SHELL_FILE_HANDLE handle = nullptr;
-    if (!EFI_ERROR(uefi_shell->OpenFileByName(shell_name, &handle, EFI_FILE_MODE_READ))) {
+    FileHandle handle = nullptr;
+    if (file_access_open(wide, EFI_FILE_MODE_READ, &handle)) {
         take_handle(slot, FILE_DEVICE, handle);
         if (examine(slot)) {
             file_close(slot);
@@ -209,12 +209,12 @@ CreateResult file_create_new(const char *name, Stream *stream) {
         return CREATE_OK;
     }
     const UINT64 create = EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE | EFI_FILE_MODE_CREATE;
-    if (EFI_ERROR(uefi_shell->OpenFileByName(shell_name, &handle, create))) {
+    if (!file_access_open(wide, create, &handle)) {
         return CREATE_FAILED;
     }
-    WrittenFile *written = written_file_add(name, shell_name, handle);
+    WrittenFile *written = written_file_add(name, wide, handle);
     if (written == nullptr) {
-        uefi_shell->DeleteFile(handle);
+        file_access_delete(handle);
         return CREATE_FAILED;
     }
     slot->kind = FILE_CREATED; // its record holds the handle
@@ -237,8 +237,8 @@ namespace {
 
 // A log's bytes went out with each write; what the file system still holds goes out here.
 bool log_finish(Stream stream) {
-    bool flushed = !EFI_ERROR(uefi_shell->FlushFile(stream->handle));
-    bool closed = !EFI_ERROR(uefi_shell->CloseFile(stream->handle));
+    bool flushed = file_access_flush(stream->handle);
+    bool closed = file_access_close(stream->handle);
     stream->handle_open = false;
     return flushed && closed;
 }
@@ -304,19 +304,19 @@ ReadThroughResult file_read_through(Stream stream, ReadThroughSink sink, void *c
 // Opened or created in one call, then to the end; a name the shell opens without file
 // information (NUL, its own handles) or a folder is no log.
 Stream file_open_append(const char *name) {
-    const CHAR16 *shell_name = name_for_shell(name);
+    const CHAR16 *wide = name_widened(name);
     PlatformFile *slot = free_slot();
-    if (slot == nullptr || shell_name == nullptr || task_priority_raised()) {
+    if (slot == nullptr || wide == nullptr || task_priority_raised()) {
         return nullptr;
     }
-    SHELL_FILE_HANDLE handle = nullptr;
+    FileHandle handle = nullptr;
     const UINT64 open = EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE | EFI_FILE_MODE_CREATE;
-    if (EFI_ERROR(uefi_shell->OpenFileByName(shell_name, &handle, open))) {
+    if (!file_access_open(wide, open, &handle)) {
         return nullptr;
     }
     Stream stream = take_handle(slot, FILE_LOG, handle);
     if (!examine(stream) || !stream->disk_file ||
-        EFI_ERROR(uefi_shell->SetFilePosition(handle, POSITION_END_OF_FILE))) {
+        !file_access_position(handle, FILE_POSITION_END)) {
         file_close(stream);
         return nullptr;
     }
@@ -328,8 +328,7 @@ bool file_write_text(Stream stream, const char *text, uint16_t count) {
         return false;
     }
     UINTN written = count;
-    return !EFI_ERROR(uefi_shell->WriteFile(stream->handle, &written, const_cast<char *>(text))) &&
-           written == count;
+    return file_access_write(stream->handle, &written, text) && written == count;
 }
 
 bool file_rewind(Stream stream) {

@@ -16,6 +16,8 @@ extern EFI_BOOT_SERVICES *uefi_boot;
 extern EFI_SHELL_PROTOCOL *uefi_shell;
 extern EFI_SHELL_PARAMETERS_PROTOCOL *uefi_shell_parameters;
 
+// True when a shell started the program, false when the firmware did (the boot mode).
+bool started_by_shell(void);
 // Program start, in the order efi_main calls them; each returns false when the firmware lacks
 // what it needs.
 bool shell_protocols_find(void);
@@ -30,6 +32,7 @@ bool standard_output_redirected(void);
 // never finished is deleted.
 void open_files_close(void);
 void arguments_free(void);
+void buffers_release(void);
 
 // The image file: read whole into memory while file access is still allowed.
 void open_images_load(void);

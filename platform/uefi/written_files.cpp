@@ -6,10 +6,10 @@
 // from this memory, so it never depends on the file.
 // The handle stays open until the file is finished: a delete that follows the tool's close then
 // still goes through it, at any priority.
-// References: UEFI Shell Specification, EFI_SHELL_PROTOCOL (WriteFile, SetFilePosition,
-// FlushFile, CloseFile, DeleteFile); UEFI Specification, AllocatePool and the table of TPL
-// restrictions.
+// References: UEFI Specification, AllocatePool and the table of TPL restrictions; the file
+// calls are file_access.cpp's.
 #include "platform/uefi/written_files.h"
+#include "platform/uefi/file_access.h"
 
 namespace {
 
@@ -28,12 +28,12 @@ struct WrittenFile {
     bool deleted;      // by the tool
     bool failed;       // memory ran out, or a write to the file failed or came short
     bool close_failed; // the handle is gone, so a delete goes by the name
-    SHELL_FILE_HANDLE handle;
+    FileHandle handle;
     uint64_t length;  // bytes the tool wrote
     uint64_t on_disk; // of them, written to the file
     uint8_t *pieces[MOST_PIECES];
     char name[LONGEST_NAME + 1];
-    CHAR16 shell_name[LONGEST_NAME + 1];
+    CHAR16 wide_name[LONGEST_NAME + 1];
 };
 
 namespace {
@@ -82,7 +82,7 @@ void write_out(WrittenFile *file) {
         UINTN asked = PIECE_BYTES - within < left ? PIECE_BYTES - within : static_cast<UINTN>(left);
         UINTN count = asked;
         uint8_t *from = file->pieces[file->on_disk >> PIECE_SHIFT] + within;
-        if (EFI_ERROR(uefi_shell->WriteFile(file->handle, &count, from)) || count != asked) {
+        if (!file_access_write(file->handle, &count, from) || count != asked) {
             file->failed = true;
         }
         file->on_disk += count;
@@ -96,14 +96,14 @@ void settle(WrittenFile *file) {
     }
     if (!file->handle_open) {
         if (file->deleted && file->close_failed) {
-            uefi_shell->DeleteFileByName(file->shell_name);
+            file_access_delete_named(file->wide_name);
             file->close_failed = false;
         }
         return;
     }
     write_out(file);
     if (file->deleted) {
-        uefi_shell->DeleteFile(file->handle);
+        file_access_delete(file->handle);
         file->handle_open = false;
     }
 }
@@ -120,10 +120,9 @@ void release(WrittenFile *file) {
 
 } // namespace
 
-WrittenFile *written_file_add(const char *name, const CHAR16 *shell_name,
-                              SHELL_FILE_HANDLE handle) {
+WrittenFile *written_file_add(const char *name, const CHAR16 *wide_name, FileHandle handle) {
     for (WrittenFile &file : written_files) {
-        if (!file.used && copy_name(file.name, name) && copy_name(file.shell_name, shell_name)) {
+        if (!file.used && copy_name(file.name, name) && copy_name(file.wide_name, wide_name)) {
             file.used = true;
             file.handle = handle;
             file.handle_open = true;
@@ -152,13 +151,13 @@ bool written_file_reserve(WrittenFile *file, uint32_t bytes) {
     for (uint32_t done = 0; fits && done < bytes;) {
         UINTN asked = bytes - done < PIECE_BYTES ? bytes - done : PIECE_BYTES;
         UINTN count = asked;
-        fits = !EFI_ERROR(uefi_shell->WriteFile(file->handle, &count, zeros)) && count == asked;
+        fits = file_access_write(file->handle, &count, zeros) && count == asked;
         done += static_cast<uint32_t>(asked);
     }
     if (zeros != nullptr) {
         uefi_boot->FreePool(zeros);
     }
-    return fits && !EFI_ERROR(uefi_shell->SetFilePosition(file->handle, 0));
+    return fits && file_access_position(file->handle, 0);
 }
 
 bool written_file_append(WrittenFile *file, const uint8_t *bytes, uint32_t count) {
@@ -185,12 +184,12 @@ bool written_file_finish(WrittenFile *file) {
         return false;
     }
     write_out(file);
-    if (file->failed || EFI_ERROR(uefi_shell->FlushFile(file->handle))) {
+    if (file->failed || !file_access_flush(file->handle)) {
         file->failed = true;
         return false;
     }
     file->handle_open = false;
-    file->close_failed = EFI_ERROR(uefi_shell->CloseFile(file->handle));
+    file->close_failed = !file_access_close(file->handle);
     return !file->close_failed;
 }
 

@@ -6,15 +6,15 @@
 #ifndef MORVI_PLATFORM_UEFI_WRITTEN_FILES_H
 #define MORVI_PLATFORM_UEFI_WRITTEN_FILES_H
 
-#include "platform/uefi/uefi.h"
+#include "platform/uefi/file_access.h"
 
 #include <stdint.h>
 
 struct WrittenFile;
 
-// A record for a file just created through the shell, with its name as the core and as the shell
-// take it and its handle; null when none is free.
-WrittenFile *written_file_add(const char *name, const CHAR16 *shell_name, SHELL_FILE_HANDLE handle);
+// A record for a file just created, with its name as the core and as the file calls take it and
+// its handle; null when none is free.
+WrittenFile *written_file_add(const char *name, const CHAR16 *wide_name, FileHandle handle);
 // The record of a file of that name the tool created and has not deleted, or null.
 WrittenFile *written_file_named(const char *name);
 
