@@ -25,6 +25,7 @@ set(MORVI_CORE_SOURCES
     driver/identify_form.cpp
     driver/machine.cpp
     driver/image_file.cpp
+    driver/job_confirm.cpp
     driver/job_run.cpp
     driver/morvi_main.cpp
     driver/option_text.cpp

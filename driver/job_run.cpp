@@ -1,5 +1,6 @@
 #include "driver/job_run.h"
 
+#include "driver/job_confirm.h"
 #include "driver/machine.h"
 #include "driver/messages.h"
 #include "driver/outcome.h"
@@ -85,6 +86,7 @@ bool job_taken(RunState &run, CommandLine *line, int *status) {
     files.length = 0;
     files.too_long = false;
     if (!job_text_read(job_name, files)) {
+        files.unreadable = true;
         stdout_print(JOB_CANNOT_BE_READ, job_name);
         return false;
     }
@@ -139,8 +141,13 @@ bool job_accepts_run(RunState &run, const char *image_name, uint32_t image_size,
         stdout_print(IMAGE_LARGER_THAN_JOBS_FLASH, image_name);
         return false;
     }
+    // Started by the firmware, a job is confirmed unless it says not to: nothing else on the
+    // stick says what is about to happen.
+    bool asks = job.confirm == JOB_CHOICE_YES ||
+                (job.confirm == JOB_CHOICE_UNSET && run.started_by_firmware);
+    bool counts_down = run.started_by_firmware && !asks;
     RunMachine &machine = run.machine;
-    if (job_names_a_machine(&job) || job.backup_auto) {
+    if (job_names_a_machine(&job) || job.backup_auto || asks || counts_down) {
         machine.known = read_machine_beside_job(&machine.system);
     }
     if (job_names_a_machine(&job)) {
@@ -156,11 +163,11 @@ bool job_accepts_run(RunState &run, const char *image_name, uint32_t image_size,
     if (job.backup_auto && !auto_backup_named(run, backup_name)) {
         return false;
     }
-    // No key is read for the confirmation yet: a job that wants one is cancelled, never flashed
-    // unasked.
-    if (job.confirm == JOB_CHOICE_YES) {
-        stdout_print(CANCELLED);
-        return false;
+    if (asks) {
+        return job_confirmed(run, image_name, image_size, *backup_name);
+    }
+    if (counts_down) {
+        return job_countdown_passed(run, image_name, image_size, *backup_name);
     }
     return true;
 }

@@ -91,12 +91,11 @@ char *job_text_memory(void) {
     return reinterpret_cast<char *>(table_bytes + TABLE_BESIDE_JOB_MOST);
 }
 
-void print_machine_line(const RunMachine &machine) {
+void print_machine_line(const RunMachine &machine, LinePrinter print) {
     if (!machine.known) {
-        stdout_print(MACHINE_UNKNOWN_LINE);
+        print(MACHINE_UNKNOWN_LINE);
         return;
     }
     const SmbiosSystem &system = machine.system;
-    stdout_print(MACHINE_LINE, shown(system.manufacturer), shown(system.product),
-                 shown(system.serial));
+    print(MACHINE_LINE, shown(system.manufacturer), shown(system.product), shown(system.serial));
 }

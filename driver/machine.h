@@ -5,6 +5,7 @@
 #define MORVI_DRIVER_MACHINE_H
 
 #include "job/smbios.h"
+#include "platform/platform.h"
 
 // The bytes of a table read to find its System Information; a larger table is cut there, which
 // the parser's bounds keep safe. Firmware puts type 1 second, after the BIOS Information.
@@ -28,6 +29,8 @@ struct RunMachine {
 
 // /I's line: "Machine: MAKER MODEL, serial SERIAL", a string the table leaves empty (or
 // blank) as "(none)"; "Machine: unknown (no SMBIOS)" when it is not known.
-void print_machine_line(const RunMachine &machine);
+// print is stdout_print, or console_write where the line is for the one at the screen.
+typedef void (*LinePrinter)(const char *format, ...);
+void print_machine_line(const RunMachine &machine, LinePrinter print = stdout_print);
 
 #endif

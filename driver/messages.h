@@ -82,6 +82,17 @@ const char MACHINE_NAMES_NO_MODEL[] = "ERROR!! This machine does not name its mo
 const char MACHINE_NOT_THE_JOBS[] = "ERROR!! This machine is %s %s, not one the job names.\n";
 const char FLASH_ID_NOT_THE_JOBS[] = "ERROR!! Flash ID 0x%X is not the job's 0x%X.\n";
 const char CANCELLED[] = "Cancelled.\n";
+const char SUMMARY_IMAGE[] = "Image  : %s, %lu bytes, SHA-256 ok\n";
+const char SUMMARY_BLOCKS[] = "Blocks : %lu to erase and write\n";
+const char SUMMARY_BLOCKS_CHANGED_ONLY[] = "Blocks : %lu, those that differ erased and written\n";
+const char SUMMARY_BACKUP[] = "Backup : %s\n";
+const char SUMMARY_NO_BACKUP[] = "Backup : none\n";
+const char CONFIRM_PROMPT[] = "Press Enter to flash, Esc to cancel.\n";
+const char COUNTDOWN_START[] = "Flashing in 10 s; press any key to cancel.";
+const char COUNTDOWN_SECOND[] = " %lu";
+const char LINE_END[] = "\n";
+const char LINE_START[] = "\r";
+const char PRESS_ANY_KEY[] = "Press any key.\n";
 const char NOT_RESTORED[] = "ERROR!! EC rom could not be restored from %s.\n";
 
 #endif

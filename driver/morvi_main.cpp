@@ -218,6 +218,64 @@ int morvi_main(int argc, char **argv) {
     return status;
 }
 
+namespace {
+
+const char JOB_SWITCH[] = "/J:";
+const uint16_t JOB_ARGUMENT_MOST = sizeof JOB_SWITCH - 1 + JOB_NAME_MOST;
+char boot_program_name[] = "MORVI.EFI";
+char boot_job_argument[JOB_ARGUMENT_MOST];
+
+// "/J:" and the name; false when it does not fit.
+bool job_argument_made(const char *job_name) {
+    uint16_t length = 0;
+    for (const char *from = JOB_SWITCH; *from != '\0'; ++from) {
+        boot_job_argument[length++] = *from;
+    }
+    for (const char *from = job_name; *from != '\0'; ++from) {
+        if (length == JOB_ARGUMENT_MOST - 1) {
+            return false;
+        }
+        boot_job_argument[length++] = *from;
+    }
+    boot_job_argument[length] = '\0';
+    return true;
+}
+
+} // namespace
+
+// The run is MORVI.EFI /J:NAME in all but the confirmation, so its lines and its record are
+// those of the shell's run. What ends it is kept on the screen: a refusal until a key is
+// pressed (the boot manager then starts the next entry, nothing having been sent), anything
+// else until the power goes.
+int morvi_boot_main(const char *job_name) {
+    RunState &run = run_state;
+    int status = EXIT_NOTHING_SENT;
+    if (job_argument_made(job_name)) {
+        char *argv[] = {boot_program_name, boot_job_argument, nullptr};
+        run.started_by_firmware = true;
+        status = morvi_main(2, argv);
+    } else {
+        console_clear();
+        stdout_print(BANNER);
+        stdout_print(JOB_CANNOT_BE_READ, job_name);
+        run.job_files.unreadable = true;
+    }
+    if (status != EXIT_USAGE && status != EXIT_NOTHING_SENT) {
+        power_off_wait();
+        return status;
+    }
+    // A stick booted without its job still tells the technician the model to write into it.
+    if (run.job_files.unreadable) {
+        run.machine.known = read_machine(&run.machine.system);
+        print_machine_line(run.machine);
+    }
+    keyboard_keys_discard();
+    console_write(PRESS_ANY_KEY);
+    console_write(LINE_START);
+    key_wait(KEY_WAIT_FOREVER);
+    return status;
+}
+
 void reset_program_state(void) {
     run_state = RunState();
     reset_controller_state();

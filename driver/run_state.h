@@ -80,6 +80,7 @@ struct JobFiles {
     char *text; // JOB_TEXT_MOST bytes
     uint16_t length;
     bool too_long;
+    bool unreadable; // the job could not be read: the boot mode then names the machine
     Job job;
     char image[JOB_NAME_MOST];
     char backup[JOB_NAME_MOST];
@@ -100,6 +101,8 @@ struct RunState {
     RunMachine machine; // read only by the forms that name it
     RunRecord record;
     const Job *job; // /J: the job the run does (job_files.job); null without one
+    // MORVI.EFI started by the firmware: its job is confirmed unless it says not to.
+    bool started_by_firmware;
     JobFiles job_files;
 };
 

@@ -61,6 +61,9 @@ struct MachineConfig {
     // sim/scan_codes.h): typed when the 8042 takes its first 0xAD, sent once it takes 0xAE.
     std::vector<uint8_t> keys_during_flash;
     SmbiosStrings smbios;
+    // The keys pressed while the tool waits for one (--keys), in order, one per wait: ASCII,
+    // KEY_CODE_ENTER and KEY_CODE_ESCAPE of sim/option_values.h.
+    std::string keys_pressed;
     // Tests only: the table ends inside the System Information's strings, with no terminator
     // and no end-of-table structure: malformed, as a firmware may leave it.
     bool smbios_malformed = false;

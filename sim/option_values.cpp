@@ -169,6 +169,36 @@ bool parse_typeahead(const std::string &text, std::string &keys) {
     return true;
 }
 
+bool parse_keys_pressed(const std::string &text, std::string &keys) {
+    constexpr char ESCAPE_PREFIX = '\\';
+    std::string decoded;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char key = text[i];
+        if (key < ' ' || key > '~') {
+            return false;
+        }
+        if (key == ESCAPE_PREFIX) {
+            if (i + 1 == text.size()) {
+                return false;
+            }
+            const char named = text[++i];
+            if (named == 'r') {
+                key = KEY_CODE_ENTER;
+            } else if (named == 'e') {
+                key = KEY_CODE_ESCAPE;
+            } else if (named != ESCAPE_PREFIX) {
+                return false;
+            }
+        }
+        decoded += key;
+    }
+    if (decoded.size() > MAX_KEYS_PRESSED) {
+        return false;
+    }
+    keys = decoded;
+    return true;
+}
+
 bool parse_shared_drives(const std::string &text, std::string &letters) {
     if (text.size() != 2) {
         return false;

@@ -42,6 +42,14 @@ bool parse_dos_version(const std::string &text, uint8_t &major, uint8_t &minor);
 // followed by '@' to '_' is refused, so a literal '^' cannot be typed ahead.
 bool parse_typeahead(const std::string &text, std::string &keys);
 
+// Keys pressed while the tool waits for one (--keys), one per wait: printable ASCII, "\\r" for
+// Enter, "\\e" for Esc and "\\\\" for '\\'; anything else after '\\' is refused. At most
+// MAX_KEYS_PRESSED keys.
+constexpr size_t MAX_KEYS_PRESSED = 16;
+constexpr char KEY_CODE_ENTER = '\r';
+constexpr char KEY_CODE_ESCAPE = '\x1b';
+bool parse_keys_pressed(const std::string &text, std::string &keys);
+
 // "XY": two different drive letters, in either case; letters gives them in upper case.
 bool parse_shared_drives(const std::string &text, std::string &letters);
 

@@ -27,7 +27,7 @@ const char *program_name(Program program) {
 struct RawOptions {
     std::string ec_pair, flash_size, flash_id, ec_latency, erase_latency, screen_size, pic_masks;
     std::string dos_version, typeahead, pit_reload, shared_drives, smbios, date_time;
-    std::string keys_during_flash;
+    std::string keys_during_flash, keys_pressed;
     std::vector<std::string> faults;
 };
 
@@ -92,6 +92,11 @@ void define_options(CLI::App &app, Program program, SimOptions &options, RawOpti
                    "^B Ctrl-Break, ^D Ctrl-Alt-Del, \\\\ and ^^ for \\ and ^ (at most " +
                        std::to_string(MAX_FLASH_KEYS) + " keys)")
         ->type_name("TEXT");
+    app.add_option("--keys", raw.keys_pressed,
+                   "keys pressed while the tool waits for one (a job's confirmation, \"Press any "
+                   "key.\"), one per wait: \\r Enter, \\e Esc, \\\\ for \\; none left when it "
+                   "waits: the run ends with status 70")
+        ->type_name("TEXT");
     app.add_option("--smbios", raw.smbios,
                    "the machine's SMBIOS System Information, or none (the default)" +
                        std::string(program == Program::Vpc
@@ -101,6 +106,10 @@ void define_options(CLI::App &app, Program program, SimOptions &options, RawOpti
         ->type_name("MAKER:MODEL:SERIAL");
     if (program == Program::MorviSim) {
         app.add_flag("--live", options.live, "draw the screen in the terminal while it runs");
+        app.add_option("--boot", options.boot_job_path,
+                       "run as MORVI.EFI started by the firmware, with this job in the place of "
+                       "the stick's MORVI.JOB (no tool command line then)")
+            ->type_name("JOB");
     } else {
         define_vpc_options(app, options, raw);
     }
@@ -294,6 +303,12 @@ void apply_raw(const CLI::App &app, Program program, const RawOptions &raw, SimO
     if (app.count("--keys-during-flash") > 0) {
         apply_keys_during_flash(raw.keys_during_flash, options.config);
     }
+    if (app.count("--keys") > 0 &&
+        !parse_keys_pressed(raw.keys_pressed, options.config.keys_pressed)) {
+        throw BadOption("--keys takes at most " + std::to_string(MAX_KEYS_PRESSED) +
+                        " keys: printable ASCII, \\r, \\e or \\\\, not \"" + raw.keys_pressed +
+                        "\"");
+    }
     if (app.count("--smbios") > 0) {
         apply_smbios(raw.smbios, options.config);
     }
@@ -363,6 +378,11 @@ ParseResult parse_options(int argc, const char *const *argv, Program program, Si
     }
     options.tool_arguments.assign(arguments.begin() + start + (after_separator ? 1 : 0),
                                   arguments.end());
+    if (!options.boot_job_path.empty() && !options.tool_arguments.empty()) {
+        return ParseResult{false, complain(program, err,
+                                           "--boot takes no tool command line: the firmware gives "
+                                           "MORVI.EFI none")};
+    }
     return ParseResult{true, 0};
 }
 

@@ -33,10 +33,11 @@ struct SimOptions {
     std::string flash_out_path;
     std::string screen_path;
     std::string trace_path;
-    std::string stdout_path;  // empty: standard output is the console
-    bool live = false;        // morvi-sim only
-    bool count = false;       // vpc only
-    bool trace_times = false; // each trace line starts with the time of its first access, in us
+    std::string stdout_path;   // empty: standard output is the console
+    bool live = false;         // morvi-sim only
+    std::string boot_job_path; // morvi-sim only: started as by the firmware, with this job
+    bool count = false;        // vpc only
+    bool trace_times = false;  // each trace line starts with the time of its first access, in us
     VpcOptions vpc;
     // As it stands: for morvi-sim IMAGE [OPTION], for vpc MORVI.EXE IMAGE [OPTION].
     std::vector<std::string> tool_arguments;

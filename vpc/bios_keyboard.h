@@ -3,8 +3,9 @@
 // are equal, and the break flag that Ctrl-Break sets. The program may read them and set the
 // head and the tail (to empty the buffer) and the break flag (to clear it); nothing else. Keys
 // typed ahead arrive at the program's first read of the 8042's status port, while its start-up
-// probes run.
-// References: IBM PC/AT Technical Reference (BIOS data area, keyboard buffer).
+// probes run. INT 16h reads and checks the buffer; a key pressed while the program waits for one
+// (keys_pressed, --keys) comes when the buffer is empty and the program asks, one per ask.
+// References: IBM PC/AT Technical Reference (BIOS data area, keyboard buffer, INT 16h).
 #ifndef MORVI_VPC_BIOS_KEYBOARD_H
 #define MORVI_VPC_BIOS_KEYBOARD_H
 
@@ -19,7 +20,12 @@ namespace vpc {
 class BiosKeyboard {
   public:
     // typeahead: the keys' ASCII codes (scan code 0).
-    BiosKeyboard(Guest &guest, AccessMap &access, const std::string &typeahead);
+    // keys_pressed: ASCII codes, Enter as 0Dh, Esc as 1Bh.
+    BiosKeyboard(Guest &guest, AccessMap &access, const std::string &typeahead,
+                 const std::string &keys_pressed);
+    // INT 16h AH=00h (waits for a key: none in the buffer and none left to press stops the rig)
+    // and AH=01h (ZF clear and AX the key when one waits); other functions are not modelled.
+    void interrupt();
     // An empty buffer; call after the BIOS data area is filled.
     void install();
     // Every port access of the program, after the device had it.
@@ -42,8 +48,12 @@ class BiosKeyboard {
 
     Guest &guest_;
     AccessMap &access_;
+    bool key_from_buffer_or_pressed(uint16_t &key);
+
     std::string typeahead_;
     bool typed_ = false;
+    std::string keys_pressed_;
+    size_t keys_taken_ = 0;
 };
 
 } // namespace vpc

@@ -75,6 +75,13 @@ void Guest::set_carry(bool set) {
     check(uc_reg_write(uc_, UC_X86_REG_EFLAGS, &flags), "uc_reg_write");
 }
 
+void Guest::set_zero(bool set) {
+    uint64_t flags = 0;
+    uc_reg_read(uc_, UC_X86_REG_EFLAGS, &flags);
+    flags = set ? (flags | FLAG_ZERO) : (flags & ~uint64_t(FLAG_ZERO));
+    check(uc_reg_write(uc_, UC_X86_REG_EFLAGS, &flags), "uc_reg_write");
+}
+
 std::string Guest::where() const {
     return hex4(reg(UC_X86_REG_CS)) + ":" + hex4(reg(UC_X86_REG_IP));
 }

@@ -17,6 +17,7 @@ namespace vpc {
 constexpr uint32_t MEMORY_SIZE = 0x100000;
 constexpr uint32_t PARAGRAPH = 16;
 constexpr uint32_t FLAG_CARRY = 0x0001;
+constexpr uint32_t FLAG_ZERO = 0x0040;
 constexpr uint16_t FLAG_TRAP = 0x0100;
 constexpr uint16_t FLAG_INTERRUPT = 0x0200;
 // Colour text video memory, kept host side so the simulated screen's cells are the guest's.
@@ -47,6 +48,7 @@ class Guest {
     uint8_t reg8(uc_x86_reg id) const;
     void set_reg8(uc_x86_reg id, uint8_t value);
     void set_carry(bool set);
+    void set_zero(bool set);
     // CS:IP of the instruction that trapped, for messages.
     std::string where() const;
 

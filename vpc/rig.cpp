@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint8_t INT_VIDEO = 0x10;
 constexpr uint8_t INT_SYSTEM = 0x15;
+constexpr uint8_t INT_KEYBOARD = 0x16;
 constexpr uint8_t INT_DOS = 0x21;
 constexpr uint8_t INT_MULTIPLEX = 0x2F;
 
@@ -29,7 +30,8 @@ uint32_t failing_allocation(const sim::MachineConfig &config) {
 Rig::Rig(const sim::MachineConfig &config, const RigSettings &settings)
     : settings_(settings), machine_(config, guest_.video_memory()),
       memory_(ARENA_FIRST_HEADER, ARENA_END_SEGMENT, access_), files_(config.faults),
-      video_(guest_, machine_.screen(), access_), keyboard_(guest_, access_, settings.typeahead),
+      video_(guest_, machine_.screen(), access_),
+      keyboard_(guest_, access_, settings.typeahead, config.keys_pressed),
       code_(guest_, access_, settings.instruction_budget, settings.quiet_instruction_budget),
       at_bios_(guest_, access_, machine_, keyboard_, settings.at_keyboard_bios),
       ports_(
@@ -131,6 +133,8 @@ bool Rig::answer_service(uint32_t number) {
         video_.interrupt();
     } else if (number == INT_SYSTEM) {
         block_move_.interrupt();
+    } else if (number == INT_KEYBOARD) {
+        keyboard_.interrupt();
     } else if (number == INT_DOS) {
         dos_->interrupt();
     } else if (number == INT_MULTIPLEX) {

@@ -17,7 +17,8 @@ execute_process(COMMAND ${OBJDUMP} --version OUTPUT_VARIABLE version_text)
 string(REGEX MATCH "LLVM version [0-9.]+" version "${version_text}")
 set(known "this check reads llvm-objdump 14's listing; ${OBJDUMP} is ${version}")
 
-set(allowed _start video_interrupt system_interrupt dos_interrupt multiplex_interrupt)
+set(allowed _start video_interrupt system_interrupt keyboard_interrupt dos_interrupt
+            multiplex_interrupt)
 set(string_instruction " ((rep|repe|repne|repz|repnz) )?(stos|movs|cmps|scas|lods|ins|outs)[bwl]?( |$)")
 string(REGEX REPLACE "[ \t]+" " " listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")

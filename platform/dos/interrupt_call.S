@@ -21,6 +21,7 @@ BLOCK_AFTER_INT = 4                 // above the results' BX and flags
 
 VIDEO_INTERRUPT = 0x10
 SYSTEM_INTERRUPT = 0x15
+KEYBOARD_INTERRUPT = 0x16
 DOS_INTERRUPT = 0x21
 MULTIPLEX_INTERRUPT = 0x2F
 
@@ -74,5 +75,6 @@ MULTIPLEX_INTERRUPT = 0x2F
 
     interrupt_call video_interrupt, VIDEO_INTERRUPT
     interrupt_call system_interrupt, SYSTEM_INTERRUPT
+    interrupt_call keyboard_interrupt, KEYBOARD_INTERRUPT
     interrupt_call dos_interrupt, DOS_INTERRUPT
     interrupt_call multiplex_interrupt, MULTIPLEX_INTERRUPT

@@ -1,7 +1,7 @@
 // DOS and BIOS services called through a block of 16-bit registers. A 386-aware BIOS or DOS keeps
 // only the 16-bit registers, so the assembly behind these (interrupt_call.S) keeps every 32-bit
 // register and FS and GS across the int itself, and clears the direction flag after it.
-// References: Ralf Brown's Interrupt List (INT 10h, INT 15h, INT 21h, INT 2Fh).
+// References: Ralf Brown's Interrupt List (INT 10h, INT 15h, INT 16h, INT 21h, INT 2Fh).
 #ifndef MORVI_PLATFORM_DOS_INTERRUPT_CALL_H
 #define MORVI_PLATFORM_DOS_INTERRUPT_CALL_H
 
@@ -32,9 +32,11 @@ static_assert(offsetof(InterruptRegisters, ax) == 0 && offsetof(InterruptRegiste
               "the layout interrupt_call.S assumes");
 
 const uint16_t FLAGS_CARRY = 0x0001;
+const uint16_t FLAGS_ZERO = 0x0040;
 
 extern "C" void video_interrupt(InterruptRegisters *registers);     // INT 10h
 extern "C" void system_interrupt(InterruptRegisters *registers);    // INT 15h
+extern "C" void keyboard_interrupt(InterruptRegisters *registers);  // INT 16h
 extern "C" void dos_interrupt(InterruptRegisters *registers);       // INT 21h
 extern "C" void multiplex_interrupt(InterruptRegisters *registers); // INT 2Fh
 

@@ -1,7 +1,9 @@
 // The keyboard operations. The simulated PC has no BIOS and no firmware, so nothing holds a key
-// here; each call is only recorded, so that a test sees where it falls among the port accesses.
+// typed ahead; each call is recorded, so that a test sees where it falls among the port
+// accesses. The keys the tool asks for are those of --keys, one per wait.
 #include "platform/platform.h"
 #include "platform/sim/session.h"
+#include "sim/option_values.h"
 
 namespace {
 
@@ -25,4 +27,26 @@ void keyboard_window_close(void) {
 
 void keyboard_keys_discard(void) {
     record(sim::KeyboardCall::KeysDiscard);
+}
+
+KeyPressed key_wait(uint32_t most_ms) {
+    sim::Session &session = sim::Session::current();
+    session.record_keyboard_call(sim::KeyboardCall::KeyWait);
+    char key = 0;
+    if (session.next_key_pressed(key)) {
+        if (key == sim::KEY_CODE_ENTER) {
+            return KEY_ENTER;
+        }
+        return key == sim::KEY_CODE_ESCAPE ? KEY_ESCAPE : KEY_OTHER;
+    }
+    if (most_ms == KEY_WAIT_FOREVER) {
+        throw sim::NoKeyLeft{};
+    }
+    session.machine().clock().advance_us(uint64_t(most_ms) * sim::US_PER_MS);
+    return KEY_NONE;
+}
+
+// Nothing to wait for on the simulated PC: the run ends here, as the power going ends it.
+void power_off_wait(void) {
+    sim::Session::current().record_keyboard_call(sim::KeyboardCall::PowerOffWait);
 }

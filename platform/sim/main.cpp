@@ -45,9 +45,16 @@ int main(int argc, char **argv) {
             live->tick();
         };
     }
-    const sim::SimRun run = sim::run_morvi(machine, arguments, !options.stdout_path.empty(), hooks);
+    const bool redirected = !options.stdout_path.empty();
+    const sim::SimRun run =
+        options.boot_job_path.empty()
+            ? sim::run_morvi(machine, arguments, redirected, hooks)
+            : sim::run_morvi_boot(machine, options.boot_job_path, redirected, hooks);
     if (live) {
         live->finish();
+    }
+    if (run.exit_status == sim::EXIT_NO_KEY_LEFT) {
+        std::cerr << "morvi-sim: " << sim::NO_KEY_LEFT_MESSAGE << "\n";
     }
     if (!sim::write_outputs(options, machine, run.stdout_text, std::cout, std::cerr)) {
         return sim::EXIT_OUTPUT_FAILED;

@@ -19,7 +19,17 @@ constexpr uint8_t ATTRIBUTE_BLINK = 0x80;
 
 // The keyboard operations the tool called, each with the number of port accesses made before it,
 // so that a test sees where they fall in the trace.
-enum class KeyboardCall { BufferFlush, WindowOpen, WindowClose, KeysDiscard };
+enum class KeyboardCall {
+    BufferFlush,
+    WindowOpen,
+    WindowClose,
+    KeysDiscard,
+    KeyWait,      // a key asked for (key_wait)
+    PowerOffWait, // the wait for the power to go (power_off_wait)
+};
+
+// The tool waits for a key without end and --keys has none left: the run cannot go on.
+struct NoKeyLeft {};
 struct KeyboardCallAt {
     KeyboardCall call;
     uint64_t accesses_before;
@@ -66,6 +76,15 @@ class Session {
         keyboard_calls_.push_back({call, machine_.bus().access_count()});
     }
     const std::vector<KeyboardCallAt> &keyboard_calls() const { return keyboard_calls_; }
+    // The next of the keys pressed (--keys), or false when none is left.
+    bool next_key_pressed(char &key) {
+        const std::string &keys = machine_.config().keys_pressed;
+        if (keys_taken_ == keys.size()) {
+            return false;
+        }
+        key = keys[keys_taken_++];
+        return true;
+    }
 
     static constexpr uint32_t DEFAULT_HOOK_INTERVAL = 4096;
 
@@ -77,6 +96,7 @@ class Session {
     BufferPool buffers_;
     FileTable files_;
     std::vector<KeyboardCallAt> keyboard_calls_;
+    size_t keys_taken_ = 0;
     std::function<void()> hook_;
     uint32_t hook_interval_ = DEFAULT_HOOK_INTERVAL;
     uint32_t accesses_since_hook_ = 0;

@@ -5,12 +5,34 @@
 
 namespace sim {
 
-SimRun run_morvi(Machine &machine, const std::vector<std::string> &arguments,
-                 bool stdout_redirected, const RunHooks &hooks) {
+namespace {
+
+SimRun run_entry(Machine &machine, bool stdout_redirected, const RunHooks &hooks,
+                 const std::function<int()> &entry) {
     Session session(machine, stdout_redirected);
     if (hooks.progress) {
         session.set_progress_hook(hooks.progress);
     }
+    reset_program_state();
+    int status = EXIT_NO_KEY_LEFT;
+    try {
+        status = entry();
+    } catch (const NoKeyLeft &) {
+        // The run stops where it waited, with whatever it had open or held, as the rig stops it.
+    }
+    return SimRun{status,
+                  session.stdout_bytes(),
+                  session.files().opened_total(),
+                  session.files().open_count(),
+                  session.buffers().held(),
+                  session.buffers().events(),
+                  session.keyboard_calls()};
+}
+
+} // namespace
+
+SimRun run_morvi(Machine &machine, const std::vector<std::string> &arguments,
+                 bool stdout_redirected, const RunHooks &hooks) {
     // The entry point may write into its arguments, as a C main may.
     std::vector<std::vector<char>> storage;
     std::vector<char *> argv;
@@ -22,16 +44,15 @@ SimRun run_morvi(Machine &machine, const std::vector<std::string> &arguments,
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
+    return run_entry(machine, stdout_redirected, hooks, [&argv, &arguments] {
+        return morvi_main(static_cast<int>(arguments.size()), argv.data());
+    });
+}
 
-    reset_program_state();
-    const int status = morvi_main(static_cast<int>(arguments.size()), argv.data());
-    return SimRun{status,
-                  session.stdout_bytes(),
-                  session.files().opened_total(),
-                  session.files().open_count(),
-                  session.buffers().held(),
-                  session.buffers().events(),
-                  session.keyboard_calls()};
+SimRun run_morvi_boot(Machine &machine, const std::string &job_path, bool stdout_redirected,
+                      const RunHooks &hooks) {
+    return run_entry(machine, stdout_redirected, hooks,
+                     [&job_path] { return morvi_boot_main(job_path.c_str()); });
 }
 
 } // namespace sim

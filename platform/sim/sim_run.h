@@ -12,6 +12,11 @@
 
 namespace sim {
 
+// The tool waited for a key and --keys had none left (as vpc's rig stops a program that would
+// wait for a key).
+constexpr int EXIT_NO_KEY_LEFT = 70;
+constexpr char NO_KEY_LEFT_MESSAGE[] = "the tool waits for a key and --keys has none left";
+
 struct SimRun {
     int exit_status;
     std::string stdout_text; // redirected standard output, CR LF as written; empty on the console
@@ -30,6 +35,11 @@ struct RunHooks {
 // the entry point, and cleans up after it as DOS would.
 SimRun run_morvi(Machine &machine, const std::vector<std::string> &arguments,
                  bool stdout_redirected, const RunHooks &hooks = RunHooks{});
+
+// The same for MORVI.EFI started by the firmware, with the job at job_path in the place of the
+// stick's MORVI.JOB.
+SimRun run_morvi_boot(Machine &machine, const std::string &job_path, bool stdout_redirected,
+                      const RunHooks &hooks = RunHooks{});
 
 } // namespace sim
 

@@ -1,80 +1,15 @@
 // A job file (/J:FILE): its lines and their errors, its names taken beside it, its checks of the
 // image and the machine before anything is sent, and the flash identity checked in the session.
-#include "job/sha256.h"
 #include "tests/support/expectations.h"
+#include "tests/support/job_fixture.h"
 #include "tests/support/screens.h"
 #include "tests/support/sim_runner.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 using namespace testsupport;
 
 namespace {
-
-const char JOB_SWITCH[] = "/J:sub/EC.JOB";
-const char FLASH_OK_LINE[] = "EC rom flash ok. Please remove all power source to reset EC.";
-const size_t IMAGE_SIZE = 2 * BLOCK;
-const uint16_t EC_PORTS[] = {0x62, 0x66, 0x68, 0x6C, 0x299, 0x29A};
-
-std::string hex_sha256(const std::vector<uint8_t> &bytes) {
-    Sha256 hash;
-    sha256_init(&hash);
-    sha256_update(&hash, bytes.data(), bytes.size());
-    Sha256Digest digest = {};
-    sha256_final(&hash, &digest);
-    char hex[SHA256_HEX_DIGITS + 1];
-    sha256_to_hex(&digest, hex);
-    return hex;
-}
-
-const std::vector<uint8_t> IMAGE = pattern_image(IMAGE_SIZE);
-const std::string IMAGE_SHA = hex_sha256(IMAGE);
-
-std::string job_with(const std::string &more_lines) {
-    return "; one row of machines\r\nimage = EC.BIN\r\nsha256 = " + IMAGE_SHA + "\r\n" + more_lines;
-}
-
-// The image and the job in a subfolder of the run's folder, where the tool runs.
-SimRun job_run(const std::string &name, const std::string &job_text,
-               std::vector<std::string> options = {}) {
-    SimRun run = flash_run({}, std::move(options), name);
-    run.write_image = false;
-    run.redirect_stdout = true;
-    run.tool_args = {JOB_SWITCH};
-    const std::string sub = run_folder(run) + "/sub";
-    std::filesystem::create_directories(sub);
-    write_file(sub + "/EC.BIN", IMAGE);
-    write_file(sub + "/EC.JOB", std::vector<uint8_t>(job_text.begin(), job_text.end()));
-    return run;
-}
-
-std::string last_line(const std::string &text) {
-    std::string body = text;
-    while (ends_with(body, "\r\n")) {
-        body.resize(body.size() - 2);
-    }
-    const size_t at = body.rfind("\r\n");
-    return at == std::string::npos ? body : body.substr(at + 2);
-}
-
-bool writes_to_kbc_or_ec(const std::vector<TraceLine> &trace) {
-    for (const TraceLine &line : trace) {
-        if (line.direction != 'W') {
-            continue;
-        }
-        if (line.port == KBC_PORT) {
-            return true;
-        }
-        for (uint16_t port : EC_PORTS) {
-            if (line.port == port) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
 
 struct CheckCase {
     const char *name;
@@ -112,8 +47,9 @@ const CheckCase CHECK_CASES[] = {
      "ERROR!! This machine is ACME X2, not one the job names."},
     {"FlashId", "flash-id = 0xBF\r\n", {}, 6, "ERROR!! Flash ID 0xEF is not the job's 0xBF."},
     {"ConfirmNo", "confirm = no\r\n", {}, 0, FLASH_OK_LINE},
-    // Until the key is read from the keyboard, a job that asks for it is never flashed unasked.
-    {"ConfirmYes", "confirm = yes\r\n", {}, 2, "Cancelled."},
+    {"ConfirmedWithEnter", "confirm = yes\r\n", {"--keys", "\\r"}, 0, FLASH_OK_LINE},
+    {"CancelledWithEsc", "confirm = yes\r\n", {"--keys", "\\e"}, 2, "Cancelled."},
+    {"CancelledWithAnotherKey", "confirm = yes\r\n", {"--keys", "y"}, 2, "Cancelled."},
 };
 
 // Each check's line and status; a check that refuses the run writes nothing to the 8042 or the

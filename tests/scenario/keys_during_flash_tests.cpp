@@ -94,6 +94,10 @@ const char *call_name(sim::KeyboardCall call) {
         return "-- keyboard_window_close\n";
     case sim::KeyboardCall::KeysDiscard:
         return "-- keyboard_keys_discard\n";
+    case sim::KeyboardCall::KeyWait:
+        return "-- key_wait\n";
+    case sim::KeyboardCall::PowerOffWait:
+        return "-- power_off_wait\n";
     }
     return "-- ?\n";
 }

@@ -270,6 +270,18 @@ const Scenario SCENARIOS[] = {
      "maker = ACME\r\nmodel = X1\r\n"},
     {"job_for_another_flash_id", {131072}, {}, {JOB_SWITCH}, {0}, "flash-id = 0xBF\r\n"},
     {"job_line_not_valid", {131072}, {}, {JOB_SWITCH}, {0}, "flash-id = 0x1FF\r\n"},
+    {"job_confirmed_with_enter",
+     {131072},
+     {"--keys", "\\r", "--smbios", "ACME:X1:PF12345A"},
+     {JOB_SWITCH, LOG_SWITCH},
+     {65536},
+     "confirm = yes\r\nbackup = auto\r\n"},
+    {"job_cancelled_with_esc",
+     {131072},
+     {"--keys", "\\e"},
+     {JOB_SWITCH, LOG_SWITCH},
+     {0},
+     "confirm = yes\r\n"},
 };
 
 // The job of a scenario that has one, beside the image it names.

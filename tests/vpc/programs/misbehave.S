@@ -18,7 +18,7 @@ unknown:
     EXIT 9
 
 interrupt:                        // i: an interrupt nobody serves
-    int $0x16
+    int $0x14
     EXIT 0
 dos_function:                     // d: a DOS function the rig lacks
     mov $0x3600, %ax
