@@ -38,11 +38,6 @@ const Zip ZIPS[] = {
 
 // The disk image that boots MORVI.EFI into MORVI.JOB, alone in a zip of its own.
 const char STICK_KIND[] = "uefi-stick";
-// The stick joins the release once MORVI.EFI can boot into its job (MORVI_RELEASE_UEFI_STICK).
-#define SKIP_UNLESS_STICK_IN_RELEASE()                                                             \
-    if (!STICK_IN_RELEASE) {                                                                       \
-        GTEST_SKIP() << "the release is made without the stick (MORVI_RELEASE_UEFI_STICK=OFF)";    \
-    }
 const char STICK_IMAGE[] = "morvi-" MORVI_VERSION "-uefi-stick.img";
 
 // The stick as a firmware reads it: an MBR whose one FAT32 partition starts 1 MiB in and runs to
@@ -88,9 +83,7 @@ std::vector<std::string> all_zip_names() {
     for (const Zip &zip : ZIPS) {
         names.push_back(zip_name(zip));
     }
-    if (STICK_IN_RELEASE) {
-        names.push_back(zip_name(STICK_KIND));
-    }
+    names.push_back(zip_name(STICK_KIND));
     return names;
 }
 const int DOSBOX_TIMEOUT_SECONDS = 60;
@@ -183,10 +176,7 @@ class ReleasePackage : public testing::Test {
             *problem = "cpack failed:\n" + read_file(log);
             return false;
         }
-        std::vector<const char *> kinds;
-        if (STICK_IN_RELEASE) {
-            kinds.push_back(STICK_KIND);
-        }
+        std::vector<const char *> kinds = {STICK_KIND};
         for (const Zip &zip : ZIPS) {
             kinds.push_back(zip.kind);
         }
@@ -277,7 +267,6 @@ TEST_F(ReleasePackage, EachSumsFileNamesItsZipAndMatchesIt) {
 }
 
 TEST_F(ReleasePackage, StickZipHoldsTheDiskImageAlone) {
-    SKIP_UNLESS_STICK_IN_RELEASE();
     std::set<std::string> names;
     for (const auto &entry : fs::recursive_directory_iterator(unpacked(STICK_KIND))) {
         names.insert(fs::relative(entry.path(), unpacked(STICK_KIND)).string());
@@ -287,7 +276,6 @@ TEST_F(ReleasePackage, StickZipHoldsTheDiskImageAlone) {
 }
 
 TEST_F(ReleasePackage, StickImageHasOneFat32PartitionFillingTheDisk) {
-    SKIP_UNLESS_STICK_IN_RELEASE();
     std::string disk = read_file(stick_image());
     ASSERT_EQ(disk.size(), STICK_BYTES);
     EXPECT_EQ(disk.substr(BOOT_SIGNATURE_AT, 2), BOOT_SIGNATURE);
@@ -312,7 +300,6 @@ TEST_F(ReleasePackage, StickImageHasOneFat32PartitionFillingTheDisk) {
 }
 
 TEST_F(ReleasePackage, StickVolumeHoldsTheToolTheManualTheLicenceAndTheJob) {
-    SKIP_UNLESS_STICK_IN_RELEASE();
     const fs::path here = testsupport::fresh_test_folder(RELEASE_TEST_TMP);
     fs::path log = here / "mdir.log";
     std::string mdir = std::string(MDIR_PROGRAM) + " -/ -a -b -i " + stick_volume() + " ::";
@@ -339,7 +326,6 @@ TEST_F(ReleasePackage, StickVolumeHoldsTheToolTheManualTheLicenceAndTheJob) {
 // (";key ="); image, sha256 and model are left empty, which the tool refuses as not valid, so a
 // stick nobody filled in flashes nothing.
 TEST_F(ReleasePackage, StickJobNamesEveryKeyAndLeavesImageSumAndModelToFill) {
-    SKIP_UNLESS_STICK_IN_RELEASE();
     const fs::path here = testsupport::fresh_test_folder(RELEASE_TEST_TMP);
     const std::string COMMENTED_OUT = "(commented out)";
     std::vector<std::string> lines = dos_text_lines(stick_file("/MORVI.JOB", here));
@@ -378,7 +364,6 @@ TEST_F(ReleasePackage, StickJobNamesEveryKeyAndLeavesImageSumAndModelToFill) {
 // Same inputs, same bytes, whatever the clock, time zone, SOURCE_DATE_EPOCH or umask of the one
 // who makes them: the image from its script, its zip from the step CPack runs.
 TEST_F(ReleasePackage, StickImageAndItsZipComeOutTheSameWhenMadeAgain) {
-    SKIP_UNLESS_STICK_IN_RELEASE();
     const fs::path here = testsupport::fresh_test_folder(RELEASE_TEST_TMP);
     fs::path again = here / "again";
     fs::create_directories(again);
