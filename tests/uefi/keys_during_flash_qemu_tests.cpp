@@ -98,7 +98,7 @@ std::string MorviEfiKeys::problem;
 
 TEST_F(MorviEfiKeys, CtrlAltDelTypedDuringTheFlashIsDroppedAndTheRunEnds) {
     ASSERT_TRUE(ran) << problem;
-    ASSERT_TRUE(session->monitor_command_sent()) << "the flash was never seen going on";
+    ASSERT_EQ(session->monitor_commands_sent(), 1u) << "the flash was never seen going on";
     // The keys came after 0xAE (they were typed while the interface was disabled), and the tool
     // read them: its drain went on looking for the rest of its 100 ms before the firmware touched
     // the 8042 again (the firmware's own reads would be followed by its commands at once).

@@ -5,6 +5,7 @@
 // is also the flash identity. Each boot runs several cases from one startup.nsh; the slow and
 // risky ones come last, so that a hang hides as little as possible. One boot is cut short as by
 // a power cut, right when the flash's first erase request reaches the stand-in EC.
+#include "qemu_checks.h"
 #include "qemu_session.h"
 #include "request_stream.h"
 #include "shell_text.h"
@@ -23,7 +24,6 @@
 namespace {
 
 const int BOOT_TIMEOUT_SECONDS = 150;
-const size_t BLOCK_SIZE = 65536;
 const uint8_t STATUS_READY = 0xE9; // OBF set, IBF clear
 const char FIRMWARE_CONSOLE_ONLY[] = "";
 const char ASCII_REDIRECTION[] = ">a ";
@@ -126,10 +126,6 @@ struct UefiCase {
     const char *written_name = nullptr;
     std::string written_bytes = "";
 };
-
-std::string image_of(uint8_t byte, int blocks) {
-    return std::string(BLOCK_SIZE * blocks, static_cast<char>(byte));
-}
 
 std::vector<std::string> with_read_row(std::vector<std::string> above, const std::string &marks) {
     above.resize(8);
@@ -351,38 +347,6 @@ std::string console_of_case(const std::string &serial, size_t index) {
     return serial.substr(printed, next == std::string::npos ? next : next - printed);
 }
 
-std::string hex_dump(const std::string &bytes, size_t from, size_t count) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (size_t i = from; i < bytes.size() && i < from + count; ++i) {
-        unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        text += std::string{' ', digits[byte >> 4], digits[byte & 15]};
-    }
-    return text;
-}
-
-// Empty when the bytes are equal; else the sizes and both sides around the first difference.
-std::string stream_difference(const std::string &actual, const std::string &expected) {
-    const size_t context = 24;
-    if (actual == expected) {
-        return "";
-    }
-    size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
-        ++at;
-    }
-    size_t from = at > context ? at - context : 0;
-    return "recorded " + std::to_string(actual.size()) + " bytes, expected " +
-           std::to_string(expected.size()) + "; first difference at " + std::to_string(at) +
-           "\nrecorded from " + std::to_string(from) + ":" + hex_dump(actual, from, 2 * context) +
-           "\nexpected from " + std::to_string(from) + ":" + hex_dump(expected, from, 2 * context);
-}
-
-std::string file_bytes(const char *path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // One boot per suite, shared by its tests.
 struct Boot {
     std::unique_ptr<QemuSession> session;
@@ -418,8 +382,6 @@ void start_boot(Boot *boot, const std::string &name, const std::vector<UefiCase>
         session->add_file(HALF_DISK_IMAGE, image_of(PAIRS[1].fixed_byte, BLOCKS_HALF_THE_DISK));
         session->set_smbios_system(SMBIOS_MAKER, SMBIOS_MODEL, SMBIOS_SERIAL);
     } else {
-        // The firmware starts this before its shell, without the shell's protocols.
-        session->add_file("EFI/BOOT/BOOTX64.EFI", program);
         session->add_file("IMG.BIN", image_of(PAIRS[0].fixed_byte, 1));
     }
     // Without an EC only the data ports answer (reading 0x00), to show that nothing is written.
@@ -553,21 +515,6 @@ TEST_F(MorviEfiWithEc, EveryCaseEndsWithItsLinesScreenAndStatus) {
     }
 }
 
-// The host's own tool is the oracle of the image's hash.
-std::string host_sha256(const std::string &bytes) {
-    const std::string path = testsupport::fresh_process_folder(UEFI_TEST_TMP, "sha") + "/IMAGE";
-    std::ofstream(path, std::ios::binary) << bytes;
-    std::string out;
-    if (FILE *pipe = ::popen(("/usr/bin/sha256sum '" + path + "'").c_str(), "r")) {
-        char text[128] = {};
-        if (std::fgets(text, sizeof text, pipe) != nullptr) {
-            out = text;
-        }
-        ::pclose(pipe);
-    }
-    return out.size() >= 64 ? out.substr(0, 64) : "sha256sum failed";
-}
-
 // The record of the flash in RUN.LOG, written at the normal priority after the session; the
 // date and time are the firmware's clock's and the seconds those of a boot without KVM.
 TEST_F(MorviEfiWithEc, AFlashWithLAppendsItsRecordToTheLog) {
@@ -681,13 +628,6 @@ TEST_F(MorviEfiWithoutEc, EveryPortPairDoesNotOpen) {
         check_case(boot, cases, i);
     }
     check_ports(boot, cases, false);
-}
-
-TEST_F(MorviEfiWithoutEc, StartedByTheFirmwareWithoutTheShellItRefuses) {
-    EXPECT_TRUE(boot.ran) << boot.problem;
-    EXPECT_NE(boot.session->serial_output().find(
-                  "ERROR!! MORVI.EFI must be started from the UEFI shell 2.0 or later.\r\n"),
-              std::string::npos);
 }
 
 } // namespace

@@ -96,7 +96,13 @@ bool QemuSession::stop_due(void) const {
 
 void QemuSession::monitor_command_on(uint16_t port, const std::string &trigger,
                                      const std::string &line) {
-    monitor_command_ = {port, trigger, line};
+    monitors_.push_back({false, port, trigger, 0, line, std::string::npos, false, {}, {}, 0});
+}
+
+void QemuSession::monitor_command_after(const std::string &console_text, int delay_ms,
+                                        const std::string &line) {
+    monitors_.push_back(
+        {true, 0, console_text, delay_ms, line, std::string::npos, false, {}, {}, 0});
 }
 
 // QEMU's pipe character device: it reads PATH.in and writes PATH.out, both opened read-write,
@@ -115,23 +121,117 @@ bool QemuSession::make_monitor(std::string *problem) const {
     return true;
 }
 
+// The next command's trigger is looked for once the one before went; a console trigger in what
+// came after the last console trigger.
 void QemuSession::send_monitor_command_when_due(void) {
-    const MonitorCommand &command = monitor_command_;
-    if (monitor_sent_ || command.line.empty() ||
-        port_bytes(command.port).find(command.trigger) == std::string::npos) {
-        return;
+    while (monitor_sent_ < monitors_.size()) {
+        MonitorCommand &command = monitors_[monitor_sent_];
+        if (!command.seen) {
+            size_t from = 0;
+            for (size_t i = 0; i < monitor_sent_; ++i) {
+                if (monitors_[i].on_console) {
+                    from = monitors_[i].found_at + monitors_[i].trigger.size();
+                }
+            }
+            size_t at = command.on_console ? serial_.find(command.trigger, from)
+                                           : port_bytes(command.port).find(command.trigger);
+            if (at == std::string::npos) {
+                return;
+            }
+            command.seen = true;
+            command.found_at = command.on_console ? at : std::string::npos;
+            command.seen_time = std::chrono::steady_clock::now();
+            command.due = command.seen_time + std::chrono::milliseconds(command.delay_ms);
+        }
+        if (std::chrono::steady_clock::now() < command.due) {
+            return;
+        }
+        int fd = ::open((monitor_path() + ".in").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) {
+            return;
+        }
+        const std::string line = command.line + "\n";
+        bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        ::close(fd);
+        if (!written) {
+            return;
+        }
+        command.console_at_send = serial_.size();
+        ++monitor_sent_;
     }
-    int fd = ::open((monitor_path() + ".in").c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd < 0) {
-        return;
-    }
-    const std::string line = command.line + "\n";
-    monitor_sent_ = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    ::close(fd);
 }
 
 std::string QemuSession::disk_path(void) const {
     return folder_ + "/" + DISK_NAME;
+}
+
+size_t QemuSession::add_stick(const std::string &image) {
+    sticks_.push_back({image, {}, {}});
+    return sticks_.size() - 1;
+}
+
+void QemuSession::add_stick_file(size_t stick, const std::string &disk_name,
+                                 const std::string &bytes) {
+    sticks_[stick].files.push_back({disk_name, bytes});
+}
+
+void QemuSession::remove_stick_file(size_t stick, const std::string &disk_name) {
+    sticks_[stick].removed.push_back(disk_name);
+}
+
+std::string QemuSession::stick_path(size_t stick) const {
+    return folder_ + "/stick" + std::to_string(stick) + ".img";
+}
+
+// mtools' "IMAGE@@OFFSET": the volume where the first MBR entry says its partition starts.
+std::string QemuSession::stick_volume(size_t stick) const {
+    const size_t first_entry_start = 446 + 8;
+    const uint64_t sector_bytes = 512;
+    std::string disk = slurp(stick_path(stick)).substr(0, sector_bytes);
+    uint64_t start = 0;
+    for (int i = 3; i >= 0 && disk.size() == sector_bytes; --i) {
+        start = start << 8 | static_cast<uint8_t>(disk[first_entry_start + i]);
+    }
+    return stick_path(stick) + "@@" + std::to_string(start * sector_bytes);
+}
+
+bool QemuSession::make_sticks(std::string *problem) const {
+    for (size_t stick = 0; stick < sticks_.size(); ++stick) {
+        std::error_code error;
+        std::filesystem::copy_file(sticks_[stick].image, stick_path(stick),
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error) {
+            *problem = "no stick image to copy: " + sticks_[stick].image;
+            return false;
+        }
+        std::string volume = stick_volume(stick);
+        for (const std::string &name : sticks_[stick].removed) {
+            if (!run_tool({MDEL_PROGRAM, "-i", volume, "::/" + name}, problem)) {
+                return false;
+            }
+        }
+        const std::vector<DiskFile> &files = sticks_[stick].files;
+        for (size_t i = 0; i < files.size(); ++i) {
+            std::string host =
+                folder_ + "/files/stick" + std::to_string(stick) + "_" + std::to_string(i);
+            std::ofstream(host, std::ios::binary) << files[i].bytes;
+            if (!run_tool({MCOPY_PROGRAM, "-o", "-i", volume, host, "::/" + files[i].name},
+                          problem)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::string QemuSession::stick_file(size_t stick, const std::string &disk_name) const {
+    std::string flat = disk_name;
+    std::replace(flat.begin(), flat.end(), '/', '_');
+    std::string host = folder_ + "/from_stick" + std::to_string(stick) + "_" + flat;
+    std::string ignored;
+    std::filesystem::remove(host);
+    run_tool({MCOPY_PROGRAM, "-n", "-i", stick_volume(stick), "::/" + disk_name, host}, &ignored);
+    return slurp(host);
 }
 
 std::string QemuSession::port_path(uint16_t port) const {
@@ -183,18 +283,21 @@ std::vector<std::string> QemuSession::qemu_arguments(void) const {
                                      "256",
                                      "-bios",
                                      OVMF_FIRMWARE,
-                                     "-drive",
-                                     "file=" + disk_path() + ",format=raw,if=ide",
                                      "-display",
                                      "none",
                                      "-monitor",
-                                     monitor_command_.line.empty() ? "none"
-                                                                   : "pipe:" + monitor_path(),
+                                     monitors_.empty() ? "none" : "pipe:" + monitor_path(),
                                      "-serial",
                                      "stdio",
                                      "-net",
                                      "none",
                                      "-no-reboot"};
+    if (sticks_.empty()) {
+        args.insert(args.end(), {"-drive", "file=" + disk_path() + ",format=raw,if=ide"});
+    }
+    for (size_t stick = 0; stick < sticks_.size(); ++stick) {
+        args.insert(args.end(), {"-drive", "file=" + stick_path(stick) + ",format=raw,if=ide"});
+    }
     for (const RecordingPort &port : ports_) {
         std::string id = "port" + hex4(port.port);
         args.push_back("-chardev");
@@ -289,8 +392,8 @@ bool QemuSession::run_qemu(int timeout_seconds, std::string *problem) {
 }
 
 bool QemuSession::run(int timeout_seconds, std::string *problem) {
-    return make_disk(problem) && (monitor_command_.line.empty() || make_monitor(problem)) &&
-           run_qemu(timeout_seconds, problem);
+    return (sticks_.empty() ? make_disk(problem) : make_sticks(problem)) &&
+           (monitors_.empty() || make_monitor(problem)) && run_qemu(timeout_seconds, problem);
 }
 
 std::string QemuSession::disk_file(const std::string &disk_name) const {

@@ -1,11 +1,15 @@
 // One QEMU boot of OVMF: a fresh folder, a FAT disk made with mtools holding the files given and
 // a startup.nsh that runs the commands given and then `reset -s`, isa-debugcon devices as a
-// stand-in EC, the serial console captured, and a bound on how long it may take.
+// stand-in EC, the serial console captured, and a bound on how long it may take. Or, with sticks,
+// no such disk: copies of a stick image, each with its own files, which the firmware's boot
+// manager starts one after the other as it finds them; the test then ends the machine through
+// QEMU's monitor ("quit").
 #ifndef MORVI_TESTS_UEFI_QEMU_SESSION_H
 #define MORVI_TESTS_UEFI_QEMU_SESSION_H
 
 #include <stdint.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -27,10 +31,30 @@ class QemuSession {
     // received hold `bytes`; run() is then true and stopped() tells.
     void stop_when_port_holds(uint16_t port, const std::string &bytes);
     bool stopped(void) const { return stopped_; }
-    // Once `trigger` shows in the bytes recorded at `port`, `line` goes to QEMU's human monitor,
-    // once (for example "sendkey ctrl-alt-delete" in the middle of a flash).
+    // A copy of the disk image at `image` as the next drive (the first is the first the boot
+    // manager tries); its number for the calls below. Its files live in the FAT volume of the
+    // partition its MBR names.
+    size_t add_stick(const std::string &image);
+    void add_stick_file(size_t stick, const std::string &disk_name, const std::string &bytes);
+    void remove_stick_file(size_t stick, const std::string &disk_name);
+    // After the boot, as disk_file reads the shell's disk.
+    std::string stick_file(size_t stick, const std::string &disk_name) const;
+
+    // Commands for QEMU's human monitor, sent in the order given, each once, each only after the
+    // one before. Once `trigger` shows in the bytes recorded at `port` (for example "sendkey
+    // ctrl-alt-delete" in the middle of a flash), or in the serial console after where the last
+    // console trigger showed, and `delay_ms` later.
     void monitor_command_on(uint16_t port, const std::string &trigger, const std::string &line);
-    bool monitor_command_sent(void) const { return monitor_sent_; }
+    void monitor_command_after(const std::string &console_text, int delay_ms,
+                               const std::string &line);
+    size_t monitor_commands_sent(void) const { return monitor_sent_; }
+    // Where in the serial console a command's console trigger showed (npos: never), when its
+    // trigger was seen, and how much of the serial console had come when it was sent.
+    size_t console_trigger_at(size_t command) const { return monitors_[command].found_at; }
+    std::chrono::steady_clock::time_point trigger_seen(size_t command) const {
+        return monitors_[command].seen_time;
+    }
+    size_t console_when_sent(size_t command) const { return monitors_[command].console_at_send; }
 
     // False when QEMU could not be started, failed, or did not end within the bound (it is
     // killed); what the disk and the ports hold by then can still be read.
@@ -63,14 +87,30 @@ class QemuSession {
     std::string stop_bytes_;
     bool stopped_ = false;
     struct MonitorCommand {
+        bool on_console; // else on the bytes at port
         uint16_t port;
         std::string trigger;
-        std::string line; // empty: none wanted
+        int delay_ms;
+        std::string line;
+        size_t found_at; // in the serial console
+        bool seen;
+        std::chrono::steady_clock::time_point seen_time;
+        std::chrono::steady_clock::time_point due;
+        size_t console_at_send;
     };
-    MonitorCommand monitor_command_;
-    bool monitor_sent_ = false;
+    std::vector<MonitorCommand> monitors_;
+    size_t monitor_sent_ = 0;
+    struct Stick {
+        std::string image;
+        std::vector<DiskFile> files;
+        std::vector<std::string> removed;
+    };
+    std::vector<Stick> sticks_;
 
     std::string disk_path(void) const;
+    std::string stick_path(size_t stick) const;
+    std::string stick_volume(size_t stick) const;
+    bool make_sticks(std::string *problem) const;
     std::string port_path(uint16_t port) const;
     bool make_disk(std::string *problem) const;
     std::vector<std::string> qemu_arguments(void) const;

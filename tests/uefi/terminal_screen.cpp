@@ -75,3 +75,22 @@ std::vector<std::string> terminal_rows(const std::string &output, size_t row_cou
     }
     return rows;
 }
+
+std::vector<std::string> terminal_lines(const std::string &output) {
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < output.size(); ++i) {
+        if (output[i] == ESCAPE && i + 1 < output.size() && output[i + 1] == '[') {
+            for (i += 2; i < output.size() && !std::isalpha(static_cast<unsigned char>(output[i]));
+                 ++i) {
+            }
+        } else if (output[i] == '\n') {
+            lines.push_back("");
+        } else if (output[i] != '\r') {
+            lines.back() += output[i];
+        }
+    }
+    if (lines.back().empty()) {
+        lines.pop_back();
+    }
+    return lines;
+}

@@ -1,0 +1,386 @@
+// The release's stick image booted by OVMF itself, with no shell on any drive: a copy of the
+// image per stick, with the EC image and a MORVI.JOB put on it with mtools. The firmware's boot
+// manager starts \EFI\BOOT\BOOTX64.EFI from each stick in turn; one that returns lets it go on to
+// the next (and at last to the firmware's own shell), so a boot with several sticks shows
+// several runs that end where nothing was sent. A run that sent the EC anything never returns;
+// the test watches it a while and then ends the machine through QEMU's monitor, where its keys
+// come from too. The stand-in EC is the shell suite's (isa-debugcon on 0x62 and 0x66), and
+// OVMF's SMBIOS table is the one QEMU builds from -smbios type=1.
+#include "qemu_checks.h"
+#include "qemu_session.h"
+#include "request_stream.h"
+#include "shell_text.h"
+#include "terminal_screen.h"
+#include "tests/support/test_folder.h"
+#include "tests/support/tool_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int BOOT_TIMEOUT_SECONDS = 150;
+const uint16_t DATA_PORT = 0x62;
+const uint16_t COMMAND_PORT = 0x66;
+const uint8_t FIXED_BYTE = 0x5A; // what the data port reads: the image's bytes and the flash ID
+const uint8_t STATUS_READY = 0xE9;
+const int IMAGE_BLOCKS = 2;
+const char IMAGE_NAME[] = "EC.BIN";
+const char JOB_NAME[] = "MORVI.JOB";
+const char LOG_NAME[] = "MORVI.LOG";
+const char SMBIOS_MAKER[] = "Tessaline Labs";
+const char SMBIOS_MODEL[] = "EC-Bench 2";
+const char SMBIOS_SERIAL[] = "TB0042A7";
+// backup = auto: the serial number's last 8 letters and digits, and the first free extension.
+const char AUTO_BACKUP_NAME[] = "TB0042A7.B00";
+const char OTHER_MODEL[] = "EC-Bench 3";
+
+const char FLASH_OK[] = "EC rom flash ok. Please remove all power source to reset EC.";
+const char CONFIRM_PROMPT[] = "Press Enter to flash, Esc to cancel.";
+const char COUNTDOWN_LINE[] = "Flashing in 10 s; press any key to cancel.";
+const char CANCELLED[] = "Cancelled.";
+const char PRESS_ANY_KEY[] = "Press any key.";
+const char NO_JOB[] = "ERROR!! Job \\MORVI.JOB cannot be read.";
+const char MACHINE_LINE[] = "Machine: Tessaline Labs EC-Bench 2, serial TB0042A7";
+const char NOT_THE_JOBS_MACHINE[] =
+    "ERROR!! This machine is Tessaline Labs EC-Bench 2, not one the job names.";
+
+// The boot manager going on to its next entry: what a run that returned leads to.
+const char NEXT_BOOT_ENTRY[] = "BdsDxe: loading Boot";
+const char STICK_STARTED[] = "BdsDxe: starting Boot";
+const char FIRMWARE_SHELL[] = "EFI Internal Shell";
+// How long a machine that must never return is watched after its last line.
+const int WATCHED_AFTER_THE_END_MS = 4000;
+// How long the stick without a job is left waiting before its key comes.
+const int LEFT_WAITING_MS = 3000;
+const int KEY_AFTER_MS = 500;
+const char QUIT[] = "quit";
+
+std::string job_text(const std::string &model, const std::string &confirm,
+                     const std::string &more) {
+    return "; the job a stick boots into\r\n"
+           "image = " +
+           std::string(IMAGE_NAME) +
+           "\r\nsha256 = " + host_sha256(image_of(FIXED_BYTE, IMAGE_BLOCKS)) +
+           "\r\nmaker = " + SMBIOS_MAKER + "\r\nmodel = " + model + "\r\nlog = " + LOG_NAME +
+           "\r\nconfirm = " + confirm + "\r\n" + more;
+}
+
+std::unique_ptr<QemuSession> stick_session(const std::string &name) {
+    auto session =
+        std::make_unique<QemuSession>(testsupport::fresh_process_folder(UEFI_TEST_TMP, name));
+    session->add_recording_port(DATA_PORT, FIXED_BYTE);
+    session->add_recording_port(COMMAND_PORT, STATUS_READY);
+    session->set_smbios_system(SMBIOS_MAKER, SMBIOS_MODEL, SMBIOS_SERIAL);
+    session->trace_8042();
+    return session;
+}
+
+// A stick as the release makes it, with the EC image and this job (none: the sample taken off).
+size_t add_stick(QemuSession *session, const std::string *job) {
+    size_t stick = session->add_stick(STICK_IMAGE_FILE);
+    session->add_stick_file(stick, IMAGE_NAME, image_of(FIXED_BYTE, IMAGE_BLOCKS));
+    if (job != nullptr) {
+        session->add_stick_file(stick, JOB_NAME, *job);
+    } else {
+        session->remove_stick_file(stick, JOB_NAME);
+    }
+    return stick;
+}
+
+// What each stick's run printed, from the boot manager's line that started it to the line that
+// went on to the next entry (or to the end).
+std::vector<std::vector<std::string>> runs_on_console(const std::string &serial) {
+    std::vector<std::vector<std::string>> runs;
+    for (size_t at = serial.find(STICK_STARTED); at != std::string::npos;
+         at = serial.find(STICK_STARTED, at + 1)) {
+        size_t begin = serial.find('\n', at);
+        if (begin == std::string::npos) {
+            break;
+        }
+        size_t end = serial.find(NEXT_BOOT_ENTRY, begin);
+        std::vector<std::string> lines = terminal_lines(
+            serial.substr(begin + 1, end == std::string::npos ? end : end - begin - 1));
+        if (serial.compare(at, std::string(STICK_STARTED).size() + 40, FIRMWARE_SHELL) != 0) {
+            runs.push_back(lines);
+        }
+    }
+    return runs;
+}
+
+// The record's CR LF lines, the date's line and the time's cut to what does not change.
+std::vector<std::string> record_lines(const std::string &log) {
+    std::vector<std::string> lines = lines_of(log);
+    for (std::string &line : lines) {
+        if (line.rfind("=== morvi ", 0) == 0) {
+            line = line.substr(0, line.size() - std::string("2026-12-25 14:03:11").size()) +
+                   "<date and time>";
+        } else if (line.rfind("time: ", 0) == 0) {
+            line = "time: <seconds>";
+        }
+    }
+    return lines;
+}
+
+const char KBC_DISABLE[] = "pckbd_kbd_write_command 0xad";
+const char KBC_ENABLE[] = "pckbd_kbd_write_command 0xae";
+
+// The tool's 0xAD is followed by its 0xAE with no other command between; the firmware's own
+// reset of the keyboard sends 0xAD among other commands.
+size_t tool_keyboard_windows(const std::vector<std::string> &trace) {
+    size_t windows = 0;
+    bool inside = false;
+    for (const std::string &line : trace) {
+        if (line == KBC_ENABLE && inside) {
+            ++windows;
+            inside = false;
+        } else if (line == KBC_DISABLE) {
+            inside = true;
+        } else if (line.rfind("pckbd_kbd_write_command", 0) == 0) {
+            inside = false;
+        }
+    }
+    return windows;
+}
+
+struct Boot {
+    std::unique_ptr<QemuSession> session;
+    bool ran = false;
+    std::string problem;
+};
+
+// The screen of each stick's run, as the serial terminal shows it: the core clears it first.
+std::vector<std::string> screen_of_run(const std::string &serial, size_t run, size_t rows) {
+    size_t at = serial.find(STICK_STARTED);
+    for (size_t i = 0; i < run && at != std::string::npos; ++i) {
+        at = serial.find(STICK_STARTED, at + 1);
+    }
+    if (at == std::string::npos) {
+        return {};
+    }
+    size_t end = serial.find(NEXT_BOOT_ENTRY, at);
+    return terminal_rows(serial.substr(at, end == std::string::npos ? end : end - at), rows);
+}
+
+std::vector<std::string> lines_then(std::vector<std::string> lines,
+                                    const std::vector<std::string> &more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
+const std::vector<std::string> &BANNER = testsupport::BANNER_ROWS;
+const std::string INPUT_LINE = std::string("Input Filename: \\") + IMAGE_NAME;
+const char PORT_LINE[] = "Use port: 0x62/0x66";
+
+// The summary before the question or the countdown, with the backup it names.
+std::vector<std::string> summary(const std::string &backup) {
+    return {"Image  : \\" + std::string(IMAGE_NAME) + ", " +
+                std::to_string(BLOCK_SIZE * IMAGE_BLOCKS) + " bytes, SHA-256 ok",
+            MACHINE_LINE, "Blocks : " + std::to_string(IMAGE_BLOCKS) + " to erase and write",
+            "Backup : " + backup};
+}
+
+// A flash's screen once it ended: the summary gave way to the rows (a Read row for a backup).
+std::vector<std::string> flashed_screen(bool backed_up) {
+    return lines_then(BANNER, {INPUT_LINE, PORT_LINE, backed_up ? "Read    :**" : "", "Erase   :**",
+                               "Program :**", "Verify  :**", "", FLASH_OK});
+}
+
+// The record's lines for a run of the stick's job, the date's and the time's cut.
+std::vector<std::string> record_of(const std::vector<std::string> &middle,
+                                   const std::string &result) {
+    std::vector<std::string> lines = {
+        "=== morvi " MORVI_VERSION " <date and time>", "command: /J:\\MORVI.JOB",
+        std::string("machine: ") + SMBIOS_MAKER + " " + SMBIOS_MODEL + " serial " + SMBIOS_SERIAL};
+    lines = lines_then(lines, middle);
+    return lines_then(lines, {"time: <seconds>", "result: " + result});
+}
+
+std::string image_line(void) {
+    return "image: \\" + std::string(IMAGE_NAME) + " " + std::to_string(BLOCK_SIZE * IMAGE_BLOCKS) +
+           " bytes sha256 " + host_sha256(image_of(FIXED_BYTE, IMAGE_BLOCKS));
+}
+
+const char EC_LINE[] = "ec: port 0x62/0x66, flash ID 0x5A (unknown maker)";
+
+// Enter at the prompt: the job's backup, then its flash, as the same job from the shell.
+class BootStickEnter : public ::testing::Test {
+  protected:
+    static Boot boot;
+    static void SetUpTestSuite() {
+        boot.session = stick_session("stick_enter");
+        const std::string job = job_text(SMBIOS_MODEL, "yes", "backup = auto\r\n");
+        add_stick(boot.session.get(), &job);
+        boot.session->monitor_command_after(CONFIRM_PROMPT, KEY_AFTER_MS, "sendkey ret");
+        boot.session->monitor_command_after(FLASH_OK, WATCHED_AFTER_THE_END_MS, QUIT);
+        boot.ran = boot.session->run(BOOT_TIMEOUT_SECONDS, &boot.problem);
+    }
+};
+Boot BootStickEnter::boot;
+
+// The stream is the one the shell suite's /B flash of the same image sends.
+TEST_F(BootStickEnter, EnterFlashesWhatTheShellRunSendsAndKeepsTheBackupAndRecord) {
+    ASSERT_TRUE(boot.ran) << boot.problem;
+    QemuSession &session = *boot.session;
+    EXPECT_EQ(stream_difference(session.port_bytes(COMMAND_PORT),
+                                backed_up_flash(IMAGE_BLOCKS, FIXED_BYTE)),
+              "");
+    EXPECT_EQ(stream_difference(session.port_bytes(DATA_PORT), image_of(FIXED_BYTE, IMAGE_BLOCKS)),
+              "");
+    EXPECT_EQ(stream_difference(session.stick_file(0, AUTO_BACKUP_NAME),
+                                image_of(FIXED_BYTE, IMAGE_BLOCKS)),
+              "");
+    EXPECT_EQ(record_lines(session.stick_file(0, LOG_NAME)),
+              record_of({EC_LINE, image_line(),
+                         std::string("backup: \\") + AUTO_BACKUP_NAME + " " +
+                             std::to_string(BLOCK_SIZE * IMAGE_BLOCKS) + " bytes sha256 " +
+                             host_sha256(image_of(FIXED_BYTE, IMAGE_BLOCKS)),
+                         "blocks: 0 written, 1 written"},
+                        std::string("0 ") + FLASH_OK));
+    EXPECT_EQ(tool_keyboard_windows(session.kbc_trace()), 2u) << "the backup's and the flash's";
+}
+
+TEST_F(BootStickEnter, TheSummaryAsksAndAfterTheFlashItsLinesStayForGood) {
+    ASSERT_TRUE(boot.ran) << boot.problem;
+    const std::string &serial = boot.session->serial_output();
+    std::vector<std::vector<std::string>> runs = runs_on_console(serial);
+    ASSERT_EQ(runs.size(), 1u) << serial;
+    std::vector<std::string> asked = lines_then(BANNER, {INPUT_LINE, PORT_LINE});
+    asked = lines_then(asked, summary(std::string("\\") + AUTO_BACKUP_NAME));
+    asked.push_back(CONFIRM_PROMPT);
+    ASSERT_GE(runs[0].size(), asked.size());
+    EXPECT_EQ(std::vector<std::string>(runs[0].begin(), runs[0].begin() + asked.size()), asked);
+    EXPECT_EQ(screen_of_run(serial, 0, 14), flashed_screen(true));
+    // Watched for a while after its last line, the machine never went on to another entry.
+    size_t end = serial.find(FLASH_OK);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(serial.find(NEXT_BOOT_ENTRY, end), std::string::npos);
+}
+
+// confirm = no: the countdown runs out and the job flashes without a key.
+class BootStickCountdown : public ::testing::Test {
+  protected:
+    static Boot boot;
+    static void SetUpTestSuite() {
+        boot.session = stick_session("stick_countdown");
+        const std::string job = job_text(SMBIOS_MODEL, "no", "");
+        add_stick(boot.session.get(), &job);
+        // No key: the two commands only time the countdown's start and the EC's first request.
+        boot.session->monitor_command_after(COUNTDOWN_LINE, 0, "info status");
+        boot.session->monitor_command_on(COMMAND_PORT, enter_and_read_id(), "info status");
+        boot.session->monitor_command_after(FLASH_OK, WATCHED_AFTER_THE_END_MS, QUIT);
+        boot.ran = boot.session->run(BOOT_TIMEOUT_SECONDS, &boot.problem);
+    }
+};
+Boot BootStickCountdown::boot;
+
+TEST_F(BootStickCountdown, WithoutAKeyTheJobFlashesTenSecondsAfterTheCountdownBegan) {
+    ASSERT_TRUE(boot.ran) << boot.problem;
+    QemuSession &session = *boot.session;
+    ASSERT_EQ(session.monitor_commands_sent(), 3u) << session.serial_output();
+    EXPECT_EQ(stream_difference(session.port_bytes(COMMAND_PORT),
+                                verified_flash(IMAGE_BLOCKS, FIXED_BYTE)),
+              "");
+    EXPECT_EQ(record_lines(session.stick_file(0, LOG_NAME)),
+              record_of({EC_LINE, image_line(), "blocks: 0 written, 1 written"},
+                        std::string("0 ") + FLASH_OK));
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(session.trigger_seen(1) -
+                                                                        session.trigger_seen(0));
+    EXPECT_GE(waited.count(), 9500);
+    EXPECT_LE(waited.count(), 20000);
+    const std::string &serial = session.serial_output();
+    std::vector<std::vector<std::string>> runs = runs_on_console(serial);
+    ASSERT_EQ(runs.size(), 1u) << serial;
+    std::vector<std::string> counted = lines_then(BANNER, {INPUT_LINE, PORT_LINE});
+    counted = lines_then(counted, summary("none"));
+    // The blanks that clear the summary follow the last second on its line.
+    counted.push_back(std::string(COUNTDOWN_LINE) + " 10 9 8 7 6 5 4 3 2 1 ");
+    ASSERT_GE(runs[0].size(), counted.size());
+    runs[0][counted.size() - 1].resize(counted.back().size());
+    EXPECT_EQ(std::vector<std::string>(runs[0].begin(), runs[0].begin() + counted.size()), counted);
+    EXPECT_EQ(screen_of_run(serial, 0, 14), flashed_screen(false));
+    EXPECT_EQ(serial.find(NEXT_BOOT_ENTRY, serial.find(FLASH_OK)), std::string::npos);
+}
+
+// Four sticks in one machine, each ending before anything is sent, each going back to the boot
+// manager after its key, which starts the next: a key in the countdown, Esc at the question, a
+// machine the job does not name, and no job at all.
+enum NothingSentStick { KEY_IN_COUNTDOWN, ESC_AT_PROMPT, OTHER_MODEL_JOB, NO_JOB_STICK };
+// The command that answers the stick without a job, after it was left waiting.
+const size_t NO_JOB_KEY_COMMAND = 5;
+
+class BootStickNothingSent : public ::testing::Test {
+  protected:
+    static Boot boot;
+    static void SetUpTestSuite() {
+        boot.session = stick_session("stick_nothing_sent");
+        QemuSession *session = boot.session.get();
+        const std::string countdown = job_text(SMBIOS_MODEL, "no", "");
+        const std::string asks = job_text(SMBIOS_MODEL, "yes", "");
+        const std::string other = job_text(OTHER_MODEL, "yes", "");
+        add_stick(session, &countdown);
+        add_stick(session, &asks);
+        add_stick(session, &other);
+        add_stick(session, nullptr);
+        session->monitor_command_after(COUNTDOWN_LINE, KEY_AFTER_MS, "sendkey a");
+        session->monitor_command_after(PRESS_ANY_KEY, KEY_AFTER_MS, "sendkey a");
+        session->monitor_command_after(CONFIRM_PROMPT, KEY_AFTER_MS, "sendkey esc");
+        session->monitor_command_after(PRESS_ANY_KEY, KEY_AFTER_MS, "sendkey a");
+        session->monitor_command_after(PRESS_ANY_KEY, KEY_AFTER_MS, "sendkey a");
+        session->monitor_command_after(PRESS_ANY_KEY, LEFT_WAITING_MS, "sendkey a");
+        session->monitor_command_after(FIRMWARE_SHELL, 0, QUIT);
+        boot.ran = session->run(BOOT_TIMEOUT_SECONDS, &boot.problem);
+    }
+};
+Boot BootStickNothingSent::boot;
+
+TEST_F(BootStickNothingSent, EachRunEndsWithItsLinesAndAKey) {
+    ASSERT_TRUE(boot.ran) << boot.problem;
+    const std::string &serial = boot.session->serial_output();
+    std::vector<std::vector<std::string>> runs = runs_on_console(serial);
+    ASSERT_EQ(runs.size(), 4u) << serial;
+    const std::vector<std::string> start = lines_then(BANNER, {INPUT_LINE, PORT_LINE});
+    std::vector<std::string> counted = lines_then(start, summary("none"));
+    counted.push_back(std::string(COUNTDOWN_LINE) + " 10");
+    EXPECT_EQ(runs[KEY_IN_COUNTDOWN], lines_then(counted, {CANCELLED, PRESS_ANY_KEY}));
+    std::vector<std::string> asked = lines_then(start, summary("none"));
+    EXPECT_EQ(runs[ESC_AT_PROMPT], lines_then(asked, {CONFIRM_PROMPT, CANCELLED, PRESS_ANY_KEY}));
+    EXPECT_EQ(runs[OTHER_MODEL_JOB], lines_then(start, {NOT_THE_JOBS_MACHINE, PRESS_ANY_KEY}));
+    EXPECT_EQ(runs[NO_JOB_STICK], lines_then(BANNER, {NO_JOB, MACHINE_LINE, PRESS_ANY_KEY}));
+}
+
+TEST_F(BootStickNothingSent, NothingReachesTheEcOrThe8042AndEachRecordSaysWhy) {
+    ASSERT_TRUE(boot.ran) << boot.problem;
+    QemuSession &session = *boot.session;
+    EXPECT_EQ(session.port_bytes(COMMAND_PORT), "");
+    EXPECT_EQ(session.port_bytes(DATA_PORT), "");
+    EXPECT_EQ(tool_keyboard_windows(session.kbc_trace()), 0u);
+    const std::vector<std::string> checked = {image_line()};
+    EXPECT_EQ(record_lines(session.stick_file(KEY_IN_COUNTDOWN, LOG_NAME)),
+              record_of(checked, "2 Cancelled."));
+    EXPECT_EQ(record_lines(session.stick_file(ESC_AT_PROMPT, LOG_NAME)),
+              record_of(checked, "2 Cancelled."));
+    EXPECT_EQ(record_lines(session.stick_file(OTHER_MODEL_JOB, LOG_NAME)),
+              record_of(checked, std::string("2 ") + NOT_THE_JOBS_MACHINE));
+    EXPECT_EQ(session.stick_file(NO_JOB_STICK, LOG_NAME), "<missing>");
+}
+
+// Left waiting, the stick without a job kept its lines on the screen; its key then let the boot
+// manager go on.
+TEST_F(BootStickNothingSent, WithoutAJobTheMachineWaitsForTheKeyThenGoesOn) {
+    ASSERT_TRUE(boot.ran) << boot.problem;
+    QemuSession &session = *boot.session;
+    ASSERT_EQ(session.monitor_commands_sent(), NO_JOB_KEY_COMMAND + 2);
+    const std::string &serial = session.serial_output();
+    size_t waiting = session.console_trigger_at(NO_JOB_KEY_COMMAND);
+    size_t went_on = serial.find(NEXT_BOOT_ENTRY, waiting);
+    ASSERT_NE(went_on, std::string::npos);
+    EXPECT_GE(went_on, session.console_when_sent(NO_JOB_KEY_COMMAND))
+        << "the boot manager went on before the key";
+}
+
+} // namespace
