@@ -23,7 +23,7 @@
 
 namespace {
 
-const int BOOT_TIMEOUT_SECONDS = 150;
+const int BOOT_TIMEOUT_SECONDS = 90;
 const uint16_t DATA_PORT = 0x62;
 const uint16_t COMMAND_PORT = 0x66;
 const uint8_t FIXED_BYTE = 0x5A; // what the data port reads: the image's bytes and the flash ID
@@ -105,7 +105,7 @@ std::vector<std::vector<std::string>> runs_on_console(const std::string &serial)
         size_t end = serial.find(NEXT_BOOT_ENTRY, begin);
         std::vector<std::string> lines = terminal_lines(
             serial.substr(begin + 1, end == std::string::npos ? end : end - begin - 1));
-        if (serial.compare(at, std::string(STICK_STARTED).size() + 40, FIRMWARE_SHELL) != 0) {
+        if (serial.substr(at, begin - at).find(FIRMWARE_SHELL) == std::string::npos) {
             runs.push_back(lines);
         }
     }
