@@ -35,8 +35,12 @@ const char LOG_NAME[] = "MORVI.LOG";
 const char SMBIOS_MAKER[] = "Tessaline Labs";
 const char SMBIOS_MODEL[] = "EC-Bench 2";
 const char SMBIOS_SERIAL[] = "TB0042A7";
-// backup = auto: the serial number's last 8 letters and digits, and the first free extension.
-const char AUTO_BACKUP_NAME[] = "TB0042A7.B00";
+// backup = auto: the serial number's last 8 letters and digits, and the first free extension;
+// the stick with a flash holds the first one already, and a log with an earlier run's record.
+const char TAKEN_BACKUP_NAME[] = "TB0042A7.B00";
+const char TAKEN_BACKUP_BYTES[] = "the backup of an earlier run\r\n";
+const char AUTO_BACKUP_NAME[] = "TB0042A7.B01";
+const char EARLIER_RECORD[] = "=== morvi 1.1.0 2026-12-24 09:00:00\r\nresult: 2 Cancelled.\r\n";
 const char OTHER_MODEL[] = "EC-Bench 3";
 
 const char FLASH_OK[] = "EC rom flash ok. Please remove all power source to reset EC.";
@@ -214,7 +218,9 @@ class BootStickEnter : public ::testing::Test {
     static void SetUpTestSuite() {
         boot.session = stick_session("stick_enter");
         const std::string job = job_text(SMBIOS_MODEL, "yes", "backup = auto\r\n");
-        add_stick(boot.session.get(), &job);
+        size_t stick = add_stick(boot.session.get(), &job);
+        boot.session->add_stick_file(stick, TAKEN_BACKUP_NAME, TAKEN_BACKUP_BYTES);
+        boot.session->add_stick_file(stick, LOG_NAME, EARLIER_RECORD);
         boot.session->monitor_command_after(CONFIRM_PROMPT, KEY_AFTER_MS, "sendkey ret");
         boot.session->monitor_command_after(FLASH_OK, WATCHED_AFTER_THE_END_MS, QUIT);
         boot.ran = boot.session->run(BOOT_TIMEOUT_SECONDS, &boot.problem);
@@ -222,7 +228,8 @@ class BootStickEnter : public ::testing::Test {
 };
 Boot BootStickEnter::boot;
 
-// The stream is the one the shell suite's /B flash of the same image sends.
+// The stream is the one the shell suite's /B flash of the same image sends. The files go through
+// the stick's own file system: a backup name that is taken is left alone, the log is appended to.
 TEST_F(BootStickEnter, EnterFlashesWhatTheShellRunSendsAndKeepsTheBackupAndRecord) {
     ASSERT_TRUE(boot.ran) << boot.problem;
     QemuSession &session = *boot.session;
@@ -234,7 +241,10 @@ TEST_F(BootStickEnter, EnterFlashesWhatTheShellRunSendsAndKeepsTheBackupAndRecor
     EXPECT_EQ(stream_difference(session.stick_file(0, AUTO_BACKUP_NAME),
                                 image_of(FIXED_BYTE, IMAGE_BLOCKS)),
               "");
-    EXPECT_EQ(record_lines(session.stick_file(0, LOG_NAME)),
+    EXPECT_EQ(session.stick_file(0, TAKEN_BACKUP_NAME), TAKEN_BACKUP_BYTES);
+    std::string log = session.stick_file(0, LOG_NAME);
+    ASSERT_EQ(log.compare(0, std::string(EARLIER_RECORD).size(), EARLIER_RECORD), 0) << log;
+    EXPECT_EQ(record_lines(log.substr(std::string(EARLIER_RECORD).size())),
               record_of({EC_LINE, image_line(),
                          std::string("backup: \\") + AUTO_BACKUP_NAME + " " +
                              std::to_string(BLOCK_SIZE * IMAGE_BLOCKS) + " bytes sha256 " +
