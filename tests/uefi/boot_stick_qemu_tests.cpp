@@ -151,6 +151,12 @@ size_t tool_keyboard_windows(const std::vector<std::string> &trace) {
     return windows;
 }
 
+// Watched for a while after its last line, the machine never went on to another boot entry.
+bool boot_manager_went_on_after(const std::string &serial, const std::string &last_line) {
+    size_t end = serial.find(last_line);
+    return end == std::string::npos || serial.find(NEXT_BOOT_ENTRY, end) != std::string::npos;
+}
+
 struct Boot {
     std::unique_ptr<QemuSession> session;
     bool ran = false;
@@ -265,10 +271,7 @@ TEST_F(BootStickEnter, TheSummaryAsksAndAfterTheFlashItsLinesStayForGood) {
     ASSERT_GE(runs[0].size(), asked.size());
     EXPECT_EQ(std::vector<std::string>(runs[0].begin(), runs[0].begin() + asked.size()), asked);
     EXPECT_EQ(screen_of_run(serial, 0, 14), flashed_screen(true));
-    // Watched for a while after its last line, the machine never went on to another entry.
-    size_t end = serial.find(FLASH_OK);
-    ASSERT_NE(end, std::string::npos);
-    EXPECT_EQ(serial.find(NEXT_BOOT_ENTRY, end), std::string::npos);
+    EXPECT_FALSE(boot_manager_went_on_after(serial, FLASH_OK));
 }
 
 // confirm = no: the countdown runs out and the job flashes without a key.
@@ -313,7 +316,7 @@ TEST_F(BootStickCountdown, WithoutAKeyTheJobFlashesTenSecondsAfterTheCountdownBe
     runs[0][counted.size() - 1].resize(counted.back().size());
     EXPECT_EQ(std::vector<std::string>(runs[0].begin(), runs[0].begin() + counted.size()), counted);
     EXPECT_EQ(screen_of_run(serial, 0, 14), flashed_screen(false));
-    EXPECT_EQ(serial.find(NEXT_BOOT_ENTRY, serial.find(FLASH_OK)), std::string::npos);
+    EXPECT_FALSE(boot_manager_went_on_after(serial, FLASH_OK));
 }
 
 // Four sticks in one machine, each ending before anything is sent, each going back to the boot
