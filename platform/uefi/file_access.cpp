@@ -87,6 +87,10 @@ EFI_FILE_INFO *file_access_info(FileHandle handle) {
     return through_shell() ? uefi_shell->GetFileInfo(handle) : volume_info(volume_file(handle));
 }
 
+bool file_access_info_missing_means_lent(void) {
+    return through_shell();
+}
+
 bool file_access_read(FileHandle handle, UINTN *count, void *bytes) {
     EFI_STATUS status = through_shell()
                             ? uefi_shell->ReadFile(handle, count, bytes)

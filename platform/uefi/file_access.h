@@ -3,7 +3,8 @@
 // and a name may open a handle the shell owns (its standard input, its console, NUL). Started
 // by the firmware, through the file system of the volume the program was loaded from: names are
 // taken from that volume's root. files.cpp and written_files.cpp keep the rules (create-new,
-// flush before close, delete what was not completed) and never ask which way it is.
+// flush before close, delete what was not completed); the one thing they ask of the way is
+// whose a handle without file information is.
 #ifndef MORVI_PLATFORM_UEFI_FILE_ACCESS_H
 #define MORVI_PLATFORM_UEFI_FILE_ACCESS_H
 
@@ -22,6 +23,9 @@ bool file_access_open(const CHAR16 *name, UINT64 mode, FileHandle *handle);
 // Pool memory the caller frees; null when there is none, as for what the shell opens without
 // file information (NUL).
 EFI_FILE_INFO *file_access_info(FileHandle handle);
+// True where a handle without file information is the shell's own (NUL, its standard input and
+// output), which it closes itself; a volume's file without it is closed like any other.
+bool file_access_info_missing_means_lent(void);
 // count is what was asked for and becomes what was done.
 bool file_access_read(FileHandle handle, UINTN *count, void *bytes);
 bool file_access_write(FileHandle handle, UINTN *count, const void *bytes);

@@ -97,7 +97,7 @@ bool examine(PlatformFile *file) {
     }
     EFI_FILE_INFO *info = file_access_info(file->handle);
     if (info == nullptr) {
-        file->shell_owns = true;
+        file->shell_owns = file_access_info_missing_means_lent();
         return false;
     }
     file->size = info->FileSize;
