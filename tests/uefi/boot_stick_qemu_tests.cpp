@@ -319,18 +319,21 @@ TEST_F(BootStickCountdown, WithoutAKeyTheJobFlashesTenSecondsAfterTheCountdownBe
     EXPECT_FALSE(boot_manager_went_on_after(serial, FLASH_OK));
 }
 
-// Four sticks in one machine, each ending before anything is sent, each going back to the boot
-// manager after its key, which starts the next: a key in the countdown, Esc at the question, a
-// machine the job does not name, and no job at all.
-enum NothingSentStick { KEY_IN_COUNTDOWN, ESC_AT_PROMPT, OTHER_MODEL_JOB, NO_JOB_STICK };
+// Five sticks in one machine, each run ending before anything is erased. The first four end
+// before anything is sent, each going back to the boot manager after its key, which starts the
+// next: a key in the countdown, Esc at the question, a machine the job does not name, and no job
+// at all. The last one's EC is not the job's: told to leave at once, and the tool never returns.
+enum RefusedStick { KEY_IN_COUNTDOWN, ESC_AT_PROMPT, OTHER_MODEL_JOB, NO_JOB_STICK, OTHER_EC_JOB };
 // The command that answers the stick without a job, after it was left waiting.
 const size_t NO_JOB_KEY_COMMAND = 5;
+const char JOBS_FLASH_ID[] = "0xEF";
+const char NOT_THE_JOBS_EC[] = "ERROR!! Flash ID 0x5A is not the job's 0xEF.";
 
-class BootStickNothingSent : public ::testing::Test {
+class BootStickRefused : public ::testing::Test {
   protected:
     static Boot boot;
     static void SetUpTestSuite() {
-        boot.session = stick_session("stick_nothing_sent");
+        boot.session = stick_session("stick_refused");
         QemuSession *session = boot.session.get();
         const std::string countdown = job_text(SMBIOS_MODEL, "no", "");
         const std::string asks = job_text(SMBIOS_MODEL, "yes", "");
@@ -339,23 +342,27 @@ class BootStickNothingSent : public ::testing::Test {
         add_stick(session, &asks);
         add_stick(session, &other);
         add_stick(session, nullptr);
+        const std::string other_ec =
+            job_text(SMBIOS_MODEL, "yes", std::string("flash-id = ") + JOBS_FLASH_ID + "\r\n");
+        add_stick(session, &other_ec);
         session->monitor_command_after(COUNTDOWN_LINE, KEY_AFTER_MS, "sendkey a");
         session->monitor_command_after(PRESS_ANY_KEY, KEY_AFTER_MS, "sendkey a");
         session->monitor_command_after(CONFIRM_PROMPT, KEY_AFTER_MS, "sendkey esc");
         session->monitor_command_after(PRESS_ANY_KEY, KEY_AFTER_MS, "sendkey a");
         session->monitor_command_after(PRESS_ANY_KEY, KEY_AFTER_MS, "sendkey a");
         session->monitor_command_after(PRESS_ANY_KEY, LEFT_WAITING_MS, "sendkey a");
-        session->monitor_command_after(FIRMWARE_SHELL, 0, QUIT);
+        session->monitor_command_after(CONFIRM_PROMPT, KEY_AFTER_MS, "sendkey ret");
+        session->monitor_command_after(NOT_THE_JOBS_EC, WATCHED_AFTER_THE_END_MS, QUIT);
         boot.ran = session->run(BOOT_TIMEOUT_SECONDS, &boot.problem);
     }
 };
-Boot BootStickNothingSent::boot;
+Boot BootStickRefused::boot;
 
-TEST_F(BootStickNothingSent, EachRunEndsWithItsLinesAndAKey) {
+TEST_F(BootStickRefused, EachRunEndsWithItsLinesAndTheFirstFourWithAKey) {
     ASSERT_TRUE(boot.ran) << boot.problem;
     const std::string &serial = boot.session->serial_output();
     std::vector<std::vector<std::string>> runs = runs_on_console(serial);
-    ASSERT_EQ(runs.size(), 4u) << serial;
+    ASSERT_EQ(runs.size(), 5u) << serial;
     const std::vector<std::string> start = lines_then(BANNER, {INPUT_LINE, PORT_LINE});
     std::vector<std::string> counted = lines_then(start, summary("none"));
     counted.push_back(std::string(COUNTDOWN_LINE) + " 10");
@@ -364,14 +371,20 @@ TEST_F(BootStickNothingSent, EachRunEndsWithItsLinesAndAKey) {
     EXPECT_EQ(runs[ESC_AT_PROMPT], lines_then(asked, {CONFIRM_PROMPT, CANCELLED, PRESS_ANY_KEY}));
     EXPECT_EQ(runs[OTHER_MODEL_JOB], lines_then(start, {NOT_THE_JOBS_MACHINE, PRESS_ANY_KEY}));
     EXPECT_EQ(runs[NO_JOB_STICK], lines_then(BANNER, {NO_JOB, MACHINE_LINE, PRESS_ANY_KEY}));
+    // Enter was taken: the rows were drawn, and the line stays below them for good.
+    EXPECT_EQ(screen_of_run(serial, OTHER_EC_JOB, 14),
+              lines_then(start, {"", "Erase   :", "Program :", "Verify  :", "", NOT_THE_JOBS_EC}));
+    EXPECT_FALSE(boot_manager_went_on_after(serial, NOT_THE_JOBS_EC));
 }
 
-TEST_F(BootStickNothingSent, NothingReachesTheEcOrThe8042AndEachRecordSaysWhy) {
+// The first four sent nothing to the EC or the 8042; the last one's session only read the
+// identity and left.
+TEST_F(BootStickRefused, OnlyTheIdentityWasReadAndEachRecordSaysWhy) {
     ASSERT_TRUE(boot.ran) << boot.problem;
     QemuSession &session = *boot.session;
-    EXPECT_EQ(session.port_bytes(COMMAND_PORT), "");
+    EXPECT_EQ(stream_difference(session.port_bytes(COMMAND_PORT), session_of("")), "");
     EXPECT_EQ(session.port_bytes(DATA_PORT), "");
-    EXPECT_EQ(tool_keyboard_windows(session.kbc_trace()), 0u);
+    EXPECT_EQ(tool_keyboard_windows(session.kbc_trace()), 1u);
     const std::vector<std::string> checked = {image_line()};
     EXPECT_EQ(record_lines(session.stick_file(KEY_IN_COUNTDOWN, LOG_NAME)),
               record_of(checked, "2 Cancelled."));
@@ -380,14 +393,16 @@ TEST_F(BootStickNothingSent, NothingReachesTheEcOrThe8042AndEachRecordSaysWhy) {
     EXPECT_EQ(record_lines(session.stick_file(OTHER_MODEL_JOB, LOG_NAME)),
               record_of(checked, std::string("2 ") + NOT_THE_JOBS_MACHINE));
     EXPECT_EQ(session.stick_file(NO_JOB_STICK, LOG_NAME), "<missing>");
+    EXPECT_EQ(record_lines(session.stick_file(OTHER_EC_JOB, LOG_NAME)),
+              record_of({EC_LINE, image_line()}, std::string("6 ") + NOT_THE_JOBS_EC));
 }
 
 // Left waiting, the stick without a job kept its lines on the screen; its key then let the boot
 // manager go on.
-TEST_F(BootStickNothingSent, WithoutAJobTheMachineWaitsForTheKeyThenGoesOn) {
+TEST_F(BootStickRefused, WithoutAJobTheMachineWaitsForTheKeyThenGoesOn) {
     ASSERT_TRUE(boot.ran) << boot.problem;
     QemuSession &session = *boot.session;
-    ASSERT_EQ(session.monitor_commands_sent(), NO_JOB_KEY_COMMAND + 2);
+    ASSERT_EQ(session.monitor_commands_sent(), NO_JOB_KEY_COMMAND + 3);
     const std::string &serial = session.serial_output();
     size_t waiting = session.console_trigger_at(NO_JOB_KEY_COMMAND);
     size_t went_on = serial.find(NEXT_BOOT_ENTRY, waiting);
