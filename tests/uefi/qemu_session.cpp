@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -195,12 +196,38 @@ std::string QemuSession::stick_volume(size_t stick) const {
     return stick_path(stick) + "@@" + std::to_string(start * sector_bytes);
 }
 
+namespace {
+
+// A stick image is mostly its empty partition: the copy leaves holes where the image holds only
+// zeros, so a boot of five sticks writes a few MiB, not 320.
+bool copy_sparse(const std::string &from, const std::string &to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    std::vector<char> chunk(65536);
+    uint64_t length = 0;
+    while (in && out) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        std::streamsize count = in.gcount();
+        if (count <= 0) {
+            break;
+        }
+        if (std::any_of(chunk.begin(), chunk.begin() + count, [](char c) { return c != 0; })) {
+            out.seekp(static_cast<std::streamoff>(length));
+            out.write(chunk.data(), count);
+        }
+        length += static_cast<uint64_t>(count);
+    }
+    out.close();
+    std::error_code error;
+    std::filesystem::resize_file(to, length, error);
+    return length > 0 && !error && !in.bad();
+}
+
+} // namespace
+
 bool QemuSession::make_sticks(std::string *problem) const {
     for (size_t stick = 0; stick < sticks_.size(); ++stick) {
-        std::error_code error;
-        std::filesystem::copy_file(sticks_[stick].image, stick_path(stick),
-                                   std::filesystem::copy_options::overwrite_existing, error);
-        if (error) {
+        if (!copy_sparse(sticks_[stick].image, stick_path(stick))) {
             *problem = "no stick image to copy: " + sticks_[stick].image;
             return false;
         }
