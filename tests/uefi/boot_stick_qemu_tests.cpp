@@ -319,15 +319,34 @@ TEST_F(BootStickCountdown, WithoutAKeyTheJobFlashesTenSecondsAfterTheCountdownBe
     EXPECT_FALSE(boot_manager_went_on_after(serial, FLASH_OK));
 }
 
-// Five sticks in one machine, each run ending before anything is erased. The first four end
+// Six sticks in one machine, each run ending before anything is erased. The first five end
 // before anything is sent, each going back to the boot manager after its key, which starts the
-// next: a key in the countdown, Esc at the question, a machine the job does not name, and no job
-// at all. The last one's EC is not the job's: told to leave at once, and the tool never returns.
-enum RefusedStick { KEY_IN_COUNTDOWN, ESC_AT_PROMPT, OTHER_MODEL_JOB, NO_JOB_STICK, OTHER_EC_JOB };
+// next: a key in the countdown, Esc at the question, a machine the job does not name, no job at
+// all, and the stick as the release makes it, whose sample job is not filled in. The last one's
+// EC is not the job's: told to leave at once, and the tool never returns.
+enum RefusedStick {
+    KEY_IN_COUNTDOWN,
+    ESC_AT_PROMPT,
+    OTHER_MODEL_JOB,
+    NO_JOB_STICK,
+    SAMPLE_JOB_STICK,
+    OTHER_EC_JOB
+};
 // The command that answers the stick without a job, after it was left waiting.
 const size_t NO_JOB_KEY_COMMAND = 5;
 const char JOBS_FLASH_ID[] = "0xEF";
 const char NOT_THE_JOBS_EC[] = "ERROR!! Flash ID 0x5A is not the job's 0xEF.";
+
+// The sample's first line that is not filled in: its image.
+size_t sample_job_image_line(const QemuSession &session) {
+    std::vector<std::string> lines = lines_of(session.stick_file(SAMPLE_JOB_STICK, JOB_NAME));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == "image =") {
+            return i + 1;
+        }
+    }
+    return 0;
+}
 
 class BootStickRefused : public ::testing::Test {
   protected:
@@ -342,6 +361,7 @@ class BootStickRefused : public ::testing::Test {
         add_stick(session, &asks);
         add_stick(session, &other);
         add_stick(session, nullptr);
+        session->add_stick(STICK_IMAGE_FILE);
         const std::string other_ec =
             job_text(SMBIOS_MODEL, "yes", std::string("flash-id = ") + JOBS_FLASH_ID + "\r\n");
         add_stick(session, &other_ec);
@@ -351,6 +371,7 @@ class BootStickRefused : public ::testing::Test {
         session->monitor_command_after(PRESS_ANY_KEY, KEY_AFTER_MS, "sendkey a");
         session->monitor_command_after(PRESS_ANY_KEY, KEY_AFTER_MS, "sendkey a");
         session->monitor_command_after(PRESS_ANY_KEY, LEFT_WAITING_MS, "sendkey a");
+        session->monitor_command_after(PRESS_ANY_KEY, KEY_AFTER_MS, "sendkey a");
         session->monitor_command_after(CONFIRM_PROMPT, KEY_AFTER_MS, "sendkey ret");
         session->monitor_command_after(NOT_THE_JOBS_EC, WATCHED_AFTER_THE_END_MS, QUIT);
         boot.ran = session->run(BOOT_TIMEOUT_SECONDS, &boot.problem);
@@ -358,11 +379,11 @@ class BootStickRefused : public ::testing::Test {
 };
 Boot BootStickRefused::boot;
 
-TEST_F(BootStickRefused, EachRunEndsWithItsLinesAndTheFirstFourWithAKey) {
+TEST_F(BootStickRefused, EachRunEndsWithItsLinesAndTheFirstFiveWithAKey) {
     ASSERT_TRUE(boot.ran) << boot.problem;
     const std::string &serial = boot.session->serial_output();
     std::vector<std::vector<std::string>> runs = runs_on_console(serial);
-    ASSERT_EQ(runs.size(), 5u) << serial;
+    ASSERT_EQ(runs.size(), 6u) << serial;
     const std::vector<std::string> start = lines_then(BANNER, {INPUT_LINE, PORT_LINE});
     std::vector<std::string> counted = lines_then(start, summary("none"));
     counted.push_back(std::string(COUNTDOWN_LINE) + " 10");
@@ -371,6 +392,11 @@ TEST_F(BootStickRefused, EachRunEndsWithItsLinesAndTheFirstFourWithAKey) {
     EXPECT_EQ(runs[ESC_AT_PROMPT], lines_then(asked, {CONFIRM_PROMPT, CANCELLED, PRESS_ANY_KEY}));
     EXPECT_EQ(runs[OTHER_MODEL_JOB], lines_then(start, {NOT_THE_JOBS_MACHINE, PRESS_ANY_KEY}));
     EXPECT_EQ(runs[NO_JOB_STICK], lines_then(BANNER, {NO_JOB, MACHINE_LINE, PRESS_ANY_KEY}));
+    EXPECT_EQ(runs[SAMPLE_JOB_STICK],
+              lines_then(BANNER, {"ERROR!! Job \\MORVI.JOB line " +
+                                      std::to_string(sample_job_image_line(*boot.session)) +
+                                      " is not valid.",
+                                  PRESS_ANY_KEY}));
     // Enter was taken: the rows were drawn, and the line stays below them for good.
     EXPECT_EQ(screen_of_run(serial, OTHER_EC_JOB, 14),
               lines_then(start, {"", "Erase   :", "Program :", "Verify  :", "", NOT_THE_JOBS_EC}));
@@ -393,6 +419,7 @@ TEST_F(BootStickRefused, OnlyTheIdentityWasReadAndEachRecordSaysWhy) {
     EXPECT_EQ(record_lines(session.stick_file(OTHER_MODEL_JOB, LOG_NAME)),
               record_of(checked, std::string("2 ") + NOT_THE_JOBS_MACHINE));
     EXPECT_EQ(session.stick_file(NO_JOB_STICK, LOG_NAME), "<missing>");
+    EXPECT_EQ(session.stick_file(SAMPLE_JOB_STICK, LOG_NAME), "<missing>");
     EXPECT_EQ(record_lines(session.stick_file(OTHER_EC_JOB, LOG_NAME)),
               record_of({EC_LINE, image_line()}, std::string("6 ") + NOT_THE_JOBS_EC));
 }
@@ -402,7 +429,7 @@ TEST_F(BootStickRefused, OnlyTheIdentityWasReadAndEachRecordSaysWhy) {
 TEST_F(BootStickRefused, WithoutAJobTheMachineWaitsForTheKeyThenGoesOn) {
     ASSERT_TRUE(boot.ran) << boot.problem;
     QemuSession &session = *boot.session;
-    ASSERT_EQ(session.monitor_commands_sent(), NO_JOB_KEY_COMMAND + 3);
+    ASSERT_EQ(session.monitor_commands_sent(), NO_JOB_KEY_COMMAND + 4);
     const std::string &serial = session.serial_output();
     size_t waiting = session.console_trigger_at(NO_JOB_KEY_COMMAND);
     size_t went_on = serial.find(NEXT_BOOT_ENTRY, waiting);
