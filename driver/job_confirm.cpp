@@ -80,6 +80,8 @@ bool job_countdown_passed(const RunState &run, const char *image_name, uint32_t 
             return cancelled();
         }
     }
+    console_write(LINE_END);
+    line_start();
     summary_cleared();
     return true;
 }

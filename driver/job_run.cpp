@@ -86,7 +86,6 @@ bool job_taken(RunState &run, CommandLine *line, int *status) {
     files.length = 0;
     files.too_long = false;
     if (!job_text_read(job_name, files)) {
-        files.unreadable = true;
         stdout_print(JOB_CANNOT_BE_READ, job_name);
         return false;
     }

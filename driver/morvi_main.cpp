@@ -258,14 +258,14 @@ int morvi_boot_main(const char *job_name) {
         console_clear();
         stdout_print(BANNER);
         stdout_print(JOB_CANNOT_BE_READ, job_name);
-        run.job_files.unreadable = true;
     }
     if (status != EXIT_USAGE && status != EXIT_NOTHING_SENT) {
         power_off_wait();
         return status;
     }
-    // A stick booted without its job still tells the technician the model to write into it.
-    if (run.job_files.unreadable) {
+    // A stick booted without its job, or with the sample not yet filled in, still tells the
+    // technician the model to write into it.
+    if (run.job == nullptr) {
         run.machine.known = read_machine(&run.machine.system);
         print_machine_line(run.machine);
     }

@@ -80,7 +80,6 @@ struct JobFiles {
     char *text; // JOB_TEXT_MOST bytes
     uint16_t length;
     bool too_long;
-    bool unreadable; // the job could not be read: the boot mode then names the machine
     Job job;
     char image[JOB_NAME_MOST];
     char backup[JOB_NAME_MOST];

@@ -219,6 +219,14 @@ TEST(BootMode, NoJobNamesTheMachineAndWaitsForAKey) {
                                   "Machine: ACME X1, serial PF-1234/5678", "Press any key."}));
     EXPECT_TRUE(result.trace.empty());
 
+    // The sample job as shipped, not yet filled in: its line, and the machine too.
+    SimRun sample = boot_run("sample", "image =\r\n", {"--smbios", MACHINE, "--keys", "q"});
+    sample.redirect_stdout = false;
+    EXPECT_EQ(rows_from(run_sim(sample).screen, 7),
+              (std::vector<std::string>{"ERROR!! Job sub/MORVI.JOB line 1 is not valid.",
+                                        "Machine: ACME X1, serial PF-1234/5678",
+                                        "Press any key."}));
+
     SimRun no_key = boot_run("no_key", job_with(""));
     std::filesystem::remove(run_folder(no_key) + "/" + BOOT_JOB);
     EXPECT_EQ(run_sim(no_key).status, 70) << "the wait does not end without a key";

@@ -310,10 +310,9 @@ TEST_F(BootStickCountdown, WithoutAKeyTheJobFlashesTenSecondsAfterTheCountdownBe
     ASSERT_EQ(runs.size(), 1u) << serial;
     std::vector<std::string> counted = lines_then(BANNER, {INPUT_LINE, PORT_LINE});
     counted = lines_then(counted, summary("none"));
-    // The blanks that clear the summary follow the last second on its line.
-    counted.push_back(std::string(COUNTDOWN_LINE) + " 10 9 8 7 6 5 4 3 2 1 ");
+    // The countdown's line is ended before the blanks that clear the summary.
+    counted.push_back(std::string(COUNTDOWN_LINE) + " 10 9 8 7 6 5 4 3 2 1");
     ASSERT_GE(runs[0].size(), counted.size());
-    runs[0][counted.size() - 1].resize(counted.back().size());
     EXPECT_EQ(std::vector<std::string>(runs[0].begin(), runs[0].begin() + counted.size()), counted);
     EXPECT_EQ(screen_of_run(serial, 0, 14), flashed_screen(false));
     EXPECT_FALSE(boot_manager_went_on_after(serial, FLASH_OK));
@@ -396,7 +395,7 @@ TEST_F(BootStickRefused, EachRunEndsWithItsLinesAndTheFirstFiveWithAKey) {
               lines_then(BANNER, {"ERROR!! Job \\MORVI.JOB line " +
                                       std::to_string(sample_job_image_line(*boot.session)) +
                                       " is not valid.",
-                                  PRESS_ANY_KEY}));
+                                  MACHINE_LINE, PRESS_ANY_KEY}));
     // Enter was taken: the rows were drawn, and the line stays below them for good.
     EXPECT_EQ(screen_of_run(serial, OTHER_EC_JOB, 14),
               lines_then(start, {"", "Erase   :", "Program :", "Verify  :", "", NOT_THE_JOBS_EC}));
