@@ -13,6 +13,7 @@
 #include "bench/forms_report.h"
 #include "bench/hash_cost.h"
 #include "bench/host_speed.h"
+#include "bench/program_room.h"
 #include "bench/report_format.h"
 #include "bench/sim_memory.h"
 #include "bench/traffic_report.h"
@@ -375,6 +376,7 @@ int run(const Paths &paths) {
     write_estimate_text(report, costs);
     write_forms_text(report, measured, costs);
     bench::write_hash_section(report, measured.hash);
+    bench::write_room_section(report, bench::program_room(sources.map));
     bool written = true;
     if (paths.out.empty()) {
         std::cout << report.str();

@@ -11,6 +11,18 @@ namespace {
 
 const char *const CODE_SECTION = ".text";
 const char *const SYMBOL_COLUMN = "Symbol";
+const char *const LOCATION_ASSIGNMENT = " = .";
+
+// "NAME = ." names the location counter.
+bool location_assignment(const std::string &rest, std::string &name) {
+    const size_t at = rest.size() >= 4 ? rest.size() - 4 : std::string::npos;
+    if (at == std::string::npos || at == 0 || rest.compare(at, 4, LOCATION_ASSIGNMENT) != 0 ||
+        rest.find(' ') != at) {
+        return false;
+    }
+    name = rest.substr(0, at);
+    return true;
+}
 
 // "VMA LMA Size Align" in hex (Align in decimal), then the name at its column.
 bool parse_line(const std::string &line, uint32_t &address, uint32_t &size, std::string &rest,
@@ -61,15 +73,42 @@ LinkerMap::LinkerMap(const std::string &text) {
         if (!parse_line(line, address, size, rest, column)) {
             continue;
         }
+        std::string assigned;
+        if (location_assignment(rest, assigned)) {
+            location_symbols_.push_back(MapSymbol{address, 0, assigned});
+            continue;
+        }
         // Output sections start in the "Out" column, symbols in the "Symbol" column.
         if (column <= section_column) {
             in_code = rest == CODE_SECTION;
+            if (!rest.empty() && rest[0] == '.' && rest.find(' ') == std::string::npos) {
+                sections_.push_back(MapSection{rest, address, size});
+            }
         } else if (in_code && column >= name_column) {
             symbols_.push_back(MapSymbol{address, size, rest});
         }
     }
     std::stable_sort(symbols_.begin(), symbols_.end(),
                      [](const MapSymbol &a, const MapSymbol &b) { return a.address < b.address; });
+}
+
+const MapSection *LinkerMap::section(const std::string &name) const {
+    for (const MapSection &section : sections_) {
+        if (section.name == name) {
+            return &section;
+        }
+    }
+    return nullptr;
+}
+
+bool LinkerMap::location_symbol(const std::string &name, uint32_t &address) const {
+    for (const MapSymbol &symbol : location_symbols_) {
+        if (symbol.name == name) {
+            address = symbol.address;
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string LinkerMap::name(uint32_t address) const {

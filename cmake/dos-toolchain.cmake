@@ -1,5 +1,5 @@
-# Real-mode DOS target: clang++ -m16 code for a 386, freestanding, linked by ld.lld into one
-# 64 KiB segment (see platform/dos/morvi.ld).
+# Real-mode DOS target: clang++ -m16 code for a 386, freestanding, linked by ld.lld into two
+# segments, code and data, each within its budget (see platform/dos/morvi.ld).
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 

@@ -1,5 +1,5 @@
 // SHA-256 (FIPS 180-4), fed in pieces as the tool reads a file anyway: from near memory, or from
-// a platform buffer, whose bytes under DOS lie outside the program's segment.
+// a platform buffer, whose bytes under DOS lie outside the program's data segment.
 #ifndef MORVI_JOB_SHA256_H
 #define MORVI_JOB_SHA256_H
 

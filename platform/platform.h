@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-// A buffer lives wherever the backend keeps it (outside the program's segment under DOS), so the
+// A buffer lives wherever the backend keeps it (outside the program's segments under DOS), so the
 // core only holds a handle and reaches the bytes through the buffer operations below.
 typedef uint16_t Buffer;
 const Buffer NO_BUFFER = 0;

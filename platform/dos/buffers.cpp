@@ -1,4 +1,4 @@
-// The four 32 KiB buffers, each a DOS memory block of its own outside the program's segment;
+// The four 32 KiB buffers, each a DOS memory block of its own outside the program's segments;
 // a Buffer is the block's segment, and its bytes start at offset 0.
 // References: Ralf Brown's Interrupt List, INT 21h functions 48h and 49h.
 #include "platform/dos/dos_calls.h"

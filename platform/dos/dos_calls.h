@@ -64,7 +64,7 @@ bool dos_true_version(DosVersion *version);
 FarPointer dos_get_vector(uint8_t vector);
 void dos_set_vector(uint8_t vector, FarPointer handler);
 
-// A name in the program's segment; false when DOS refuses.
+// A name in the program's data segment; false when DOS refuses.
 bool dos_open_read(const char *name, uint16_t *handle);
 bool dos_open_read_write(const char *name, uint16_t *handle);
 // A new file, never one that exists; false when DOS refuses, with its error code in *result

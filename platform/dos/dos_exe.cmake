@@ -35,7 +35,7 @@ function(add_dos_exe name)
   add_executable(${name}_elf ${EXE_SOURCES} ${MORVI_DOS_BACKEND})
   target_include_directories(${name}_elf PRIVATE ${MORVI_SOURCE_DIR})
   target_compile_options(${name}_elf PRIVATE ${MORVI_WARNING_FLAGS} $<$<COMPILE_LANGUAGE:CXX>:-flto>)
-  target_link_options(${name}_elf PRIVATE -flto -Wl,-T,${MORVI_DOS_LINKER_SCRIPT}
+  target_link_options(${name}_elf PRIVATE -flto -Wl,-T,${MORVI_DOS_LINKER_SCRIPT} -Wl,--no-check-sections
                       -Wl,--gc-sections -Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   set_target_properties(${name}_elf PROPERTIES LINK_DEPENDS ${MORVI_DOS_LINKER_SCRIPT}
                                                SUFFIX ".elf")

@@ -1,4 +1,4 @@
-// Bytes outside the program's segment (DOS buffers, video memory, the BIOS data area and the
+// Bytes outside the program's data segment (DOS buffers, video memory, the BIOS data area and the
 // PSP), reached through FS, which the compiler never uses. DS, ES and SS stay on the program's
 // segment throughout.
 #ifndef MORVI_PLATFORM_DOS_FAR_MEMORY_H

@@ -15,9 +15,9 @@ struct PlatformFile {
 namespace {
 
 const uint16_t LARGEST_READ = 0xFFFF; // one DOS read moves at most this many bytes
-// The read-through runs before the buffers exist, so it reads into the program's own segment;
-// a few KiB per DOS read keep the calls few and the segment's room.
-const uint16_t READ_THROUGH_BYTES = 2048;
+// The read-through runs before the buffers exist, so it reads into the program's data segment;
+// a few KiB per DOS read keep the calls few.
+const uint16_t READ_THROUGH_BYTES = 4096;
 // The image, a backup being written, the backup read back for a restore, and the log.
 const uint8_t MAX_OPEN_FILES = 4;
 

@@ -40,14 +40,14 @@ extern "C" void keyboard_interrupt(InterruptRegisters *registers);  // INT 16h
 extern "C" void dos_interrupt(InterruptRegisters *registers);       // INT 21h
 extern "C" void multiplex_interrupt(InterruptRegisters *registers); // INT 2Fh
 
-// The program's one segment, which DS, ES and SS hold throughout.
+// The program's data segment, which DS, ES and SS hold throughout (CS holds the code alone).
 inline uint16_t program_data_segment(void) {
     uint16_t segment;
     asm("movw %%ds, %0" : "=r"(segment));
     return segment;
 }
 
-// AX as given, DS and ES on the program's segment, the carry set, the rest 0.
+// AX as given, DS and ES on the program's data segment, the carry set, the rest 0.
 InterruptRegisters interrupt_registers(uint16_t ax);
 
 inline uint16_t high_low(uint8_t high, uint8_t low) {

@@ -1,5 +1,6 @@
 // The MZ header of MORVI.EXE: no relocations; CS:IP and SS:SP are relative to the load segment,
-// which the program's one segment starts at. The linker script computes the sizes.
+// where the code segment starts; the stack is the data segment's, right after the code. The
+// linker script computes the sizes.
 // References: The MS-DOS Encyclopedia, the EXE file header.
     .section .mz_header, "a"
     .code16
@@ -16,7 +17,7 @@ MZ_RELOCATION_TABLE = 0x1C
     .word __mz_header_paragraphs
     .word __mz_min_alloc
     .word MZ_MAX_ALLOC
-    .word 0                 // SS
+    .word __code_paragraphs // SS: the data segment
     .word __stack_top       // SP
     .word 0                 // checksum, not used by DOS
     .word _start            // IP

@@ -1,5 +1,5 @@
 // memset, memcpy and memmove, which the compiler may call for block moves. DS = ES, so the
-// string instructions reach the program's segment; 32-bit addressing takes ECX and EDI whole.
+// string instructions reach the program's data segment; 32-bit addressing takes ECX and EDI whole.
 // Each clears the direction flag itself before its string instruction.
     .code16
     .text

@@ -2,8 +2,9 @@
 // Programmer's Reference Manual (FLAGS bits 12-15 on the 8086, 80286 and 80386).
 //
 // DOS enters with DS = ES = the PSP segment and CS = the load segment. The code below up to the
-// processor check runs on an 8086 too; from there on it is 386 code in real mode: one segment for
-// everything (DS = ES = SS = CS), the high half of ESP zero, calll/retl with 32-bit stack slots.
+// processor check runs on an 8086 too; from there on it is 386 code in real mode: the code alone
+// in CS, the read-only data, data, BSS and stack in the data segment right after it (DS = ES =
+// SS), the high half of ESP zero, calll/retl with 32-bit stack slots.
     .code16
 
 DOS_INTERRUPT = 0x21
@@ -19,6 +20,7 @@ FLAGS_LOW_BITS = 0x0FFF
     .globl _start
 _start:
     mov %cs, %ax
+    add $__code_paragraphs, %ax
     mov %ax, %ds
     mov %es, %bx                // the PSP segment, kept in BX until the entry point is called
     call cpu_is_386
