@@ -6,7 +6,7 @@
 // some machines no longer keep one running.
 // References: UEFI Specification, EFI_BOOT_SERVICES.Stall; Intel 64 and IA-32 Architectures
 // Software Developer's Manual (RDTSC; CPUID leaf 80000007h, EDX bit 8: invariant TSC); UEFI
-// Specification, EFI_RUNTIME_SERVICES.GetTime.
+// Specification, EFI_RUNTIME_SERVICES.GetTime, EFI_TIME and the table of TPL restrictions.
 #include "platform/platform.h"
 #include "platform/uefi/uefi.h"
 
@@ -21,11 +21,17 @@ const uint64_t SLOWEST_TICKS_PER_MS = 1000;
 const unsigned int HIGHEST_EXTENDED_LEAF = 0x80000000;
 const unsigned int POWER_MANAGEMENT_LEAF = 0x80000007;
 const unsigned int INVARIANT_TSC = 1u << 8; // EDX of the power management leaf
+const uint32_t SECONDS_PER_MINUTE = 60;
+const uint32_t SECONDS_PER_HOUR = 3600;
+const uint8_t LAST_HOUR = 23;
+const uint8_t LAST_MINUTE = 59;
+const uint8_t LAST_SECOND = 59;
 
 bool stall_clock;
 uint32_t stalled_ms;
 uint64_t ticks_per_ms;
 uint64_t start_ticks;
+uint32_t last_seconds_of_day;
 
 uint64_t read_time_stamp(void) {
     return __builtin_ia32_rdtsc();
@@ -80,4 +86,18 @@ void clock_date_time(DateTime *now) {
         return;
     }
     *now = DateTime{time.Year, time.Month, time.Day, time.Hour, time.Minute, time.Second};
+}
+
+// The time services are not allowed at a raised priority, and a time of day out of range is no
+// reading: either gives the last good one (0 before the first).
+uint32_t clock_seconds_of_day(void) {
+    EFI_TIME time = {};
+    if (task_priority_raised() ||
+        EFI_ERROR(uefi_system->RuntimeServices->GetTime(&time, nullptr)) || time.Hour > LAST_HOUR ||
+        time.Minute > LAST_MINUTE || time.Second > LAST_SECOND) {
+        return last_seconds_of_day;
+    }
+    last_seconds_of_day =
+        time.Hour * SECONDS_PER_HOUR + time.Minute * SECONDS_PER_MINUTE + time.Second;
+    return last_seconds_of_day;
 }

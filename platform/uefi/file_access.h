@@ -13,6 +13,12 @@
 // A shell file handle, or an EFI_FILE_PROTOCOL of the volume.
 typedef void *FileHandle;
 
+// The longest name the file calls take, in characters.
+const UINTN LONGEST_NAME = 512;
+// The name as the shell passed it, or the 8-bit one widened; "/" as "\". False when it is
+// longer than LONGEST_NAME.
+bool name_widen(const char *name, CHAR16 *to);
+
 // Started by the firmware: the root folder of the volume the program was loaded from. False
 // when the firmware gives no file system there (a network boot); every open then fails.
 bool volume_open(void);
@@ -37,5 +43,18 @@ bool file_access_close(FileHandle handle);
 // Closes the handle whether or not the file went.
 bool file_access_delete(FileHandle handle);
 bool file_access_delete_named(const CHAR16 *name);
+
+// The volume a name is on and its path from that volume's root, as an open of the name takes
+// them: started by the shell, its mapping, or for a name without one its current directory,
+// joined in front; started by the firmware, the one volume, the name as it is. The path may
+// still hold "." and ".." and empty parts. False when the name reaches no volume, or the path
+// is longer than LONGEST_NAME.
+bool file_access_locate(const CHAR16 *name, EFI_HANDLE *volume, CHAR16 *path);
+// The root folder of that volume, opened for reading, for the caller to close; null when it
+// cannot be had.
+EFI_FILE_PROTOCOL *file_access_volume_root(EFI_HANDLE volume);
+// The information of that kind (EFI_FILE_INFO, EFI_FILE_SYSTEM_INFO) of a file of a volume, in
+// pool memory the caller frees; null when it cannot be had.
+void *file_access_volume_info(EFI_FILE_PROTOCOL *file, EFI_GUID *kind);
 
 #endif

@@ -45,7 +45,6 @@ struct PlatformFile {
 
 namespace {
 
-const UINTN LONGEST_NAME = 512;
 const uint32_t LARGEST_SIZE = 0xFFFFFFFF;
 // The image, a backup being written, the backup read back for a restore, and the log.
 const uint8_t MOST_OPEN_FILES = 4;
@@ -65,23 +64,9 @@ PlatformFile *free_slot(void) {
     return nullptr;
 }
 
-const CHAR16 FORWARD_SLASH = '/';
-const CHAR16 BACKSLASH = '\\';
-
-// The name as the shell passed it, or the 8-bit one widened; "/" as "\".
+// The name's wide form, in the one buffer here.
 const CHAR16 *name_widened(const char *name) {
-    const CHAR16 *typed = argument_as_typed(name);
-    UINTN length = 0;
-    for (; name[length] != 0; ++length) {
-        if (length == LONGEST_NAME) {
-            return nullptr;
-        }
-        CHAR16 character =
-            typed != nullptr ? typed[length] : static_cast<unsigned char>(name[length]);
-        wide_name[length] = character == FORWARD_SLASH ? BACKSLASH : character;
-    }
-    wide_name[length] = 0;
-    return wide_name;
+    return name_widen(name, wide_name) ? wide_name : nullptr;
 }
 
 bool owned_by_shell(FileHandle handle) {
@@ -254,6 +239,41 @@ bool file_finish(Stream stream) {
     bool finished = stream->kind == FILE_CREATED && written_file_finish(stream->written);
     file_close(stream);
     return finished;
+}
+
+// A created file's bytes are held in memory while the priority is raised; a flush writes out
+// what is held, so it can only succeed at the normal priority, as the log's.
+bool file_flush(Stream stream) {
+    if (stream->kind == FILE_LOG) {
+        return !task_priority_raised() && stream->handle_open && file_access_flush(stream->handle);
+    }
+    return stream->kind == FILE_CREATED && written_file_flush(stream->written);
+}
+
+// A name is taken by a file or a folder of a volume; what the shell opens without file
+// information (NUL) or hands over as its own is a device, which the create then refuses. At a
+// raised priority nothing can be looked at, and a name not seen free is taken.
+bool file_name_taken(const char *name) {
+    if (written_file_named(name) != nullptr || task_priority_raised()) {
+        return true;
+    }
+    const CHAR16 *wide = name_widened(name);
+    FileHandle handle = nullptr;
+    if (wide == nullptr || !file_access_open(wide, EFI_FILE_MODE_READ, &handle)) {
+        return false;
+    }
+    if (owned_by_shell(handle)) {
+        return false;
+    }
+    EFI_FILE_INFO *info = file_access_info(handle);
+    if (info == nullptr && file_access_info_missing_means_lent()) {
+        return false;
+    }
+    if (info != nullptr) {
+        uefi_boot->FreePool(info);
+    }
+    file_access_close(handle);
+    return true;
 }
 
 // A file the run writes is finished between the EC sessions, at the priority the program

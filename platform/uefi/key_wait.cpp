@@ -4,6 +4,7 @@
 // gives no timer, the wait polls in short stalls, which may run a little long, never short.
 // References: UEFI Specification, EFI_SIMPLE_TEXT_INPUT_PROTOCOL (ReadKeyStroke, WaitForKey),
 // EFI_BOOT_SERVICES (CreateEvent, SetTimer, WaitForEvent, CloseEvent, Stall), the scan codes.
+#include "platform/key_rules.h"
 #include "platform/platform.h"
 #include "platform/uefi/uefi.h"
 
@@ -12,20 +13,17 @@ namespace {
 const UINT64 TIMER_UNITS_PER_MS = 10000; // SetTimer counts 100 ns
 const uint32_t POLL_MS = 10;
 const UINTN MICROSECONDS_PER_MS = 1000;
-// Enter comes as carriage return; a serial terminal may send line feed. Escape comes as its scan
-// code; some terminals' drivers pass the character through.
-const CHAR16 CODE_CARRIAGE_RETURN = CHAR_CARRIAGE_RETURN;
-const CHAR16 CODE_LINE_FEED = CHAR_LINEFEED;
-const CHAR16 CODE_ESCAPE = 0x1B;
+// A character above it would narrow to another: U+0159 to 'Y'.
+const CHAR16 LAST_ASCII = 0x7F;
 
+// Escape comes as its scan code; some terminals' drivers pass the character through, which
+// key_of_character takes, as it takes a serial terminal's line feed for Enter.
 KeyPressed key_of(const EFI_INPUT_KEY &key) {
-    if (key.UnicodeChar == CODE_CARRIAGE_RETURN || key.UnicodeChar == CODE_LINE_FEED) {
-        return KEY_ENTER;
-    }
-    if (key.ScanCode == SCAN_ESC || key.UnicodeChar == CODE_ESCAPE) {
+    if (key.ScanCode == SCAN_ESC) {
         return KEY_ESCAPE;
     }
-    return KEY_OTHER;
+    return key.UnicodeChar <= LAST_ASCII ? key_of_character(static_cast<char>(key.UnicodeChar))
+                                         : KEY_OTHER;
 }
 
 // False while no key is there.

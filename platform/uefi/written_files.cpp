@@ -5,7 +5,8 @@
 // sent, the file's room is written with zeros when it is created. A restore reads the backup
 // from this memory, so it never depends on the file.
 // The handle stays open until the file is finished: a delete that follows the tool's close then
-// still goes through it, at any priority.
+// still goes through it, at any priority. A flush writes out what is held and commits it, which
+// can only be done at the normal priority: while it is raised the bytes cannot reach the disk.
 // References: UEFI Specification, AllocatePool and the table of TPL restrictions; the file
 // calls are file_access.cpp's.
 #include "platform/uefi/written_files.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-const UINTN LONGEST_NAME = 512;
 const uint32_t PIECE_SHIFT = 16;
 const uint32_t PIECE_BYTES = 1u << PIECE_SHIFT;
 const uint32_t PIECE_MASK = PIECE_BYTES - 1;
@@ -177,6 +177,19 @@ bool written_file_append(WrittenFile *file, const uint8_t *bytes, uint32_t count
     }
     settle(file);
     return !file->failed;
+}
+
+// A flush that failed may have left the file short, as a finish that failed.
+bool written_file_flush(WrittenFile *file) {
+    if (task_priority_raised() || !file->handle_open || file->deleted) {
+        return false;
+    }
+    write_out(file);
+    if (file->failed || !file_access_flush(file->handle)) {
+        file->failed = true;
+        return false;
+    }
+    return true;
 }
 
 bool written_file_finish(WrittenFile *file) {

@@ -25,6 +25,9 @@ bool written_file_reserve(WrittenFile *file, uint32_t bytes);
 // Keeps count bytes, and writes what is held when file access is allowed; false when memory ran
 // out or a write to the file failed or came short (a full disk).
 bool written_file_append(WrittenFile *file, const uint8_t *bytes, uint32_t count);
+// What is held goes to the file, which is flushed and stays open; false when any of that failed,
+// or when the priority is raised, when nothing can reach the disk.
+bool written_file_flush(WrittenFile *file);
 // What is held goes to the file, which is flushed and closed; false when any of that failed, or
 // when the priority is raised. A file that failed keeps its handle for the delete that follows.
 bool written_file_finish(WrittenFile *file);
