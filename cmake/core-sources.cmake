@@ -38,6 +38,7 @@ set(MORVI_CORE_SOURCES
     driver/verify_form.cpp
     job/job_file.cpp
     job/sha256.cpp
+    job/size_text.cpp
     job/smbios.cpp)
 set(MORVI_FORMAT_SOURCES platform/format.cpp)
 set(MORVI_CONSOLE_RULES_SOURCES platform/console_rules.cpp)

@@ -7,11 +7,6 @@ namespace {
 const char SWITCH_MARK = '/';
 const char VALUE_MARK = ':';
 
-const uint32_t SIZE_GRAIN = 65536;
-const uint32_t SIZE_LARGEST = 16u * 1048576u;
-const uint32_t KIBI = 1024;
-const uint32_t MEBI = 1048576;
-
 enum SwitchBit {
     SWITCH_BACKUP = 0x01,
     SWITCH_CHANGED = 0x02,
@@ -71,10 +66,6 @@ struct Scan {
 
 char upper_case(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 const SwitchEntry *entry_for(char letter, size_t *index) {
@@ -225,34 +216,4 @@ CommandLineCheck read_command_line(int argc, char **argv, SwitchRule rule, Comma
         }
     }
     return check_scan(scan, line, culprit);
-}
-
-bool size_text_value(const char *text, uint32_t *bytes) {
-    if (!is_digit(*text)) {
-        return false;
-    }
-    uint32_t number = 0;
-    for (; is_digit(*text); ++text) {
-        number = number * 10u + static_cast<uint32_t>(*text - '0');
-        if (number > SIZE_LARGEST) {
-            return false;
-        }
-    }
-    uint32_t unit = 1;
-    if (upper_case(*text) == 'K') {
-        unit = KIBI;
-        ++text;
-    } else if (upper_case(*text) == 'M') {
-        unit = MEBI;
-        ++text;
-    }
-    if (*text != '\0' || number > SIZE_LARGEST / unit) {
-        return false;
-    }
-    uint32_t value = number * unit;
-    if (value < SIZE_GRAIN || value % SIZE_GRAIN != 0) {
-        return false;
-    }
-    *bytes = value;
-    return true;
 }

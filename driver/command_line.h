@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "job/size_text.h" // /S:SIZE
+
 // FORM_JOB lasts until the job is read: it then says the form, a flash, and fills the line.
 enum Form { FORM_FLASH, FORM_VERIFY, FORM_READ, FORM_IDENTIFY, FORM_HELP, FORM_JOB };
 
@@ -38,9 +40,5 @@ enum SwitchRule { SWITCH_BY_SLASH, SWITCH_BY_FORM };
 // as typed, or the size as typed.
 CommandLineCheck read_command_line(int argc, char **argv, SwitchRule rule, CommandLine *line,
                                    const char **culprit);
-
-// SIZE: decimal bytes, or a number followed by K (x 1024) or M (x 1,048,576), in either case; a
-// multiple of 65,536 from 64K to 16M. False for anything else.
-bool size_text_value(const char *text, uint32_t *bytes);
 
 #endif

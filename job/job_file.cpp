@@ -1,6 +1,6 @@
 #include "job/job_file.h"
 
-#include "driver/command_line.h"
+#include "job/size_text.h"
 
 namespace {
 
