@@ -1,8 +1,9 @@
 // The job file's reader over arbitrary text. It may not read past the text (ASan guards
 // libFuzzer's exactly sized copy of it); a job it accepts has an image and a SHA-256 given in
 // the text and every value within its key's rule; a refusal names a line the text has (or the
-// one after its last). The names it accepts are then built beside a job, into buffers of exactly
-// their size, and compared with a machine's texts.
+// one after its last); a text is Unicode exactly when it begins with a UTF-16 mark or holds a
+// zero byte. The names it accepts are then built beside a job, into buffers of exactly their
+// size, and compared with a machine's texts.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,9 @@ namespace {
 const size_t MAX_INPUT = JOB_TEXT_MOST + 64;
 const uint32_t SIZE_GRAIN = 65536;
 const uint32_t SIZE_LARGEST = 16777216;
+const size_t NAME_BASE_MOST = 8;
+const size_t NAME_EXTENSION_MOST = 3;
+const uint8_t END_OF_FILE_MARK = 0x1A;
 
 const uint8_t *text_start = nullptr;
 size_t text_size = 0;
@@ -46,11 +50,34 @@ void check_value(JobText value, const char *key) {
     }
 }
 
+// Each part between separators 8.3: so no root, no folder alone, no "." or "..".
+bool is_8_3(const std::string &name) {
+    size_t start = 0;
+    while (true) {
+        const size_t end = name.find_first_of("\\/", start);
+        const std::string part = name.substr(start, end == std::string::npos ? end : end - start);
+        const size_t dot = part.find('.');
+        const std::string base = part.substr(0, dot);
+        if (base.empty() || base.size() > NAME_BASE_MOST) {
+            return false;
+        }
+        if (dot != std::string::npos) {
+            const std::string extension = part.substr(dot + 1);
+            if (extension.empty() || extension.size() > NAME_EXTENSION_MOST ||
+                extension.find('.') != std::string::npos) {
+                return false;
+            }
+        }
+        if (end == std::string::npos) {
+            return true;
+        }
+        start = end + 1;
+    }
+}
+
 void check_name(JobText name, const char *key) {
     check_value(name, key);
-    const char first = name.text[0];
-    const char last = name.text[name.length - 1];
-    if (first == '\\' || first == '/' || last == '\\' || last == '/' ||
+    if (!is_8_3(std::string(name.text, name.length)) ||
         std::memchr(name.text, ':', name.length) != nullptr ||
         std::memchr(name.text, '*', name.length) != nullptr ||
         std::memchr(name.text, '?', name.length) != nullptr) {
@@ -58,13 +85,27 @@ void check_name(JobText name, const char *key) {
     }
 }
 
+void check_machine_text(JobText text, const char *key) {
+    check_value(text, key);
+    if (std::memchr(text.text, ';', text.length) != nullptr) {
+        fuzz::violated(key);
+    }
+}
+
+// The digest's digits in the text, blanks allowed between them.
 bool text_holds_hex(const uint8_t *data, size_t size, const Sha256Digest &digest) {
     char hex[SHA256_HEX_DIGITS + 1];
     sha256_to_hex(&digest, hex);
-    for (size_t at = 0; at + SHA256_HEX_DIGITS <= size; ++at) {
+    for (size_t at = 0; at < size; ++at) {
         size_t i = 0;
-        while (i < SHA256_HEX_DIGITS && (data[at + i] | 0x20) == static_cast<uint8_t>(hex[i])) {
-            ++i;
+        size_t from = at;
+        while (i < SHA256_HEX_DIGITS && from < size) {
+            if ((data[from] | 0x20) == static_cast<uint8_t>(hex[i])) {
+                ++i;
+            } else if (i == 0 || !is_blank(static_cast<char>(data[from]))) {
+                break;
+            }
+            ++from;
         }
         if (i == SHA256_HEX_DIGITS) {
             return true;
@@ -82,13 +123,13 @@ void check_accepted(const Job &job, const uint8_t *data, size_t size) {
         fuzz::violated("an accepted job's interface is past 2");
     }
     if (job.maker.text != nullptr) {
-        check_value(job.maker, "an accepted job's maker breaks the text rule");
+        check_machine_text(job.maker, "an accepted job's maker breaks the text rule");
     }
     if (job.model_count > JOB_MODELS_MOST) {
         fuzz::violated("an accepted job has more than 8 models");
     }
     for (uint8_t i = 0; i < job.model_count; ++i) {
-        check_value(job.models[i], "an accepted job's model breaks the text rule");
+        check_machine_text(job.models[i], "an accepted job's model breaks the text rule");
     }
     for (JobText text : {job.maker, job.models[0]}) {
         if (text.text != nullptr && text.length > 64) {
@@ -114,14 +155,27 @@ void check_accepted(const Job &job, const uint8_t *data, size_t size) {
     }
 }
 
+// The lines before an end-of-file mark, each ended by LF, CR LF or CR alone, or by the end.
 uint16_t lines_of(const uint8_t *data, size_t size) {
+    size_t end = 0;
+    while (end < size && data[end] != END_OF_FILE_MARK) {
+        ++end;
+    }
     uint16_t lines = 0;
-    for (size_t i = 0; i < size && data[i] != 0x1A; ++i) {
-        if (data[i] == '\n' || i + 1 == size || data[i + 1] == 0x1A) {
+    for (size_t i = 0; i < end; ++i) {
+        const bool cr_lf = data[i] == '\r' && i + 1 < end && data[i + 1] == '\n';
+        if ((data[i] == '\n' || data[i] == '\r') && !cr_lf) {
+            ++lines;
+        } else if (i + 1 == end) {
             ++lines;
         }
     }
     return lines;
+}
+
+bool begins_as_utf16(const uint8_t *data, size_t size) {
+    return size >= 2 &&
+           ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
 }
 
 bool never_exists(const char *, void *) {
@@ -167,7 +221,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uint16_t line = 0xFFFF;
     const JobRead result =
         read_job(reinterpret_cast<const char *>(data), static_cast<uint32_t>(size), &job, &line);
-    if (result == JOB_READ_TOO_LONG) {
+    const bool unicode = begins_as_utf16(data, size) ||
+                         (size <= JOB_TEXT_MOST && std::memchr(data, 0, size) != nullptr);
+    if ((result == JOB_READ_UNICODE) != unicode) {
+        fuzz::violated("a job told as Unicode or not against its bytes");
+    }
+    if (result == JOB_READ_UNICODE) {
+        if (line != 0) {
+            fuzz::violated("a job saved as Unicode names a line");
+        }
+    } else if (result == JOB_READ_TOO_LONG) {
         if (size <= JOB_TEXT_MOST || line != 0) {
             fuzz::violated("a job of at most 4,096 bytes refused as too long");
         }

@@ -12,12 +12,28 @@ const char COMMENT = ';';
 const char EQUALS = '=';
 const char PRINTABLE_FIRST = 0x20;
 const char PRINTABLE_LAST = 0x7E;
+const char ZERO_BYTE = '\0'; // in no ASCII text, in nearly every UTF-16 one
+const char DOT = '.';
+// A UTF-8 byte order mark, which some editors write in front of text saved as UTF-8.
+const unsigned char UTF8_MARK[] = {0xEF, 0xBB, 0xBF};
+// The byte order marks of UTF-16, little end first and big end first.
+const unsigned char UTF16_MARKS[][2] = {{0xFF, 0xFE}, {0xFE, 0xFF}};
+const uint8_t UTF16_MARK_BYTES = 2;
+const uint8_t NAME_BASE_MOST = 8;
+const uint8_t NAME_EXTENSION_MOST = 3;
 const uint8_t MACHINE_TEXT_MOST = 64; // an SMBIOS string is never read longer
 const uint8_t SIZE_TEXT_MOST = 31;
 const uint8_t FLASH_ID_DIGITS_MOST = 2;
 // Wildcards, redirections and a drive's colon; and ';', so that a comment after a name shows as
 // a line that is not valid rather than as a file that is not there.
 const char NOT_IN_A_NAME[] = "*?\"<>|:;";
+// DOS opens these as devices whatever the extension, so a backup so named would go to a port.
+const char *const DEVICE_NAMES[] = {"CON", "PRN", "AUX", "NUL"};
+const char *const NUMBERED_DEVICES[] = {"COM", "LPT"};
+const uint8_t NUMBERED_DEVICE_LENGTH = 4; // COM1
+const char DEVICE_NUMBER_FIRST = '1';
+const char DEVICE_NUMBER_LAST = '9';
+const char DEVICE_STEM_PREFIX[] = "SN";
 
 enum JobKey {
     KEY_IMAGE,
@@ -116,16 +132,53 @@ bool is_separator(char c) {
     return c == '\\' || c == '/';
 }
 
-// A file beside the job or below its folder: no drive, no root, no folder alone, no wildcard.
-bool is_relative_file_name(JobText value) {
-    if (is_separator(value.text[0]) || is_separator(value.text[value.length - 1])) {
+bool is_in(char c, const char *set) {
+    for (; *set != '\0'; ++set) {
+        if (c == *set) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A folder or the file of an 8.3 name: 1 to 8 characters, then optionally a dot and 1 to 3
+// more; so "." and ".." are not one.
+bool is_short_name_part(const char *part, uint16_t length) {
+    uint16_t dot = 0;
+    while (dot < length && part[dot] != DOT) {
+        ++dot;
+    }
+    if (dot == 0 || dot > NAME_BASE_MOST) {
         return false;
     }
-    for (uint16_t i = 0; i < value.length; ++i) {
-        for (const char *bad = NOT_IN_A_NAME; *bad != '\0'; ++bad) {
-            if (value.text[i] == *bad) {
+    if (dot == length) {
+        return true;
+    }
+    const uint16_t extension = static_cast<uint16_t>(length - dot - 1);
+    if (extension == 0 || extension > NAME_EXTENSION_MOST) {
+        return false;
+    }
+    for (uint16_t i = static_cast<uint16_t>(dot + 1); i < length; ++i) {
+        if (part[i] == DOT) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A file beside the job or below its folder (no drive, no root, no folder alone, no wildcard),
+// every part 8.3: DOS cuts a longer name without a word, and would open another file than the
+// host or UEFI does.
+bool is_relative_file_name(JobText value) {
+    uint16_t part = 0;
+    for (uint16_t i = 0; i <= value.length; ++i) {
+        if (i == value.length || is_separator(value.text[i])) {
+            if (!is_short_name_part(value.text + part, static_cast<uint16_t>(i - part))) {
                 return false;
             }
+            part = static_cast<uint16_t>(i + 1);
+        } else if (is_in(value.text[i], NOT_IN_A_NAME)) {
+            return false;
         }
     }
     return true;
@@ -169,9 +222,30 @@ bool take_flash_size(JobText value, uint32_t *bytes) {
     return size_text_value(text, bytes);
 }
 
+// Blanks between the digits are left out: some tools print the digest in pairs.
+bool take_sha256(JobText value, Sha256Digest *digest) {
+    char digits[SHA256_HEX_DIGITS];
+    uint8_t count = 0;
+    for (uint16_t i = 0; i < value.length; ++i) {
+        if (is_blank(value.text[i])) {
+            continue;
+        }
+        if (count == SHA256_HEX_DIGITS) {
+            return false;
+        }
+        digits[count++] = value.text[i];
+    }
+    return sha256_from_hex(digits, count, digest);
+}
+
 bool take_machine_text(JobText value, JobText *into) {
     if (value.length > MACHINE_TEXT_MOST) {
         return false; // could never equal what the machine names
+    }
+    for (uint16_t i = 0; i < value.length; ++i) {
+        if (value.text[i] == COMMENT) {
+            return false; // a comment after the value, which would be taken as part of it
+        }
     }
     *into = value;
     return true;
@@ -190,7 +264,7 @@ bool take_value(JobKey key, JobText value, Job *job) {
     case KEY_IMAGE:
         return take_name(value, &job->image);
     case KEY_SHA256:
-        return sha256_from_hex(value.text, value.length, &job->sha256);
+        return take_sha256(value, &job->sha256);
     case KEY_INTERFACE:
         return take_interface(value, &job->interface_option);
     case KEY_MAKER:
@@ -274,9 +348,39 @@ bool take_line(const char *text, uint16_t length, Job *job, uint16_t *seen) {
     return take_value(key, value, job);
 }
 
-// The text up to a DOS end-of-file mark.
-uint16_t text_before_end_mark(const char *text, uint16_t length) {
+bool begins_with(const char *text, uint32_t length, const unsigned char *mark, uint8_t size) {
+    if (length < size) {
+        return false;
+    }
+    for (uint8_t i = 0; i < size; ++i) {
+        if (static_cast<unsigned char>(text[i]) != mark[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool begins_as_utf16(const char *text, uint32_t length) {
+    for (const unsigned char *mark : UTF16_MARKS) {
+        if (begins_with(text, length, mark, UTF16_MARK_BYTES)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool holds_zero_byte(const char *text, uint16_t length) {
     for (uint16_t i = 0; i < length; ++i) {
+        if (text[i] == ZERO_BYTE) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The text from start up to a DOS end-of-file mark.
+uint16_t text_before_end_mark(const char *text, uint16_t start, uint16_t length) {
+    for (uint16_t i = start; i < length; ++i) {
         if (text[i] == END_OF_FILE_MARK) {
             return i;
         }
@@ -300,32 +404,87 @@ char style_separator(NameStyle style) {
     return style == NAMES_DOS ? '\\' : '/';
 }
 
+bool texts_equal(const char *first, const char *second) {
+    while (*first != '\0' && *first == *second) {
+        ++first;
+        ++second;
+    }
+    return *first == *second;
+}
+
+// The stem is in upper case already.
+bool is_device_name(const char *stem) {
+    for (const char *device : DEVICE_NAMES) {
+        if (texts_equal(stem, device)) {
+            return true;
+        }
+    }
+    if (text_length(stem) != NUMBERED_DEVICE_LENGTH) {
+        return false;
+    }
+    const char number = stem[NUMBERED_DEVICE_LENGTH - 1];
+    for (const char *device : NUMBERED_DEVICES) {
+        bool same = true;
+        for (uint8_t i = 0; i + 1 < NUMBERED_DEVICE_LENGTH; ++i) {
+            same = same && stem[i] == device[i];
+        }
+        if (same && number >= DEVICE_NUMBER_FIRST && number <= DEVICE_NUMBER_LAST) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A device name is never longer than a numbered one, so the prefix always fits.
+static_assert(sizeof DEVICE_STEM_PREFIX - 1 + NUMBERED_DEVICE_LENGTH <= BACKUP_STEM_MOST,
+              "a device stem's prefix is never cut");
+
+void put_before_stem(const char *prefix, char stem[BACKUP_STEM_MOST + 1]) {
+    const uint16_t added = text_length(prefix);
+    for (uint16_t i = static_cast<uint16_t>(text_length(stem) + 1); i > 0; --i) {
+        stem[i - 1 + added] = stem[i - 1]; // its NUL too
+    }
+    for (uint16_t i = 0; i < added; ++i) {
+        stem[i] = prefix[i];
+    }
+}
+
 } // namespace
 
 JobRead read_job(const char *text, uint32_t length, Job *job, uint16_t *line) {
     *line = 0;
+    // Before the length: a UTF-16 job is twice the size, and cutting it would not mend it.
+    if (begins_as_utf16(text, length)) {
+        return JOB_READ_UNICODE;
+    }
     if (length > JOB_TEXT_MOST) {
         return JOB_READ_TOO_LONG;
     }
+    if (holds_zero_byte(text, static_cast<uint16_t>(length))) {
+        return JOB_READ_UNICODE;
+    }
     *job = Job();
-    const uint16_t end = text_before_end_mark(text, static_cast<uint16_t>(length));
+    const uint16_t start =
+        begins_with(text, length, UTF8_MARK, sizeof UTF8_MARK) ? sizeof UTF8_MARK : 0;
+    const uint16_t end = text_before_end_mark(text, start, static_cast<uint16_t>(length));
     uint16_t seen = 0;
     uint16_t number = 0;
-    for (uint16_t at = 0; at < end;) {
+    for (uint16_t at = start; at < end;) {
         ++number;
         uint16_t line_end = at;
-        while (line_end < end && text[line_end] != LINE_FEED) {
+        while (line_end < end && text[line_end] != LINE_FEED && text[line_end] != CARRIAGE_RETURN) {
             ++line_end;
         }
-        uint16_t content_end = line_end;
-        if (line_end < end && content_end > at && text[content_end - 1] == CARRIAGE_RETURN) {
-            --content_end; // CR LF
-        }
-        if (!take_line(text + at, static_cast<uint16_t>(content_end - at), job, &seen)) {
+        if (!take_line(text + at, static_cast<uint16_t>(line_end - at), job, &seen)) {
             *line = number;
             return JOB_READ_LINE_NOT_VALID;
         }
-        at = line_end < end ? static_cast<uint16_t>(line_end + 1) : end;
+        at = line_end;
+        if (at < end) {
+            const bool cr_lf =
+                text[at] == CARRIAGE_RETURN && at + 1 < end && text[at + 1] == LINE_FEED;
+            at = static_cast<uint16_t>(at + (cr_lf ? 2 : 1));
+        }
     }
     if ((seen & REQUIRED_KEYS) != REQUIRED_KEYS) {
         *line = static_cast<uint16_t>(number + 1);
@@ -404,6 +563,9 @@ void job_backup_stem(const char *serial, char stem[BACKUP_STEM_MOST + 1]) {
         }
     }
     stem[kept] = '\0';
+    if (is_device_name(stem)) {
+        put_before_stem(DEVICE_STEM_PREFIX, stem);
+    }
 }
 
 AutoBackup job_auto_backup_name(const char *job_name, NameStyle style, const char *serial,
@@ -428,4 +590,12 @@ AutoBackup job_auto_backup_name(const char *job_name, NameStyle style, const cha
     }
     full[0] = '\0';
     return AUTO_BACKUP_ALL_TAKEN;
+}
+
+uint8_t job_key_count(void) {
+    return KEY_COUNT;
+}
+
+const char *job_key_name(uint8_t index) {
+    return index < KEY_COUNT ? KEY_NAMES[index] : nullptr;
 }

@@ -21,6 +21,7 @@ struct JobText {
 
 enum JobChoice { JOB_CHOICE_UNSET, JOB_CHOICE_YES, JOB_CHOICE_NO };
 
+// image, backup and log are names beside the job: folders and the file each 8.3.
 struct Job {
     JobText image;
     Sha256Digest sha256;
@@ -42,15 +43,24 @@ enum JobRead {
     JOB_READ_OK,
     JOB_READ_TOO_LONG,       // more than JOB_TEXT_MOST bytes
     JOB_READ_LINE_NOT_VALID, // *line says which
+    JOB_READ_UNICODE,        // begins with a UTF-16 byte order mark, or holds a zero byte
 };
 
-// Reads the job from the text's length bytes: ASCII lines ended by LF or CR LF, each blank, a
-// comment (first non-blank character ';'), or "key = value" (keys in either case). A DOS end-of-
-// file mark (Ctrl-Z) ends the text. On JOB_READ_LINE_NOT_VALID *line is the first line (from 1)
-// that is none of the three kinds, has an unknown or repeated key or a value outside its key's
-// rule; or, when every line is valid but image or sha256 is missing, the last line + 1. *job is
-// only whole after JOB_READ_OK.
+// Reads the job from the text's length bytes: ASCII lines ended by LF, CR LF or CR alone, each
+// blank, a comment (first non-blank character ';'), or "key = value" (keys in either case). A
+// UTF-8 byte order mark at the start is skipped; a DOS end-of-file mark (Ctrl-Z) ends the text.
+// A text that begins with FF FE or FE FF is JOB_READ_UNICODE whatever its length; else one longer
+// than JOB_TEXT_MOST is JOB_READ_TOO_LONG, and one that holds a zero byte JOB_READ_UNICODE. Past
+// JOB_TEXT_MOST only the first two bytes are read, so a caller may hand the start of a longer
+// file with that file's length. On JOB_READ_LINE_NOT_VALID *line is the first line (from 1) that
+// is none of the three kinds, has an unknown or repeated key or a value outside its key's rule;
+// or, when every line is valid but image or sha256 is missing, the last line + 1; else *line is 0.
+// *job is only whole after JOB_READ_OK.
 [[nodiscard]] JobRead read_job(const char *text, uint32_t length, Job *job, uint16_t *line);
+
+// The keys read_job knows, by index from 0 to job_key_count() - 1, in lower case; null past them.
+uint8_t job_key_count(void);
+const char *job_key_name(uint8_t index);
 
 // The machine's text (an SMBIOS string) equals the job's, ignoring case and blanks at either
 // end of both.
@@ -78,7 +88,8 @@ const uint8_t BACKUP_STEM_MOST = 8;
 const uint8_t BACKUP_NUMBERS = 100; // extensions B00 to B99
 
 // The base name of `backup = auto`: the last 8 letters and digits of the machine's serial number
-// in upper case (all of them when fewer), NOSERIAL when it has none; NUL-terminated.
+// in upper case (all of them when fewer), NOSERIAL when it has none, and SN in front of a DOS
+// device's name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9); NUL-terminated.
 void job_backup_stem(const char *serial, char stem[BACKUP_STEM_MOST + 1]);
 
 // True when a file of that full name exists.

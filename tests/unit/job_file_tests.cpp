@@ -20,6 +20,7 @@ namespace {
 
 const std::string HASH = "5f3c0b1a9e8d7c6b5a4938271605f4e3d2c1b0a99887766554433221100ffeed";
 const std::string BASE = "image = EC.BIN\nsha256 = " + HASH + "\n";
+const std::string UTF8_MARK = "\xEF\xBB\xBF";
 
 // A read job with the text it points into.
 struct Parsed {
@@ -151,12 +152,38 @@ struct RuleCase {
 
 const std::string LONG_TEXT(64, 'M');
 
+// The digest in pairs with the separator between them, as some tools print it.
+std::string in_pairs(const std::string &hex, const std::string &separator) {
+    std::string text;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        text += (i == 0 ? "" : separator) + hex.substr(i, 2);
+    }
+    return text;
+}
+
 const RuleCase RULE_CASES[] = {
     {"image", "EC.BIN", "EC.BIN"},
     {"image", "FW\\EC.BIN", "FW\\EC.BIN"},
     {"image", "fw/ec.bin", "fw/ec.bin"},
-    {"image", "..\\EC.BIN", "..\\EC.BIN"},
     {"image", "My Image.bin", "My Image.bin"},
+    {"image", "ECFIRMWR.BIN", "ECFIRMWR.BIN"},
+    {"image", "E.B", "E.B"},
+    {"image", "EC", "EC"},
+    {"image", "FOLDER12\\SUB.DIR/EC.BIN", "FOLDER12\\SUB.DIR/EC.BIN"},
+    {"image", "ECFIRMWRE.BIN", nullptr},
+    {"image", "EC.BINX", nullptr},
+    {"image", "EC.", nullptr},
+    {"image", ".BIN", nullptr},
+    {"image", "EC.B.N", nullptr},
+    {"image", "FOLDER123\\EC.BIN", nullptr},
+    {"image", "FW.OLDS\\EC.BIN", nullptr},
+    {"image", "FW\\\\EC.BIN", nullptr},
+    {"image", "..\\EC.BIN", nullptr},
+    {"image", "../ec.bin", nullptr},
+    {"image", ".\\EC.BIN", nullptr},
+    {"image", "A\\.\\B.BIN", nullptr},
+    {"image", "A\\..\\B.BIN", nullptr},
+    {"image", "A/..", nullptr},
     {"image", "\\EC.BIN", nullptr},
     {"image", "/ec.bin", nullptr},
     {"image", "A:EC.BIN", nullptr},
@@ -175,7 +202,12 @@ const RuleCase RULE_CASES[] = {
     {"sha256", "5F3C0B1A9E8D7C6B5A4938271605F4E3D2C1B0A99887766554433221100FFEED", HASH.c_str()},
     {"sha256", HASH.substr(1), nullptr},
     {"sha256", HASH + "0", nullptr},
-    {"sha256", HASH.substr(0, 32) + " " + HASH.substr(32), nullptr},
+    {"sha256", HASH.substr(0, 32) + " " + HASH.substr(32), HASH.c_str()},
+    {"sha256", in_pairs(HASH, " "), HASH.c_str()},
+    {"sha256", in_pairs(HASH, " \t  "), HASH.c_str()},
+    {"sha256", in_pairs(HASH.substr(2), " "), nullptr},
+    {"sha256", in_pairs(HASH + "00", " "), nullptr},
+    {"sha256", in_pairs(HASH, ":"), nullptr},
     {"sha256", "0x" + HASH.substr(2), nullptr},
     {"sha256", HASH.substr(0, 63) + "g", nullptr},
     {"interface", "0", "0"},
@@ -191,9 +223,13 @@ const RuleCase RULE_CASES[] = {
     {"maker", "To be filled by O.E.M.", "To be filled by O.E.M."},
     {"maker", LONG_TEXT, LONG_TEXT.c_str()},
     {"maker", LONG_TEXT + "M", nullptr}, // no SMBIOS string is read that long
+    {"maker", "LENOVO ; the row's maker", nullptr},
+    {"maker", "LENOVO;", nullptr},
     {"model", "20XW00ABUS", "20XW00ABUS"},
     {"model", "ThinkPad X1 Carbon Gen 9", "ThinkPad X1 Carbon Gen 9"},
     {"model", LONG_TEXT + "M", nullptr},
+    {"model", "20XW00ABUS ; row 7", nullptr},
+    {"model", "A;B", nullptr},
     {"flash-id", "0xEF", "239"},
     {"flash-id", "0xef", "239"},
     {"flash-id", "0X0a", "10"},
@@ -226,6 +262,8 @@ const RuleCase RULE_CASES[] = {
     {"backup", "BACKUP\\OLD.BIN", "BACKUP\\OLD.BIN"},
     {"backup", "C:\\OLD.BIN", nullptr},
     {"backup", "\\OLD.BIN", nullptr},
+    {"backup", "BACKUPS.OLD.BIN", nullptr},
+    {"backup", "..\\OLD.BIN", nullptr},
     {"changed-only", "yes", "yes"},
     {"changed-only", "YES", "yes"},
     {"changed-only", "No", "no"},
@@ -235,6 +273,8 @@ const RuleCase RULE_CASES[] = {
     {"log", "MORVI.LOG", "MORVI.LOG"},
     {"log", "LOGS\\MORVI.LOG", "LOGS\\MORVI.LOG"},
     {"log", "A:\\MORVI.LOG", nullptr},
+    {"log", "MORVI.LOGS", nullptr},
+    {"log", "LOGS\\.\\MORVI.LOG", nullptr},
     {"confirm", "yes", "yes"},
     {"confirm", "NO", "no"},
     {"confirm", "ask", nullptr},
@@ -325,9 +365,24 @@ const LineCase LINE_CASES[] = {
     {"the last line without its line end", "image = EC.BIN\nsha256 = " + HASH, 0},
     {"CR LF", "image = EC.BIN\r\nsha256 = " + HASH + "\r\n", 0},
     {"CR LF and LF mixed", "image = EC.BIN\r\nsha256 = " + HASH + "\n", 0},
-    {"a CR alone inside a line", "image = EC.BIN\r; note\nsha256 = " + HASH + "\n", 1},
-    {"CR CR LF", "image = EC.BIN\r\r\nsha256 = " + HASH + "\n", 1},
-    {"a CR at the very end", BASE + "; done\r", 3},
+    {"CR alone", "image = EC.BIN\rsha256 = " + HASH + "\r", 0},
+    {"a CR alone ends a line", "image = EC.BIN\r; note\nsha256 = " + HASH + "\n", 0},
+    {"CR CR LF", "image = EC.BIN\r\r\nsha256 = " + HASH + "\n", 0},
+    {"a CR at the very end", BASE + "; done\r", 0},
+    {"lines counted at CR alone", "; one\r; two\rflash it\r" + BASE, 3},
+    {"CR LF counted once", "; one\r\n; two\r\nflash it\r\n" + BASE, 3},
+    {"CR, then CR LF", "; one\r\r\nflash it\n" + BASE, 3},
+    {"LF, then CR", "; one\n\rflash it\n" + BASE, 3},
+    {"CR, LF and CR LF mixed", "; a\r; b\n; c\r\nflash it\n" + BASE, 4},
+    {"a missing key after CR alone", "image = EC.BIN\r", 2},
+    {"a missing key after two CRs", "image = EC.BIN\r\r", 3},
+    {"a UTF-8 byte order mark", UTF8_MARK + BASE, 0},
+    {"a line after the mark is still line 1", UTF8_MARK + "flash it\n" + BASE, 1},
+    {"the mark alone", UTF8_MARK, 1},
+    {"the mark twice", UTF8_MARK + UTF8_MARK + BASE, 1},
+    {"half the mark", UTF8_MARK.substr(0, 2) + BASE, 1},
+    {"the mark inside the text", BASE + UTF8_MARK + "; note\n", 3},
+    {"the mark on a line of its own", "\n" + UTF8_MARK + "\n" + BASE, 2},
     {"a tab as a blank", "\timage\t=\tEC.BIN\t\nsha256=" + HASH + "\n", 0},
     {"a byte past ASCII in a comment", BASE + "; caf\xc3\xa9\n", 3},
     {"a byte past ASCII in a value", BASE + "maker = Caf\xe9\n", 3},
@@ -336,7 +391,6 @@ const LineCase LINE_CASES[] = {
             "B\n",
      3},
     {"a DEL", BASE + "maker = A\x7f\n", 3},
-    {"a NUL", BASE + std::string("maker = A\0B\n", 12), 3},
     {"a DOS end-of-file mark ends the text", BASE + "\x1a" + "garbage\n", 0},
     {"a mark right after the last value", "image = EC.BIN\nsha256 = " + HASH + "\x1a", 0},
     {"a mark before the keys", "\x1a" + BASE, 1},
@@ -351,11 +405,17 @@ TEST(JobFile, NamesTheFirstLineThatIsNotValid) {
     }
 }
 
-TEST(JobFile, ReadsUpTo4096Bytes) {
-    std::string text = BASE;
-    while (text.size() < JOB_TEXT_MOST) {
-        text += std::string(std::min<size_t>(79, JOB_TEXT_MOST - text.size() - 1), ';') + "\n";
+// The text, then comment lines up to size bytes.
+std::string filled(const std::string &text, size_t size) {
+    std::string out = text;
+    while (out.size() < size) {
+        out += std::string(std::min<size_t>(79, size - out.size() - 1), ';') + "\n";
     }
+    return out;
+}
+
+TEST(JobFile, ReadsUpTo4096Bytes) {
+    const std::string text = filled(BASE, JOB_TEXT_MOST);
     ASSERT_EQ(text.size(), 4096u);
     Parsed p = parse(text);
     EXPECT_EQ(p.result, JOB_READ_OK);
@@ -364,6 +424,98 @@ TEST(JobFile, ReadsUpTo4096Bytes) {
     EXPECT_EQ(p.line, 0);
     p = parse(std::string(65536 + 10, '\n')); // not taken for a job of 10 bytes
     EXPECT_EQ(p.result, JOB_READ_TOO_LONG);
+    // The byte order mark is among the bytes.
+    const std::string marked = filled(UTF8_MARK + BASE, JOB_TEXT_MOST);
+    EXPECT_EQ(parse(marked).result, JOB_READ_OK);
+    EXPECT_EQ(parse(marked + "\n").result, JOB_READ_TOO_LONG);
+}
+
+// The text as UTF-16, low byte first or high byte first.
+std::string utf16(const std::string &text, bool low_first) {
+    std::string out;
+    for (char c : text) {
+        out += low_first ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    return out;
+}
+
+struct UnicodeCase {
+    const char *name;
+    std::string text;
+    JobRead result;
+    uint16_t line;
+};
+
+const UnicodeCase UNICODE_CASES[] = {
+    {"UTF-16, low byte first", "\xFF\xFE" + utf16(BASE, true), JOB_READ_UNICODE, 0},
+    {"UTF-16, high byte first", "\xFE\xFF" + utf16(BASE, false), JOB_READ_UNICODE, 0},
+    {"UTF-16 without its mark", utf16(BASE, true), JOB_READ_UNICODE, 0},
+    {"UTF-16 longer than a job may be", "\xFF\xFE" + utf16(filled(BASE, JOB_TEXT_MOST), true),
+     JOB_READ_UNICODE, 0},
+    {"the mark before plain text", "\xFF\xFE" + BASE, JOB_READ_UNICODE, 0},
+    {"the mark alone", "\xFE\xFF", JOB_READ_UNICODE, 0},
+    {"a zero byte in a value", BASE + std::string("maker = A\0B\n", 12), JOB_READ_UNICODE, 0},
+    {"a zero byte past the end-of-file mark", BASE + std::string("\x1a\0", 2), JOB_READ_UNICODE, 0},
+    {"a zero byte alone", std::string(1, '\0'), JOB_READ_UNICODE, 0},
+    {"a zero byte past 4,096 bytes", filled(BASE, JOB_TEXT_MOST) + std::string(1, '\0'),
+     JOB_READ_TOO_LONG, 0},
+    {"half a mark", "\xFF" + BASE, JOB_READ_LINE_NOT_VALID, 1},
+    {"the mark's bytes split by a line end", "\xFE\n\xFF" + BASE, JOB_READ_LINE_NOT_VALID, 1},
+    {"the mark inside the text", BASE + "; \xFF\xFE\n", JOB_READ_LINE_NOT_VALID, 3},
+};
+
+TEST(JobFile, RefusesAJobSavedAsUnicode) {
+    for (const UnicodeCase &c : UNICODE_CASES) {
+        SCOPED_TRACE(c.name);
+        const Parsed p = parse(c.text);
+        EXPECT_EQ(p.result, c.result);
+        EXPECT_EQ(p.line, c.line);
+    }
+}
+
+TEST(JobFile, PastTheBoundReadsOnlyTheFirstTwoBytes) {
+    // The start of a longer file with that file's length, as a caller that kept only the start
+    // hands it.
+    const char unicode[] = {'\xFF', '\xFE'};
+    const char plain[] = {'i', 'm'};
+    Job job;
+    uint16_t line = 0xFFFF;
+    EXPECT_EQ(read_job(unicode, JOB_TEXT_MOST + 1, &job, &line), JOB_READ_UNICODE);
+    EXPECT_EQ(line, 0);
+    line = 0xFFFF;
+    EXPECT_EQ(read_job(plain, 1000000, &job, &line), JOB_READ_TOO_LONG);
+    EXPECT_EQ(line, 0);
+}
+
+TEST(JobFile, ListsItsKeys) {
+    const std::vector<std::string> expected = {
+        "image",      "sha256", "interface",    "maker", "model",   "flash-id",
+        "flash-size", "backup", "changed-only", "log",   "confirm",
+    };
+    std::vector<std::string> listed;
+    for (uint8_t i = 0; i < job_key_count(); ++i) {
+        listed.push_back(job_key_name(i));
+    }
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(job_key_name(job_key_count()), nullptr);
+    // Each listed key is one read_job takes.
+    for (const std::string &key : listed) {
+        SCOPED_TRACE(key);
+        const RuleCase *valid =
+            std::find_if(std::begin(RULE_CASES), std::end(RULE_CASES),
+                         [&](const RuleCase &c) { return c.key == key && c.held != nullptr; });
+        ASSERT_NE(valid, std::end(RULE_CASES));
+        std::string text = key + " = " + valid->value + "\n";
+        if (key != "image") {
+            text += "image = EC.BIN\n";
+        }
+        if (key != "sha256") {
+            text += "sha256 = " + HASH + "\n";
+        }
+        const Parsed p = parse(text);
+        ASSERT_EQ(p.result, JOB_READ_OK) << "line " << p.line;
+        EXPECT_EQ(held(p.job, key), valid->held);
+    }
 }
 
 struct MatchCase {
@@ -483,6 +635,24 @@ TEST(JobFile, MakesTheBackupStemFromTheSerialNumber) {
         {"To be filled by O.E.M.", "LEDBYOEM"},
         {"", "NOSERIAL"},
         {"??? -- ...", "NOSERIAL"},
+        // DOS opens a device's name whatever the extension.
+        {"CON", "SNCON"},
+        {"prn", "SNPRN"},
+        {"Aux", "SNAUX"},
+        {"NUL", "SNNUL"},
+        {"N-U-L", "SNNUL"},
+        {"COM1", "SNCOM1"},
+        {"com9", "SNCOM9"},
+        {"LPT1", "SNLPT1"},
+        {"LPT9", "SNLPT9"},
+        {"12345678LPT9", "5678LPT9"},
+        {"COM0", "COM0"},
+        {"LPT10", "LPT10"},
+        {"COMA", "COMA"},
+        {"LPT", "LPT"},
+        {"XCON", "XCON"},
+        {"CONS", "CONS"},
+        {"NU", "NU"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c[0]);
@@ -512,6 +682,12 @@ TEST(JobFile, PicksTheFirstFreeBackupName) {
               AUTO_BACKUP_OK);
     EXPECT_STREQ(full, "A:\\JOBS\\PF12345A.B00");
     EXPECT_EQ(names.asked, std::vector<std::string>{"A:\\JOBS\\PF12345A.B00"});
+
+    names = Names();
+    EXPECT_EQ(job_auto_backup_name("A:\\JOBS\\ROW.JOB", NAMES_DOS, "COM1", name_exists, &names,
+                                   full, sizeof full),
+              AUTO_BACKUP_OK);
+    EXPECT_STREQ(full, "A:\\JOBS\\SNCOM1.B00");
 
     names = Names();
     for (const char *taken : {"NOSERIAL.B00", "NOSERIAL.B01", "NOSERIAL.B02", "NOSERIAL.B04"}) {
