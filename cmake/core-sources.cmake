@@ -25,6 +25,7 @@ set(MORVI_CORE_SOURCES
     driver/identify_form.cpp
     driver/machine.cpp
     driver/image_file.cpp
+    driver/image_sums.cpp
     driver/job_confirm.cpp
     driver/job_run.cpp
     driver/morvi_main.cpp
@@ -34,8 +35,11 @@ set(MORVI_CORE_SOURCES
     driver/read_form.cpp
     driver/restore.cpp
     driver/run_drives.cpp
+    driver/run_history.cpp
+    driver/run_lines.cpp
     driver/run_record.cpp
     driver/verify_form.cpp
+    job/crc32.cpp
     job/job_file.cpp
     job/sha256.cpp
     job/size_text.cpp

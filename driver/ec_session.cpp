@@ -11,6 +11,8 @@
 #include "driver/outcome.h"
 #include "driver/output_file.h"
 #include "driver/progress_screen.h"
+#include "driver/run_lines.h"
+#include "driver/run_record.h"
 #include "platform/platform.h"
 
 namespace {
@@ -60,13 +62,13 @@ int teardown(RunState &run, int status) {
         ec_flash_leave();
         // Exit 0 would claim that the EC was told to leave flash-update mode.
         if (ec_not_responding()) {
-            stdout_print(EC_DOES_NOT_RESPOND);
+            run_line(EC_DOES_NOT_RESPOND);
             status = EXIT_FLASH_FAILED;
         }
     }
     delay_ms(TEARDOWN_DELAY_MS);
     if (!enable_keyboard()) {
-        stdout_print(KBC_DOES_NOT_RESPOND);
+        run_line(KBC_DOES_NOT_RESPOND);
         return EXIT_FLASH_FAILED;
     }
     return status;
@@ -77,18 +79,24 @@ void print_session_line(const FormFrame &frame, const char *line) {
     if (frame.draw_rows != nullptr) {
         park_cursor();
     }
-    stdout_print(line);
+    run_line(line);
 }
 
 } // namespace
 
 int run_in_ec_session(RunState &run, const FormFrame &frame) {
+    // The first session's: a log that cannot be written is found before anything is sent.
+    if (!record_head(run)) {
+        release_files_and_buffers(run);
+        return EXIT_NOTHING_SENT;
+    }
+    run_lines_hold();
     if (frame.draw_rows != nullptr) {
         frame.draw_rows();
     }
     if (frame.needs_buffers && !allocate_buffers(run.buffers)) {
         park_cursor();
-        stdout_print(NOT_ENOUGH_MEMORY);
+        run_line(NOT_ENOUGH_MEMORY);
         release_files_and_buffers(run);
         return EXIT_NOTHING_SENT;
     }
@@ -110,8 +118,8 @@ int run_in_ec_session(RunState &run, const FormFrame &frame) {
         if (frame.draw_rows != nullptr) {
             park_cursor();
         }
-        stdout_print(FLASH_ID_NOT_THE_JOBS, static_cast<unsigned int>(controller_state.flash_id),
-                     static_cast<unsigned int>(run.plan.flash_id));
+        run_line(FLASH_ID_NOT_THE_JOBS, static_cast<unsigned int>(controller_state.flash_id),
+                 static_cast<unsigned int>(run.plan.flash_id));
         return teardown(run, EXIT_NOT_THE_JOBS_EC);
     }
     return teardown(run, frame.body(run));

@@ -2,6 +2,7 @@
 
 #include "driver/messages.h"
 #include "driver/progress_screen.h"
+#include "driver/run_lines.h"
 #include "platform/platform.h"
 
 namespace {
@@ -17,28 +18,31 @@ void print_failure(const RunState &run, Outcome end) {
     park_cursor();
     switch (end) {
     case BLOCK_FAILED:
-        stdout_print(BLOCK_VERIFY_FAILED, block);
+        run_line(BLOCK_VERIFY_FAILED, block);
         break;
     case EC_SILENT:
-        stdout_print(EC_DOES_NOT_RESPOND);
+        run_line(EC_DOES_NOT_RESPOND);
         break;
     case READ_ERROR:
-        stdout_print(FILE_READ_ERROR, run.image.name);
+        run_line(FILE_READ_ERROR, run.image.name);
         break;
     case TOO_MANY_BLOCKS:
-        stdout_print(FILE_TOO_LARGE, run.image.name);
+        run_line(FILE_TOO_LARGE, run.image.name);
         break;
     case OVERWRITTEN:
-        stdout_print(BLOCK_OVERWRITTEN, block);
+        run_line(BLOCK_OVERWRITTEN, block);
         break;
     case NOT_ERASED:
-        stdout_print(BLOCK_NOT_ERASED, block);
+        run_line(BLOCK_NOT_ERASED, block);
         break;
     case NOT_SAME_TWICE:
-        stdout_print(BLOCK_NOT_SAME_TWICE, block);
+        run_line(BLOCK_NOT_SAME_TWICE, block);
         break;
     case WRITE_ERROR:
-        stdout_print(FILE_WRITE_ERROR, run.output.name);
+        run_line(FILE_WRITE_ERROR, run.output.name);
+        break;
+    case IMAGE_CHANGED:
+        run_line(IMAGE_CHANGED_LINE, run.image.name);
         break;
     case DONE:
         break;

@@ -25,6 +25,9 @@ Outcome check_next_block(const RunState &run, const ExpectedBlocks &expected, in
     if (!expected.next_block(run.buffers, expected.stream)) {
         return READ_ERROR;
     }
+    if (expected.sums != nullptr && !image_block_as_checked(*expected.sums, run.buffers, block)) {
+        return IMAGE_CHANGED;
+    }
     bool erased = block_changed(run.changed, block);
     if (!erased && !expected.untouched_too) {
         return DONE;

@@ -17,6 +17,9 @@ struct ExpectedBlocks {
     bool (*next_block)(const BlockBuffers &buffers, Stream stream);
     // Under /C a block found equal was not erased, but a later block may have wrapped onto it.
     bool untouched_too;
+    // The image's sums from its first read, which each block read again must match; null for a
+    // backup.
+    const ImageSums *sums;
 };
 
 // The blocks the run changed, with untouched_too every block up to the last of them, each read

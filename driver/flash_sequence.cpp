@@ -12,6 +12,7 @@
 #include "driver/outcome.h"
 #include "driver/progress_screen.h"
 #include "driver/restore.h"
+#include "driver/run_lines.h"
 #include "driver/run_record.h"
 
 namespace {
@@ -65,7 +66,8 @@ Outcome flash_next_block(RunState &run) {
 Outcome write_image(RunState &run) {
     Outcome end = for_each_image_block(run, flash_next_block);
     if (end == DONE) {
-        end = final_pass(run, ExpectedBlocks{run.image.stream, read_next_image_block, true});
+        end = final_pass(
+            run, ExpectedBlocks{run.image.stream, read_next_image_block, true, &run.image.sums});
     }
     return end;
 }
@@ -74,7 +76,7 @@ Outcome write_image(RunState &run) {
 void warn_unwritten_bytes(const RunState &run) {
     uint32_t unwritten = bytes_past_blocks(run.image.size, run.blocks_taken);
     if (unwritten > 0) {
-        stdout_print(BYTES_NOT_WRITTEN, static_cast<unsigned long>(unwritten));
+        run_note(BYTES_NOT_WRITTEN, static_cast<unsigned long>(unwritten));
     }
 }
 
@@ -82,23 +84,35 @@ void warn_unwritten_bytes(const RunState &run) {
 // A silent EC cannot be told anything, and a flash that erased nothing changed nothing.
 int fail_flash(RunState &run, Outcome end) {
     record_failure(run, end);
-    if (!run.plan.backup || end == EC_SILENT || last_changed_block(run.changed) == NO_BLOCK) {
+    const bool erased = last_changed_block(run.changed) != NO_BLOCK;
+    // Found before anything was erased, a changed image leaves the flash as it was.
+    if (end == IMAGE_CHANGED && !erased) {
+        print_failure(run, end);
+        return EXIT_NOTHING_SENT;
+    }
+    if (!run.plan.backup || end == EC_SILENT || !erased) {
         print_failure(run, end);
         return EXIT_FLASH_FAILED;
     }
     bool restored = restore_changed_blocks(run);
     print_failure(run, end);
-    stdout_print(restored ? RESTORED : NOT_RESTORED, run.output.name);
+    run_line(restored ? RESTORED : NOT_RESTORED, run.output.name);
     return restored ? EXIT_RESTORED : EXIT_FLASH_FAILED;
 }
 
 int flash_body(RunState &run) {
     // Every block, before the first erase: a backup that fails changes nothing.
     if (run.plan.backup && run.plan.backup_in_flash_session) {
-        Outcome backup = back_up_blocks(run);
+        Outcome backup = run.plan.backup_taken_before ? DONE : back_up_blocks(run);
         if (backup != DONE) {
             record_failure(run, backup);
             print_failure(run, backup);
+            return EXIT_FLASH_FAILED;
+        }
+        // A record that does not name the backup would lose it after a power cut.
+        if (!record_backup(run)) {
+            park_cursor();
+            run_line(LOG_WRITE_ERROR, run.record.log_name);
             return EXIT_FLASH_FAILED;
         }
     }
@@ -106,7 +120,7 @@ int flash_body(RunState &run) {
     if (end != DONE) {
         return fail_flash(run, end);
     }
-    stdout_print(FLASH_OK);
+    run_line(FLASH_OK);
     warn_unwritten_bytes(run);
     return EXIT_DONE;
 }
@@ -138,8 +152,13 @@ int run_flash_sequence(RunState &run) {
         // The image stays closed to the backup's session, whose teardown would close it.
         Stream image = run.image.stream;
         run.image.stream = nullptr;
-        int status = run_backup_session(run, draw_rows);
+        int status = run.plan.backup_taken_before ? EXIT_DONE : run_backup_session(run, draw_rows);
         run.image.stream = image;
+        if (status == EXIT_DONE && !record_backup(run)) {
+            park_cursor();
+            run_line(LOG_WRITE_ERROR, run.record.log_name);
+            status = EXIT_NOTHING_SENT;
+        }
         if (status != EXIT_DONE) {
             image_file_close(run.image);
             return status;

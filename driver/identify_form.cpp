@@ -6,6 +6,7 @@
 #include "driver/machine.h"
 #include "driver/messages.h"
 #include "driver/outcome.h"
+#include "driver/run_lines.h"
 #include "platform/platform.h"
 
 namespace {
@@ -13,9 +14,9 @@ namespace {
 // No progress rows: the lines follow the start-up lines.
 int identify_body(RunState &run) {
     const uint8_t flash_id = controller_state.flash_id;
-    stdout_print(FLASH_ID_LINE, static_cast<unsigned int>(flash_id), flash_maker_name(flash_id));
-    print_machine_line(run.machine);
-    stdout_print(POWER_LINE);
+    run_line(FLASH_ID_LINE, static_cast<unsigned int>(flash_id), flash_maker_name(flash_id));
+    print_machine_line(run.machine, run_line);
+    run_line(POWER_LINE);
     return EXIT_DONE;
 }
 

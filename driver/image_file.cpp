@@ -33,6 +33,9 @@ Outcome for_each_image_block(RunState &run, ImageBlockStep step) {
         if (block == MAX_BLOCKS) {
             return TOO_MANY_BLOCKS; // whatever size the file claimed at the start
         }
+        if (!image_block_as_checked(run.image.sums, run.buffers, block)) {
+            return IMAGE_CHANGED;
+        }
         Outcome end = step(run);
         if (end != DONE) {
             return end;

@@ -1,24 +1,25 @@
 #include "driver/job_run.h"
 
+#include "driver/image_file.h"
 #include "driver/job_confirm.h"
 #include "driver/machine.h"
 #include "driver/messages.h"
 #include "driver/outcome.h"
+#include "driver/run_history.h"
 #include "driver/run_record.h"
 #include "platform/platform.h"
 
 namespace {
 
-// The one read of the job: its pieces go into the text, and a file that grew past its size
-// since it was asked is still cut at the bound.
+// The one read of the job: its first JOB_TEXT_MOST bytes go into the text, and the rest is
+// only counted, so that a longer job is told apart from one that cannot be read.
 void keep_job_piece(void *context, const uint8_t *bytes, uint16_t count) {
     JobFiles &files = *static_cast<JobFiles *>(context);
     for (uint16_t i = 0; i < count; ++i) {
-        if (files.length == JOB_TEXT_MOST) {
-            files.too_long = true;
-            return;
+        if (files.length < JOB_TEXT_MOST) {
+            files.text[files.length] = static_cast<char>(bytes[i]);
         }
-        files.text[files.length++] = static_cast<char>(bytes[i]);
+        ++files.length;
     }
 }
 
@@ -27,9 +28,8 @@ bool job_text_read(const char *name, JobFiles &files) {
     if (stream == nullptr) {
         return false;
     }
-    bool read = file_is_disk_file(stream) && file_size(stream) <= JOB_TEXT_MOST &&
-                file_read_through(stream, keep_job_piece, &files) == READ_THROUGH_OK &&
-                !files.too_long;
+    bool read = file_is_disk_file(stream) &&
+                file_read_through(stream, keep_job_piece, &files) == READ_THROUGH_OK;
     file_close(stream);
     return read;
 }
@@ -51,27 +51,58 @@ bool name_beside_job(const char *job_name, JobText name, char *full, const char 
 
 const char *const OPTION_TEXTS[] = {"0", "1", "2"};
 
-bool file_exists(const char *name, void *) {
-    Stream stream = file_open_read(name);
-    if (stream == nullptr) {
-        return false;
-    }
-    file_close(stream);
-    return true;
+// A folder of a candidate's name is taken too: the backup could not be created there.
+bool name_taken(const char *name, void *) {
+    return file_name_taken(name);
 }
 
-// backup = auto: the serial number's name beside the job, the first extension not taken.
+// backup = auto: the serial number's name beside the job (or the UUID's, for a serial that
+// names no unit), the first extension not taken.
 bool auto_backup_named(RunState &run, const char **backup_name) {
-    const char *serial = run.machine.known ? run.machine.system.serial : "";
+    char source[BACKUP_SOURCE_MOST + 1];
+    machine_backup_source(run.machine, source);
     JobFiles &files = run.job_files;
-    if (job_auto_backup_name(files.job_name, name_style(), serial, file_exists, nullptr,
+    if (job_auto_backup_name(files.job_name, name_style(), source, name_taken, nullptr,
                              files.backup, JOB_NAME_MOST) != AUTO_BACKUP_OK) {
         char stem[BACKUP_STEM_MOST + 1];
-        job_backup_stem(serial, stem);
+        job_backup_stem(source, stem);
         stdout_print(NO_FREE_BACKUP_NAME, stem);
         return false;
     }
     *backup_name = files.backup;
+    return true;
+}
+
+struct BackupCheck {
+    Sha256 hash;
+};
+
+void hash_backup_piece(void *context, const uint8_t *bytes, uint16_t count) {
+    sha256_update(&static_cast<BackupCheck *>(context)->hash, bytes, count);
+}
+
+// The backup the run that did not end took, when it is still there whole: it holds the flash as
+// it was before that run, which the flash may no longer. Its hash becomes this run's backup's.
+bool earlier_backup_whole(RunState &run, const RunHistory &history, uint32_t blocks) {
+    if (!history.unfinished_backup || history.backup_size < blocks * BLOCK_SIZE) {
+        return false;
+    }
+    Stream backup = file_open_read(history.backup_name);
+    if (backup == nullptr) {
+        return false;
+    }
+    RunRecord &record = run.record;
+    sha256_init(&record.copy_hash);
+    bool read = file_is_disk_file(backup) && file_size(backup) == history.backup_size &&
+                file_read_through(backup, hash_backup_piece, &record.copy_hash) == READ_THROUGH_OK;
+    file_close(backup);
+    Sha256 check = record.copy_hash;
+    Sha256Digest digest = {};
+    sha256_final(&check, &digest);
+    if (!read || !sha256_equal(&digest, &history.backup_digest)) {
+        return false;
+    }
+    record.copied_blocks = static_cast<uint16_t>(history.backup_size / BLOCK_SIZE);
     return true;
 }
 
@@ -81,17 +112,25 @@ bool job_taken(RunState &run, CommandLine *line, int *status) {
     JobFiles &files = run.job_files;
     const char *job_name = line->job_name;
     *status = EXIT_NOTHING_SENT;
-    files.text = job_text_memory();
     files.job_name = job_name;
     files.length = 0;
-    files.too_long = false;
     if (!job_text_read(job_name, files)) {
         stdout_print(JOB_CANNOT_BE_READ, job_name);
         return false;
     }
     Job &job = files.job;
     uint16_t bad_line = 0;
-    if (read_job(files.text, files.length, &job, &bad_line) != JOB_READ_OK) {
+    switch (read_job(files.text, files.length, &job, &bad_line)) {
+    case JOB_READ_OK:
+        break;
+    case JOB_READ_TOO_LONG:
+        stdout_print(JOB_TOO_LARGE, job_name);
+        return false;
+    case JOB_READ_UNICODE:
+        stdout_print(JOB_SAVED_AS_UNICODE, job_name);
+        *status = EXIT_USAGE;
+        return false;
+    case JOB_READ_LINE_NOT_VALID:
         stdout_print(JOB_LINE_NOT_VALID, job_name, static_cast<unsigned long>(bad_line));
         *status = EXIT_USAGE;
         return false;
@@ -144,11 +183,8 @@ bool job_accepts_run(RunState &run, const char *image_name, uint32_t image_size,
     // stick says what is about to happen.
     bool asks = job.confirm == JOB_CHOICE_YES ||
                 (job.confirm == JOB_CHOICE_UNSET && run.started_by_firmware);
-    bool counts_down = run.started_by_firmware && !asks;
     RunMachine &machine = run.machine;
-    if (job_names_a_machine(&job) || job.backup_auto || asks || counts_down) {
-        machine.known = read_machine_beside_job(&machine.system);
-    }
+    machine.known = read_machine(&machine.system);
     if (job_names_a_machine(&job)) {
         if (!machine.known) {
             stdout_print(MACHINE_NAMES_NO_MODEL);
@@ -159,14 +195,40 @@ bool job_accepts_run(RunState &run, const char *image_name, uint32_t image_size,
             return false;
         }
     }
-    if (job.backup_auto && !auto_backup_named(run, backup_name)) {
+    JobSummary summary = {image_name, image_size, nullptr, false, nullptr, nullptr, nullptr};
+    // A run that did not end, or one that flashed this machine with this image, is asked about
+    // whatever the job says.
+    RunHistory &history = run.job_files.history;
+    if (record_kept(run.record)) {
+        char machine_text[MACHINE_TEXT_BYTES];
+        machine_record_text(machine, machine_text);
+        read_run_history(run.record.log_name, machine_text, digest, &history);
+        if (history.unfinished) {
+            summary.did_not_end_at = history.unfinished_at;
+        }
+        if (history.flashed) {
+            summary.flashed_at = history.flashed_at;
+        }
+        asks = asks || history.unfinished || history.flashed;
+    }
+    if (history.unfinished && *backup_name != nullptr &&
+        earlier_backup_whole(run, history, image_blocks(image_size))) {
+        *backup_name = history.backup_name;
+        run.plan.backup_taken_before = true;
+        summary.backup_taken_before = true;
+    } else if (job.backup_auto && !auto_backup_named(run, backup_name)) {
         return false;
     }
-    if (asks) {
-        return job_confirmed(run, image_name, image_size, *backup_name);
+    summary.backup_name = *backup_name;
+    if (*backup_name != nullptr && machine.known && serial_names_no_unit(machine.system.serial)) {
+        summary.no_serial_backup = *backup_name;
+        run.job_files.unit_backup_name = *backup_name;
     }
-    if (counts_down) {
-        return job_countdown_passed(run, image_name, image_size, *backup_name);
+    if (asks) {
+        return job_confirmed(summary, machine, job.changed_only);
+    }
+    if (run.started_by_firmware) {
+        return job_countdown_passed(summary, machine, job.changed_only);
     }
     return true;
 }

@@ -87,12 +87,24 @@ const char SUMMARY_BLOCKS[] = "Blocks : %lu to erase and write\n";
 const char SUMMARY_BLOCKS_CHANGED_ONLY[] = "Blocks : %lu, those that differ erased and written\n";
 const char SUMMARY_BACKUP[] = "Backup : %s\n";
 const char SUMMARY_NO_BACKUP[] = "Backup : none\n";
-const char CONFIRM_PROMPT[] = "Press Enter to flash, Esc to cancel.\n";
+const char CONFIRM_PROMPT[] = "Press Y to flash, Esc to cancel.\n";
 const char COUNTDOWN_START[] = "Flashing in 10 s; press any key to cancel.";
 const char COUNTDOWN_SECOND[] = " %lu";
 const char LINE_END[] = "\n";
 const char LINE_START[] = "\r";
 const char PRESS_ANY_KEY[] = "Press any key.\n";
 const char NOT_RESTORED[] = "ERROR!! EC rom could not be restored from %s.\n";
+const char LOG_IS_RUNS_FILE[] = "ERROR!! Log %s is one of the run's files.\n";
+const char LOG_NOT_A_RECORD[] = "ERROR!! Log %s is not a record of this tool.\n";
+const char IMAGE_CHANGED_LINE[] = "ERROR!! Image %s changed while it was read.\n";
+const char NOT_ENOUGH_ROOM[] = "ERROR!! Not enough room on the disk for %s.\n";
+const char JOB_SAVED_AS_UNICODE[] =
+    "ERROR!! Job %s is saved as Unicode; save it as plain text (ANSI).\n";
+const char JOB_TOO_LARGE[] = "ERROR!! Job %s is larger than 4096 bytes.\n";
+const char NO_SERIAL_NUMBER[] =
+    "This unit has no serial number: mark it with its backup's name, %s.\n";
+const char RUN_DID_NOT_END[] = "The run of %s did not end.\n";
+const char FLASHED_BEFORE[] = "This machine was flashed with this image at %s.\n";
+const char SUMMARY_BACKUP_BEFORE[] = "Backup : %s (taken before the run that did not end)\n";
 
 #endif

@@ -16,6 +16,7 @@
 #include "driver/output_file.h"
 #include "driver/read_form.h"
 #include "driver/run_drives.h"
+#include "driver/run_lines.h"
 #include "driver/run_record.h"
 #include "driver/run_state.h"
 #include "driver/verify_form.h"
@@ -84,15 +85,31 @@ bool kbc_answers(void) {
     return true;
 }
 
-// Every file the run will open or create; a log and a job join them here.
-RunFiles files_of(const CommandLine &line) {
+// Every file the run will open or create but the log; a job joins them here.
+RunFiles files_beside_log(const CommandLine &line) {
     RunFiles files = {};
     run_files_add(&files, line.image_name);
     run_files_add(&files, line.backup_name);
     run_files_add(&files, line.read_name);
-    run_files_add(&files, line.log_name);
     run_files_add(&files, line.job_name);
     return files;
+}
+
+RunFiles files_of(const CommandLine &line) {
+    RunFiles files = files_beside_log(line);
+    run_files_add(&files, line.log_name);
+    return files;
+}
+
+struct ImageReading {
+    RunRecord *record;
+    ImageSums *sums;
+};
+
+void hash_and_sum_piece(void *context, const uint8_t *bytes, uint16_t count) {
+    ImageReading &reading = *static_cast<ImageReading *>(context);
+    record_hash_image_piece(reading.record, bytes, count);
+    image_sums_add(*reading.sums, bytes, count);
 }
 
 // Why the open image cannot be flashed, as the line to print with its name (a line without one
@@ -109,11 +126,16 @@ const char *image_problem(RunState &run, Stream image, uint32_t &image_size) {
         return FILE_TOO_LARGE;
     }
     // A bad sector found in the middle of a flash would leave a mix of old and new blocks.
-    // The one read that sees every byte before anything is sent: a record's hash comes from it.
+    // The one read that sees every byte before anything is sent: a record's hash comes from it,
+    // and the sums that every later read of a block is held against.
     bool hashed = record_kept(record) || run.job != nullptr;
-    ReadThroughSink sink = hashed ? record_hash_image_piece : nullptr;
-    switch (file_read_through(image, sink, &record)) {
+    ImageReading reading = {&record, &run.image.sums};
+    if (hashed) {
+        image_sums_begin(run.image.sums);
+    }
+    switch (file_read_through(image, hashed ? hash_and_sum_piece : nullptr, &reading)) {
     case READ_THROUGH_OK:
+        image_sums_end(run.image.sums);
         return nullptr;
     case READ_THROUGH_NO_MEMORY:
         return NOT_ENOUGH_MEMORY;
@@ -144,17 +166,32 @@ int run_with_image(RunState &run, const CommandLine &line) {
         return EXIT_NOTHING_SENT;
     }
     uint32_t backup_bytes = static_cast<uint32_t>(image_blocks(image_size)) * BLOCK_SIZE;
-    if (backup_name != nullptr && !output_file_create(run.output, backup_name, backup_bytes)) {
+    if (!run_room_enough(backup_name, backup_bytes, run.record.log_name)) {
         file_close(image);
         return EXIT_NOTHING_SENT;
     }
-    run.image = ImageFile{image, line.image_name, image_size};
+    if (run.plan.backup_taken_before) {
+        output_file_name_earlier(run.output, backup_name);
+    } else if (backup_name != nullptr &&
+               !output_file_create(run.output, backup_name, backup_bytes)) {
+        file_close(image);
+        return EXIT_NOTHING_SENT;
+    }
+    run.image.stream = image;
+    run.image.name = line.image_name;
+    run.image.size = image_size;
     if (line.form == FORM_VERIFY) {
         return run_verify(run);
     }
     run.plan.backup = backup_name != nullptr;
     run.plan.changed_only = line.changed_only;
-    return run_flash_sequence(run);
+    const int status = run_flash_sequence(run);
+    // Once the flash is done the technician ties the file to the unit.
+    const char *unit_backup = run.job_files.unit_backup_name;
+    if (unit_backup != nullptr && run.output.kept) {
+        run_note(NO_SERIAL_NUMBER, unit_backup);
+    }
+    return status;
 }
 
 // From the first port read on: every form once the command line was taken.
@@ -163,12 +200,16 @@ int run_form(RunState &run, const CommandLine &line) {
         return EXIT_NOTHING_SENT;
     }
     if (line.form == FORM_IDENTIFY) {
+        if (!run_room_enough(nullptr, 0, run.record.log_name)) {
+            return EXIT_NOTHING_SENT;
+        }
         // Before the EC session: a BIOS may switch A20 through the 8042 to reach the table.
         run.machine.known = read_machine(&run.machine.system);
         return run_identify(run);
     }
     if (line.form == FORM_READ) {
-        if (!output_file_create(run.output, line.read_name, line.read_size)) {
+        if (!run_room_enough(line.read_name, line.read_size, run.record.log_name) ||
+            !output_file_create(run.output, line.read_name, line.read_size)) {
             return EXIT_NOTHING_SENT;
         }
         run.plan.blocks_to_copy = static_cast<uint16_t>(line.read_size / BLOCK_SIZE);
@@ -209,12 +250,18 @@ int morvi_main(int argc, char **argv) {
         return EXIT_NOTHING_SENT;
     }
     // Before the checks, so that a run they refuse has its record too.
-    if (line.log_name != nullptr && !record_open(run.record, line.log_name, argc, argv)) {
+    if (line.log_name != nullptr &&
+        !record_open(run.record, line.log_name, files_beside_log(line), argc, argv)) {
         return EXIT_NOTHING_SENT;
     }
     int status = run_form(run, line);
-    // Every EC session has ended: the keyboard works again.
-    record_close(run, status);
+    // Every EC session has ended and every other file is closed: the record's tail goes to the
+    // disk before the lines that tell the user to pull the power.
+    const bool recorded = record_close(run, status);
+    run_lines_release();
+    if (!recorded) {
+        stdout_print(LOG_WRITE_ERROR, run.record.log_name);
+    }
     return status;
 }
 
@@ -278,5 +325,6 @@ int morvi_boot_main(const char *job_name) {
 
 void reset_program_state(void) {
     run_state = RunState();
+    run_lines_reset();
     reset_controller_state();
 }

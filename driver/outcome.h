@@ -14,6 +14,7 @@ enum Outcome {
     NOT_ERASED,      // at the end a blank block did not read blank: its erase did not take
     NOT_SAME_TWICE,  // a block never gave two equal reads in a row
     WRITE_ERROR,     // the file the run writes could not take a block
+    IMAGE_CHANGED,   // a block of the image read otherwise than when it was checked
 };
 
 enum ExitStatus {

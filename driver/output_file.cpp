@@ -56,6 +56,12 @@ bool output_file_finish(OutputFile &output) {
     return finished;
 }
 
+void output_file_name_earlier(OutputFile &output, const char *name) {
+    output.name = name;
+    output.stream = nullptr;
+    output.kept = true;
+}
+
 void output_file_abandon(OutputFile &output) {
     if (output.stream == nullptr || output.waiting) {
         return;

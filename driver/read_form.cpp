@@ -7,6 +7,7 @@
 #include "driver/outcome.h"
 #include "driver/output_file.h"
 #include "driver/progress_screen.h"
+#include "driver/run_lines.h"
 #include "driver/run_record.h"
 
 namespace {
@@ -22,7 +23,7 @@ int read_body(RunState &run) {
         return EXIT_FLASH_FAILED;
     }
     if (!run.output.waiting) {
-        stdout_print(READ_OK);
+        run_line(READ_OK);
     }
     return EXIT_DONE;
 }
@@ -41,7 +42,7 @@ int run_read(RunState &run) {
         return EXIT_FLASH_FAILED;
     }
     if (status == EXIT_DONE) {
-        stdout_print(READ_OK);
+        run_line(READ_OK);
     }
     return status;
 }

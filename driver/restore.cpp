@@ -48,7 +48,8 @@ bool restore_changed_blocks(RunState &run) {
     // wraps onto it puts back the same bytes: the pass looks for an erase that did not take.
     // Blocks left untouched (/C) were not written back and are not read.
     if (restored) {
-        restored = final_pass(run, ExpectedBlocks{backup, read_backup_block, false}) == DONE;
+        restored =
+            final_pass(run, ExpectedBlocks{backup, read_backup_block, false, nullptr}) == DONE;
     }
     file_close(backup);
     run.block = failed_block;

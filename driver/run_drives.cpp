@@ -56,3 +56,29 @@ bool run_files_on_separate_drives(const RunFiles &files) {
     }
     return true;
 }
+
+namespace {
+
+bool short_of_room(const DiskSpace &space, uint64_t wanted) {
+    return space.free_bytes < wanted;
+}
+
+} // namespace
+
+bool run_room_enough(const char *copy_name, uint32_t copy_bytes, const char *log_name) {
+    DiskSpace copy_disk = {};
+    DiskSpace log_disk = {};
+    const bool copy_known = copy_name != nullptr && disk_space(copy_name, &copy_disk);
+    const bool log_known = log_name != nullptr && disk_space(log_name, &log_disk);
+    const bool one_disk = copy_known && log_known && copy_disk.disk == log_disk.disk;
+    if (copy_known &&
+        short_of_room(copy_disk, uint64_t(copy_bytes) + (one_disk ? RECORD_ROOM_BYTES : 0))) {
+        stdout_print(NOT_ENOUGH_ROOM, copy_name);
+        return false;
+    }
+    if (log_known && !one_disk && short_of_room(log_disk, RECORD_ROOM_BYTES)) {
+        stdout_print(NOT_ENOUGH_ROOM, log_name);
+        return false;
+    }
+    return true;
+}

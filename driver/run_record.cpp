@@ -5,6 +5,7 @@
 #include "driver/flash_makers.h"
 #include "driver/machine.h"
 #include "driver/messages.h"
+#include "driver/run_lines.h"
 #include "platform/format.h"
 
 #include <stdarg.h>
@@ -18,7 +19,6 @@ namespace {
 const char LINE_FEED = '\n';
 const char CARRIAGE_RETURN = '\r';
 const uint16_t RECORD_PIECE = 128; // bytes gathered before each write to the log
-const uint32_t MS_PER_SECOND = 1000;
 
 // The record goes out in pieces; once a write failed, the rest is dropped.
 struct RecordWriter {
@@ -157,10 +157,69 @@ void put_copy(RecordWriter &writer, RunState &run) {
              static_cast<uint32_t>(record.copied_blocks) * BLOCK_SIZE, copy_digest);
 }
 
+// The record's head: what the run is, before anything is sent.
+void put_head(RecordWriter &writer, RunRecord &record) {
+    put_heading(writer, record.started);
+    put_command(writer, record);
+    put_machine(writer);
+    if (record.image_name != nullptr) {
+        Sha256Digest digest = {};
+        record_image_digest(record, &digest);
+        put_file(writer, "image", record.image_name, record.image_size, digest);
+    }
+}
+
+const char RECORD_START[] = "=== morvi ";
+const uint16_t RECORD_START_LENGTH = sizeof RECORD_START - 1;
+
+// What the log's first bytes show: a record of this tool, or something else.
+struct LogStart {
+    uint32_t length;
+    bool differs;
+};
+
+void look_at_log_start(void *context, const uint8_t *bytes, uint16_t count) {
+    LogStart &start = *static_cast<LogStart *>(context);
+    for (uint16_t i = 0; i < count && start.length + i < RECORD_START_LENGTH; ++i) {
+        if (static_cast<char>(bytes[i]) != RECORD_START[start.length + i]) {
+            start.differs = true;
+        }
+    }
+    start.length += count;
+}
+
+// A log that is missing, empty or begins with a record of this tool; anything else may be a
+// file the user needs, which a record appended to would change.
+bool log_holds_records(const char *log_name) {
+    Stream log = file_open_read(log_name);
+    if (log == nullptr) {
+        return true;
+    }
+    LogStart start = {0, false};
+    bool holds = !file_is_disk_file(log) ||
+                 (file_read_through(log, look_at_log_start, &start) == READ_THROUGH_OK &&
+                  (start.length == 0 || (start.length >= RECORD_START_LENGTH && !start.differs)));
+    file_close(log);
+    return holds;
+}
+
 } // namespace
 
-bool record_open(RunRecord &record, const char *log_name, int argc, char **argv) {
+bool record_open(RunRecord &record, const char *log_name, const RunFiles &others, int argc,
+                 char **argv) {
     record.log_name = log_name;
+    // Appending to the image would flash the record with it next time; to the job, the backup
+    // or a read, would break them.
+    for (uint8_t i = 0; i < others.count; ++i) {
+        if (file_names_one_file(log_name, others.names[i])) {
+            stdout_print(LOG_IS_RUNS_FILE, log_name);
+            return false;
+        }
+    }
+    if (!log_holds_records(log_name)) {
+        stdout_print(LOG_NOT_A_RECORD, log_name);
+        return false;
+    }
     Stream log = file_open_append(log_name);
     // A device would take the record nowhere a shop keeps, or onto the screen.
     if (log != nullptr && !file_is_disk_file(log)) {
@@ -175,7 +234,7 @@ bool record_open(RunRecord &record, const char *log_name, int argc, char **argv)
     record.argc = argc;
     record.argv = argv;
     clock_date_time(&record.started);
-    record.started_ms = clock_ms();
+    record.started_seconds = clock_seconds_of_day();
     sha256_init(&record.image_hash);
     return true;
 }
@@ -236,35 +295,69 @@ void record_failure(RunState &run, Outcome end) {
     case READ_ERROR:
     case TOO_MANY_BLOCKS:
     case WRITE_ERROR:
+    case IMAGE_CHANGED:
         break;
     }
 }
 
-void record_close(RunState &run, int status) {
+bool record_head(RunState &run) {
     RunRecord &record = run.record;
-    if (!record_kept(record)) {
-        return;
+    if (!record_kept(record) || record.head_written) {
+        return true;
     }
     RecordWriter writer = {record.log, {}, 0, false};
-    const uint32_t seconds = (clock_ms() - record.started_ms) / MS_PER_SECOND;
-    const char *last_line = stdout_last_line();
-    put_heading(writer, record.started);
-    put_command(writer, record);
-    put_machine(writer);
-    put_ec(writer);
-    if (record.image_name != nullptr) {
-        Sha256Digest digest = {};
-        record_image_digest(record, &digest);
-        put_file(writer, "image", record.image_name, record.image_size, digest);
+    put_head(writer, record);
+    write_piece(writer);
+    record.head_written = true;
+    if (writer.failed || !file_flush(record.log)) {
+        stdout_print(LOG_CANNOT_BE_WRITTEN, record.log_name);
+        file_close(record.log);
+        record.log = nullptr;
+        return false;
     }
+    return true;
+}
+
+bool record_backup(RunState &run) {
+    RunRecord &record = run.record;
+    if (!record_kept(record)) {
+        return true;
+    }
+    RecordWriter writer = {record.log, {}, 0, false};
     put_copy(writer, run);
+    write_piece(writer);
+    record.copy_written = true;
+    if (writer.failed || !file_flush(record.log)) {
+        file_close(record.log);
+        record.log = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool record_close(RunState &run, int status) {
+    RunRecord &record = run.record;
+    if (!record_kept(record)) {
+        return true;
+    }
+    RecordWriter writer = {record.log, {}, 0, false};
+    // A run refused before its first session has its record written whole at once.
+    if (!record.head_written) {
+        put_head(writer, record);
+    }
+    if (!record.copy_written) {
+        put_copy(writer, run);
+    }
+    put_ec(writer);
     put_blocks(writer, record);
+    const uint32_t seconds =
+        (clock_seconds_of_day() + SECONDS_PER_DAY - record.started_seconds) % SECONDS_PER_DAY;
     put(writer, "time: %lu s\n", static_cast<unsigned long>(seconds));
-    put(writer, "result: %lu %s\n", static_cast<unsigned long>(status), last_line);
+    const char *outcome = run_outcome_line();
+    put(writer, "result: %lu %s\n", static_cast<unsigned long>(status),
+        outcome[0] != '\0' ? outcome : stdout_last_line());
     write_piece(writer);
     const bool finished = file_finish(record.log);
     record.log = nullptr;
-    if (writer.failed || !finished) {
-        stdout_print(LOG_WRITE_ERROR, record.log_name);
-    }
+    return !writer.failed && finished;
 }

@@ -6,14 +6,18 @@
 #define MORVI_DRIVER_RUN_RECORD_H
 
 #include "driver/outcome.h"
+#include "driver/run_drives.h"
 #include "driver/run_state.h"
 #include "platform/platform.h"
 
 #include <stdint.h>
 
 // Opens (or creates) the log and notes the run's start; on failure prints the log's line and
-// returns false. argv as the program got it: the record names argv[1] on.
-bool record_open(RunRecord &record, const char *log_name, int argc, char **argv);
+// returns false. Refused first, leaving every file as it was: a log that is one of the others
+// (the run's image, job, backup or copy) and an existing log that does not begin with a record.
+// argv as the program got it: the record names argv[1] on.
+[[nodiscard]] bool record_open(RunRecord &record, const char *log_name, const RunFiles &others,
+                               int argc, char **argv);
 // True while the run keeps a record, so that it hashes what it reads anyway.
 bool record_kept(const RunRecord &record);
 
@@ -34,8 +38,16 @@ void record_block(RunRecord &record, int16_t block, BlockRecord outcome, uint16_
 // The block the run stopped at failed, for the outcomes that name a block.
 void record_failure(RunState &run, Outcome end);
 
-// Writes the record with the run's exit status and the last line printed, and closes the log;
-// a record that could not be written gets its line. Nothing without a log.
-void record_close(RunState &run, int status);
+// Before the run's first EC session: the record's head (the === line, command, machine, image)
+// appended and flushed, which proves the log can be written. False, after the log's line, when
+// it cannot: the run then ends with nothing sent, and keeps no record.
+[[nodiscard]] bool record_head(RunState &run);
+// Once the backup is on the disk, before the first erase: its line appended and flushed. False
+// when that failed (the caller prints the log's write error); the run keeps no record then.
+[[nodiscard]] bool record_backup(RunState &run);
+// The record's tail (its whole, for a run refused before its first session) with the run's exit
+// status and its outcome line, and the log closed. True without a log; false when the record
+// could not be written, whose line the caller prints after the run's own last line.
+[[nodiscard]] bool record_close(RunState &run, int status);
 
 #endif

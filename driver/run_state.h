@@ -6,7 +6,9 @@
 #define MORVI_DRIVER_RUN_STATE_H
 
 #include "driver/blocks.h"
+#include "driver/image_sums.h"
 #include "driver/machine.h"
+#include "driver/run_history.h"
 #include "job/job_file.h"
 #include "job/sha256.h"
 #include "platform/platform.h"
@@ -18,6 +20,7 @@ struct ImageFile {
     Stream stream;    // owned by the run; closed at the session's teardown
     const char *name; // as typed, for messages
     uint32_t size;    // as the file system gave it
+    ImageSums sums;   // of the first read, for every later one to be held against
 };
 
 // The one file a run writes: the backup of /B, the copy of the flash of /R.
@@ -48,8 +51,10 @@ struct RunRecord {
     int argc;
     char **argv;
     DateTime started;
-    uint32_t started_ms;
-    const char *image_name; // set once the image was read whole
+    uint32_t started_seconds; // of the day, on the real-time clock
+    bool head_written;        // the head is on the disk: the rest is the tail
+    bool copy_written;        // the backup's line is in the head
+    const char *image_name;   // set once the image was read whole
     uint32_t image_size;
     Sha256 image_hash;
     Sha256Digest image_digest; // image_hash finished, once image_digest_done
@@ -68,7 +73,10 @@ struct RunPlan {
     // keyboard is disabled); else in a session of its own before it.
     bool backup_in_flash_session;
     uint16_t blocks_to_copy; // a backup's or a read's blocks
-    bool check_flash_id;     // a job names the flash identity byte the EC must give
+    // The backup is one a run that did not end took: none is read now (the flash may hold a mix
+    // of old and new blocks), and a restore writes that one back.
+    bool backup_taken_before;
+    bool check_flash_id; // a job names the flash identity byte the EC must give
     uint8_t flash_id;
 };
 
@@ -77,14 +85,16 @@ const uint16_t JOB_NAME_MOST = 80;
 
 // /J: the job's text and the names made from it; the job points into the text for the whole run.
 struct JobFiles {
-    char *text; // JOB_TEXT_MOST bytes
-    uint16_t length;
-    bool too_long;
+    char text[JOB_TEXT_MOST]; // the first bytes of the job; the job points into them
+    uint32_t length;          // of the whole file
     Job job;
     char image[JOB_NAME_MOST];
     char backup[JOB_NAME_MOST];
     char log[JOB_NAME_MOST];
     const char *job_name; // as typed
+    RunHistory history;   // what the log says of the runs before
+    // The backup to mark the unit with, whose serial number names no unit; null otherwise.
+    const char *unit_backup_name;
 };
 
 struct RunState {

@@ -8,6 +8,7 @@
 #include "driver/messages.h"
 #include "driver/outcome.h"
 #include "driver/progress_screen.h"
+#include "driver/run_lines.h"
 #include "driver/run_record.h"
 
 namespace {
@@ -39,18 +40,19 @@ int verify_body(RunState &run) {
     if (end != DONE) {
         record_failure(run, end);
         print_failure(run, end);
-        return EXIT_FLASH_FAILED;
+        // A verify erases nothing: a changed image leaves the flash as it was.
+        return end == IMAGE_CHANGED ? EXIT_NOTHING_SENT : EXIT_FLASH_FAILED;
     }
     if (run.first_differing != NO_BLOCK) {
         park_cursor();
-        stdout_print(BLOCK_DIFFERS, static_cast<unsigned int>(run.first_differing));
+        run_line(BLOCK_DIFFERS, static_cast<unsigned int>(run.first_differing));
         return EXIT_VERIFY_DIFFERS;
     }
-    stdout_print(VERIFY_OK);
+    run_line(VERIFY_OK);
     // As a flash would leave them unwritten, the stop rule leaves them uncompared.
     uint32_t uncompared = bytes_past_blocks(run.image.size, run.blocks_taken);
     if (uncompared > 0) {
-        stdout_print(BYTES_NOT_COMPARED, static_cast<unsigned long>(uncompared));
+        run_note(BYTES_NOT_COMPARED, static_cast<unsigned long>(uncompared));
     }
     return EXIT_DONE;
 }

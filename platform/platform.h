@@ -46,6 +46,11 @@ struct DateTime {
     uint8_t second;
 };
 void clock_date_time(DateTime *now);
+// Seconds since midnight on the machine's real-time clock (DOS: the BIOS tick count, 18.2 per
+// second; UEFI: GetTime), which runs whatever the tool does; a run's length is the difference
+// of two readings, across one midnight at most.
+const uint32_t SECONDS_PER_DAY = 86400;
+uint32_t clock_seconds_of_day(void);
 
 // The last line stdout_print finished, without its line end; "" before the first.
 const char *stdout_last_line(void);
@@ -102,6 +107,27 @@ Stream file_open_append(const char *name);
 bool file_write_text(Stream stream, const char *text, uint16_t count);
 // Removes a file the tool created and could not complete; close it first.
 bool file_delete(const char *name);
+// Writes out what the backend holds of a file open for writing and has the file system commit
+// it (its data and its size), so that a power cut from now on keeps it; the file stays open.
+// False when any of that failed. DOS: INT 21h AH=68h, or a duplicate handle closed before DOS
+// 3.3; UEFI: Flush; the host: fsync.
+bool file_flush(Stream stream);
+// True when the two names reach one file, as the file system resolves them (DOS: INT 21h AH=60h,
+// which folds case, ".\", the current folder and the drive letter; UEFI: the same volume and the
+// path without regard to case once "/" is "\" and "." and ".." are resolved, and where both
+// exist the names their file information gives; the host: the same device and inode, or for a
+// name not yet made, its folder's and its name). Either may name a file that does not exist.
+bool file_names_one_file(const char *first, const char *second);
+// True when a file or a folder of that name exists: a backup's name must be new as either.
+bool file_name_taken(const char *name);
+// The disk a file of that name is or would be on: an identity that two names on one disk share,
+// and its free bytes. False when the platform cannot tell (the run then writes without the
+// check, and a full disk shows as a write error).
+struct DiskSpace {
+    uint32_t disk;
+    uint64_t free_bytes;
+};
+bool disk_space(const char *name, DiskSpace *space);
 // False where no file may be read or written while the keyboard interface is disabled: MORVI.EFI
 // holds a raised task priority then, at which the firmware allows no file access. A file the run
 // writes is then finished only once the keyboard works again, so a backup takes an EC session of
@@ -141,7 +167,8 @@ void keyboard_keys_discard(void);
 
 // A key the tool asked for: a job's confirmation, the boot mode's countdown and its "Press any
 // key.".
-enum KeyPressed { KEY_ENTER, KEY_ESCAPE, KEY_OTHER, KEY_NONE };
+// KEY_YES and KEY_NO: Y and N, either case.
+enum KeyPressed { KEY_ENTER, KEY_ESCAPE, KEY_YES, KEY_NO, KEY_OTHER, KEY_NONE };
 const uint32_t KEY_WAIT_FOREVER = 0xFFFFFFFFul;
 // Waits at most most_ms milliseconds (or without end) for one key pressed on the keyboard, read
 // through the BIOS (INT 16h) or the firmware's console input, never from standard input, which

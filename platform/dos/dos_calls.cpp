@@ -177,3 +177,49 @@ bool dos_open_read_write(const char *name, uint16_t *handle) {
     dos_interrupt(&registers);
     return !carry_set(registers);
 }
+
+// AX sectors per cluster (FFFFh: no such drive), BX free clusters, CX bytes per sector.
+[[gnu::noinline]] bool dos_free_space(uint8_t drive, uint32_t *cluster_bytes,
+                                      uint16_t *free_clusters) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_GET_FREE_SPACE, 0));
+    registers.dx = drive;
+    dos_interrupt(&registers);
+    if (registers.ax == FREE_SPACE_INVALID_DRIVE) {
+        return false;
+    }
+    *cluster_bytes = static_cast<uint32_t>(registers.ax) * registers.cx;
+    *free_clusters = registers.bx;
+    return true;
+}
+
+[[gnu::noinline]] bool dos_name_exists(const char *name) {
+    InterruptRegisters registers =
+        interrupt_registers(high_low(DOS_FILE_ATTRIBUTES, ATTRIBUTES_GET));
+    registers.dx = near_address(name);
+    dos_interrupt(&registers);
+    return !carry_set(registers);
+}
+
+// DS:SI the name, ES:DI the place for the resolved one.
+[[gnu::noinline]] bool dos_true_name(const char *name, char *resolved) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_TRUE_NAME, 0));
+    registers.si = near_address(name);
+    registers.di = near_address(resolved);
+    dos_interrupt(&registers);
+    return !carry_set(registers);
+}
+
+[[gnu::noinline]] bool dos_commit(uint16_t handle) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_COMMIT_FILE, 0));
+    registers.bx = handle;
+    dos_interrupt(&registers);
+    return !carry_set(registers);
+}
+
+[[gnu::noinline]] bool dos_duplicate(uint16_t handle, uint16_t *duplicate) {
+    InterruptRegisters registers = interrupt_registers(high_low(DOS_DUPLICATE_HANDLE, 0));
+    registers.bx = handle;
+    dos_interrupt(&registers);
+    *duplicate = registers.ax;
+    return !carry_set(registers);
+}

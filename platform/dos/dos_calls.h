@@ -26,6 +26,11 @@ const uint8_t DOS_RESIZE_MEMORY = 0x4A;
 const uint8_t DOS_CREATE_NEW_FILE = 0x5B; // DOS 3.0 and later
 const uint8_t DOS_GET_DATE = 0x2A;
 const uint8_t DOS_GET_TIME = 0x2C;
+const uint8_t DOS_GET_FREE_SPACE = 0x36;
+const uint8_t DOS_FILE_ATTRIBUTES = 0x43;
+const uint8_t DOS_DUPLICATE_HANDLE = 0x45;
+const uint8_t DOS_TRUE_NAME = 0x60;   // DOS 3.0 and later
+const uint8_t DOS_COMMIT_FILE = 0x68; // DOS 3.3 and later
 
 const uint8_t STATE_TRUE_VERSION = 0x06;       // DOS 5 and later
 const uint8_t TRUE_VERSION_UNSUPPORTED = 0xFF; // AL from a DOS before 5
@@ -39,6 +44,9 @@ const uint8_t DRIVE_ONLY_LETTER = 0;                  // 440Eh: the drive has on
 const uint16_t DEVICE_INFO_CHARACTER_DEVICE = 0x0080; // else a file on a disk
 const uint16_t CREATE_ATTRIBUTES_NORMAL = 0x0000;     // not read-only, hidden or system
 const uint16_t DOS_ERROR_FILE_EXISTS = 0x50;
+const uint8_t ATTRIBUTES_GET = 0x00;
+const uint16_t FREE_SPACE_INVALID_DRIVE = 0xFFFF; // AX from AH=36h
+const uint8_t TRUE_NAME_BYTES = 128;              // what AH=60h may write
 
 const uint16_t STDOUT_HANDLE = 1;
 
@@ -85,6 +93,17 @@ bool dos_device_info(uint16_t handle, uint16_t *info);
 // DOS's date and time of day.
 void dos_date_time(uint16_t *year, uint8_t *month, uint8_t *day, uint8_t *hour, uint8_t *minute,
                    uint8_t *second);
+// AH=36h for drive number drive (0 the default, 1 for A:): bytes per cluster and free clusters;
+// false for a drive DOS does not know.
+bool dos_free_space(uint8_t drive, uint32_t *cluster_bytes, uint16_t *free_clusters);
+// AX=4300h: true when a file or a folder of that name exists.
+bool dos_name_exists(const char *name);
+// AH=60h: the name as DOS resolves it, into TRUE_NAME_BYTES bytes; false when DOS refuses.
+bool dos_true_name(const char *name, char *resolved);
+// AH=68h: what DOS holds of the file goes to the disk, its directory entry too.
+bool dos_commit(uint16_t handle);
+// AH=45h: a second handle of the same file; closing it flushes as a close does.
+bool dos_duplicate(uint16_t handle, uint16_t *duplicate);
 // The default drive: 0 for A:, 1 for B:.
 uint8_t dos_default_drive(void);
 // For drive number drive (1 for A:): DRIVE_ONLY_LETTER, or the number of the letter DOS last

@@ -7,9 +7,9 @@ include(${MORVI_SOURCE_DIR}/cmake/warnings.cmake)
 
 set(MORVI_DOS_BACKEND
     bios_video.cpp break_handlers.cpp buffers.cpp command_tail.cpp console.cpp dos_calls.cpp
-    drive_letters.cpp extended_memory.cpp files.cpp interrupt_call.cpp keyboard_buffer.cpp
-    pit_clock.cpp ports.cpp program_memory.cpp program_start.cpp smbios.cpp standard_output.cpp
-    system_checks.cpp text_screen.cpp
+    disk_names.cpp drive_letters.cpp extended_memory.cpp files.cpp interrupt_call.cpp
+    keyboard_buffer.cpp pit_clock.cpp ports.cpp program_memory.cpp program_start.cpp smbios.cpp
+    standard_output.cpp system_checks.cpp text_screen.cpp
     mz_header.S startup.S break_handlers.S interrupt_call.S runtime.S)
 list(TRANSFORM MORVI_DOS_BACKEND PREPEND ${MORVI_DOS_DIR}/)
 set(MORVI_DOS_LINKER_SCRIPT ${MORVI_DOS_DIR}/morvi.ld)

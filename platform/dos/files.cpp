@@ -176,6 +176,29 @@ bool file_write_text(Stream stream, const char *text, uint16_t count) {
            done == count;
 }
 
+namespace {
+
+const DosVersion FIRST_WITH_COMMIT = {3, 30};
+
+bool has_commit(void) {
+    const DosVersion version = dos_version();
+    return version.major > FIRST_WITH_COMMIT.major ||
+           (version.major == FIRST_WITH_COMMIT.major && version.minor >= FIRST_WITH_COMMIT.minor);
+}
+
+// Before DOS 3.3, closing a duplicate of the handle writes out what DOS holds, as a close does,
+// and leaves the file open.
+bool flush_by_duplicate(uint16_t handle) {
+    uint16_t duplicate = 0;
+    return dos_duplicate(handle, &duplicate) && dos_close(duplicate);
+}
+
+} // namespace
+
+bool file_flush(Stream stream) {
+    return has_commit() ? dos_commit(stream->handle) : flush_by_duplicate(stream->handle);
+}
+
 bool file_rewind(Stream stream) {
     return seek_to_start(stream);
 }

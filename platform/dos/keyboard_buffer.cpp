@@ -9,14 +9,13 @@
 #include "platform/dos/far_memory.h"
 #include "platform/dos/interrupt_call.h"
 #include "platform/dos/interrupt_flag.h"
+#include "platform/key_rules.h"
 #include "platform/platform.h"
 
 namespace {
 
 const uint16_t BIOS_KEY_READ = 0x0000;  // AH=00h: waits for a key, AL its ASCII code
 const uint16_t BIOS_KEY_CHECK = 0x0100; // AH=01h: ZF clear when a key waits
-const uint8_t ASCII_ENTER = 0x0D;
-const uint8_t ASCII_ESCAPE = 0x1B;
 const uint16_t ASCII_MASK = 0x00FF;
 
 bool key_waiting(void) {
@@ -64,10 +63,7 @@ KeyPressed key_wait(uint32_t most_ms) {
     InterruptRegisters registers = interrupt_registers(BIOS_KEY_READ);
     keyboard_interrupt(&registers);
     uint8_t ascii = static_cast<uint8_t>(registers.ax & ASCII_MASK);
-    if (ascii == ASCII_ENTER) {
-        return KEY_ENTER;
-    }
-    return ascii == ASCII_ESCAPE ? KEY_ESCAPE : KEY_OTHER;
+    return key_of_character(static_cast<char>(ascii));
 }
 
 // MORVI.EXE is started by DOS, never in the firmware's place, and does not call this.

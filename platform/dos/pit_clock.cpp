@@ -10,10 +10,14 @@
 // the ticks down to zero, which is never more than passed: the clock may run slow, never fast.
 // A reload of 8 or less slows it without limit (a count of 2 reads the same at every latch), so
 // a delay also ends after as many latched reads as take its time on the fastest PC.
+// clock_seconds_of_day is the BIOS tick count instead, which the timer interrupt keeps while the
+// tool waits on other things: the PIT clock counts only while it is read.
 // References: Intel 8254 Programmable Interval Timer data sheet; IBM PC/AT Technical Reference;
-// Ralf Brown's Interrupt List, INT 21h functions 2Ah and 2Ch.
+// Ralf Brown's Interrupt List, INT 21h functions 2Ah and 2Ch, INT 1Ah.
+#include "platform/dos/bios_data_area.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_program.h"
+#include "platform/dos/far_memory.h"
 #include "platform/dos/interrupt_flag.h"
 #include "platform/dos/port_io.h"
 #include "platform/platform.h"
@@ -94,4 +98,23 @@ void delay_ms(uint16_t count) {
 // The date and time of day are DOS's, which keeps them from the BIOS tick count.
 void clock_date_time(DateTime *now) {
     dos_date_time(&now->year, &now->month, &now->day, &now->hour, &now->minute, &now->second);
+}
+
+namespace {
+
+// 1,573,040 ticks a day in 86,400 seconds, both divided by 80, so 32 bits hold the product.
+const uint32_t TICKS_PER_DAY_PART = 19663;
+const uint32_t SECONDS_PER_DAY_PART = 1080;
+const uint16_t WORD_SHIFT = 16;
+
+} // namespace
+
+uint32_t clock_seconds_of_day(void) {
+    const uint16_t flags = interrupts_off();
+    const uint16_t low = far_read_word(BIOS_DATA_SEGMENT, BDA_TIMER_TICKS);
+    const uint16_t high = far_read_word(BIOS_DATA_SEGMENT, BDA_TIMER_TICKS + 2);
+    interrupts_restore(flags);
+    const uint32_t ticks = static_cast<uint32_t>(high) << WORD_SHIFT | low;
+    const uint32_t seconds = ticks * SECONDS_PER_DAY_PART / TICKS_PER_DAY_PART;
+    return seconds < SECONDS_PER_DAY ? seconds : SECONDS_PER_DAY - 1;
 }

@@ -255,6 +255,17 @@ bool FileTable::finish(Stream stream) {
     return complete && closed;
 }
 
+bool FileTable::flush(Stream stream) {
+    check(stream);
+    if (!stream->created && !stream->log) {
+        misuse("flush of a file opened for reading");
+    }
+    if (stream->log && log_disk_full(faults_)) {
+        return false;
+    }
+    return ::fsync(stream->descriptor) == 0;
+}
+
 Stream FileTable::open_append(const char *name) {
     // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting.
     const int descriptor =

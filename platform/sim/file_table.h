@@ -62,6 +62,11 @@ class FileTable {
     // Writes out what a created file holds and closes it; false when a byte did not go out or
     // the close failed.
     bool finish(Stream stream);
+    // Writes out what a file open for writing holds and commits it to the disk (fsync); false
+    // when that failed.
+    bool flush(Stream stream);
+    // The free room the disk reports (--disk-free); UINT64_MAX: the host's own.
+    uint64_t disk_free() const { return disk_free_; }
     void close(Stream stream);
     int open_count() const { return static_cast<int>(open_.size()); }
     int opened_total() const { return opened_total_; }
@@ -75,6 +80,7 @@ class FileTable {
     size_t write_out(Stream stream, const uint8_t *source, size_t count, uint64_t offset);
     std::vector<Fault> faults_;
     bool hold_writes_;
+    uint64_t disk_free_ = UINT64_MAX;
     std::vector<std::unique_ptr<PlatformFile>> open_;
     int opened_total_ = 0;
 };

@@ -80,6 +80,10 @@ bool file_finish(Stream stream) {
     return session.files().finish(stream);
 }
 
+bool file_flush(Stream stream) {
+    return sim::Session::current().files().flush(stream);
+}
+
 bool file_delete(const char *name) {
     return sim::Session::current().files().remove(name);
 }

@@ -1,6 +1,7 @@
 // The keyboard operations. The simulated PC has no BIOS and no firmware, so nothing holds a key
 // typed ahead; each call is recorded, so that a test sees where it falls among the port
 // accesses. The keys the tool asks for are those of --keys, one per wait.
+#include "platform/key_rules.h"
 #include "platform/platform.h"
 #include "platform/sim/session.h"
 #include "sim/option_values.h"
@@ -34,10 +35,7 @@ KeyPressed key_wait(uint32_t most_ms) {
     session.record_keyboard_call(sim::KeyboardCall::KeyWait);
     char key = 0;
     if (session.next_key_pressed(key)) {
-        if (key == sim::KEY_CODE_ENTER) {
-            return KEY_ENTER;
-        }
-        return key == sim::KEY_CODE_ESCAPE ? KEY_ESCAPE : KEY_OTHER;
+        return key_of_character(key);
     }
     if (most_ms == KEY_WAIT_FOREVER) {
         throw sim::NoKeyLeft{};

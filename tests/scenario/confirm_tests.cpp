@@ -69,7 +69,7 @@ TEST(Confirm, TheSummaryAndTheQuestionComeBeforeAnythingIsSent) {
                                                "Machine: ACME X1, serial PF-1234/5678",
                                                "Blocks : 2, those that differ erased and written",
                                                "Backup : sub/12345678.B00",
-                                               "Press Enter to flash, Esc to cancel.",
+                                               "Press Y to flash, Esc to cancel.",
                                                "Cancelled.",
                                            }));
     EXPECT_FALSE(writes_to_kbc_or_ec(result.trace));
@@ -79,21 +79,51 @@ TEST(Confirm, TheSummaryAndTheQuestionComeBeforeAnythingIsSent) {
     EXPECT_FALSE(exists) << "a cancelled run creates no backup";
 }
 
-// Once Enter was pressed the summary is gone: the screen, the output and the port traffic are
-// those of the job that does not ask.
-TEST(Confirm, AfterEnterTheRunIsTheOneThatDoesNotAsk) {
-    SimRun asked = job_run("asked", job_with("confirm = yes\r\n"), {"--keys", "\\r"});
-    SimRun unasked = job_run("unasked", job_with("confirm = no\r\n"));
-    for (SimRun *run : {&asked, &unasked}) {
-        run->options.insert(run->options.end(), {"--smbios", MACHINE});
-        run->redirect_stdout = false;
+// Once Y was pressed the summary is gone: the screen, the output and the port traffic are those
+// of the job that does not ask, with standard output on the screen or in a file.
+TEST(Confirm, AfterYTheRunIsTheOneThatDoesNotAsk) {
+    for (const bool redirected : {false, true}) {
+        SCOPED_TRACE(redirected);
+        SimRun asked = job_run("asked", job_with("confirm = yes\r\n"), {"--keys", "y"});
+        SimRun unasked = job_run("unasked", job_with("confirm = no\r\n"));
+        for (SimRun *run : {&asked, &unasked}) {
+            run->options.insert(run->options.end(), {"--smbios", MACHINE});
+            run->redirect_stdout = redirected;
+        }
+        const SimResult by_asking = run_sim(asked);
+        const SimResult without = run_sim(unasked);
+        EXPECT_EQ(by_asking.status, 0);
+        EXPECT_EQ(by_asking.screen, without.screen);
+        EXPECT_EQ(by_asking.stdout_text, without.stdout_text);
+        EXPECT_EQ(trace_text(by_asking.trace), trace_text(without.trace));
+        EXPECT_EQ(by_asking.flash, without.flash);
     }
-    const SimResult by_asking = run_sim(asked);
-    const SimResult without = run_sim(unasked);
-    EXPECT_EQ(by_asking.status, 0);
-    EXPECT_EQ(by_asking.screen, without.screen);
-    EXPECT_EQ(trace_text(by_asking.trace), trace_text(without.trace));
-    EXPECT_EQ(by_asking.flash, without.flash);
+}
+
+struct AnswerCase {
+    const char *keys;
+    int status; // 70: the tool still waits once the keys ran out
+    bool flashed;
+};
+
+// Y in either case flashes, Esc and N in either case cancel; every other key, Enter among them
+// (the one that picked the stick in a boot menu), is no answer.
+const AnswerCase ANSWER_CASES[] = {
+    {"y", 0, true},    {"Y", 0, true},     {"n", 2, false},     {"N", 2, false},
+    {"\\e", 2, false}, {"\\r", 70, false}, {"x\\r y", 0, true}, {"\\r\\rn", 2, false},
+};
+
+TEST(Confirm, OnlyYFlashesAndOnlyEscOrNCancels) {
+    for (const AnswerCase &c : ANSWER_CASES) {
+        SCOPED_TRACE(c.keys);
+        SimResult result =
+            run_sim(job_run("answer", job_with("confirm = yes\r\n"), {"--keys", c.keys}));
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(writes_to_kbc_or_ec(result.trace), c.flashed);
+        if (c.status == 2) {
+            EXPECT_EQ(last_line(result.stdout_text), "Cancelled.");
+        }
+    }
 }
 
 // The question is on the screen even when standard output goes to a file; the file has only
@@ -102,15 +132,15 @@ TEST(Confirm, TheQuestionStaysOnTheScreenWhenTheOutputIsRedirected) {
     SimResult result =
         run_sim(job_run("redirected", job_with("confirm = yes\r\n"), {"--keys", "n"}));
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(rows_with_text(result.screen), (std::vector<std::string>{
-                                                 "Image  : sub/EC.BIN, 131072 bytes, SHA-256 ok",
-                                                 "Machine: unknown (no SMBIOS)",
-                                                 "Blocks : 2 to erase and write",
-                                                 "Backup : none",
-                                                 "Press Enter to flash, Esc to cancel.",
-                                             }));
+    EXPECT_EQ(rows_from(result.screen, 9), (std::vector<std::string>{
+                                               "Image  : sub/EC.BIN, 131072 bytes, SHA-256 ok",
+                                               "Machine: unknown (no SMBIOS)",
+                                               "Blocks : 2 to erase and write",
+                                               "Backup : none",
+                                               "Press Y to flash, Esc to cancel.",
+                                           }));
     EXPECT_EQ(last_line(result.stdout_text), "Cancelled.");
-    EXPECT_EQ(result.stdout_text.find("Press Enter"), std::string::npos);
+    EXPECT_EQ(result.stdout_text.find("Press Y"), std::string::npos);
 }
 
 // No key comes: the run stops where it waits, having sent nothing.
@@ -126,7 +156,7 @@ TEST(Confirm, AWaitWithNoKeyLeftEndsTheRunWithStatus70) {
 // port probes and before the keyboard window opens.
 TEST(Confirm, KeysTypedAheadAreDroppedBeforeTheQuestion) {
     sim::MachineConfig config = config_with({});
-    config.keys_pressed = "\r";
+    config.keys_pressed = "y";
     sim::Machine machine(config);
     const std::string folder = fresh_test_folder(MORVI_TEST_TMP);
     const std::string job = job_with("confirm = yes\r\n");
@@ -136,7 +166,7 @@ TEST(Confirm, KeysTypedAheadAreDroppedBeforeTheQuestion) {
     sim::SimRun run =
         sim::run_morvi(machine, {"MORVI.EXE", "/J:" + path_from_here(folder) + "/EC.JOB"}, true);
 
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.exit_status, 0) << run.stdout_text;
     ASSERT_GE(run.keyboard_calls.size(), 3u);
     EXPECT_EQ(run.keyboard_calls[0].call, sim::KeyboardCall::KeysDiscard);
     EXPECT_EQ(run.keyboard_calls[1].call, sim::KeyboardCall::KeyWait);
@@ -156,7 +186,7 @@ struct BootCase {
 
 const BootCase BOOT_CASES[] = {
     // Started by the firmware, a job that says nothing about it asks.
-    {"AsksByDefault", "", "\\r", 0, {FLASH_OK_LINE}, true},
+    {"AsksByDefault", "", "y", 0, {FLASH_OK_LINE}, true},
     // A refusal the one at the screen chose waits for a key, then goes back to the boot manager.
     {"EscCancels", "", "\\e.", 2, {"Cancelled."}, false},
     {"CountdownKeyCancels", "confirm = no\r\n", "x.", 2, {"Cancelled."}, false},
@@ -222,10 +252,10 @@ TEST(BootMode, NoJobNamesTheMachineAndWaitsForAKey) {
     // The sample job as shipped, not yet filled in: its line, and the machine too.
     SimRun sample = boot_run("sample", "image =\r\n", {"--smbios", MACHINE, "--keys", "q"});
     sample.redirect_stdout = false;
-    EXPECT_EQ(rows_from(run_sim(sample).screen, 7),
-              (std::vector<std::string>{"ERROR!! Job sub/MORVI.JOB line 1 is not valid.",
-                                        "Machine: ACME X1, serial PF-1234/5678",
-                                        "Press any key."}));
+    EXPECT_EQ(
+        rows_from(run_sim(sample).screen, 7),
+        (std::vector<std::string>{"ERROR!! Job sub/MORVI.JOB line 1 is not valid.",
+                                  "Machine: ACME X1, serial PF-1234/5678", "Press any key."}));
 
     SimRun no_key = boot_run("no_key", job_with(""));
     std::filesystem::remove(run_folder(no_key) + "/" + BOOT_JOB);
@@ -235,7 +265,7 @@ TEST(BootMode, NoJobNamesTheMachineAndWaitsForAKey) {
 // Once anything was sent the tool never returns to the boot manager: it waits for the power.
 TEST(BootMode, AfterAFlashTheToolWaitsForThePowerToGo) {
     sim::MachineConfig config = config_with({});
-    config.keys_pressed = "\r";
+    config.keys_pressed = "y";
     for (const bool flash_id_differs : {false, true}) {
         SCOPED_TRACE(flash_id_differs);
         config.flash_id = flash_id_differs ? 0xBF : 0xEF;

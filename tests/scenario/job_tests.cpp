@@ -47,9 +47,9 @@ const CheckCase CHECK_CASES[] = {
      "ERROR!! This machine is ACME X2, not one the job names."},
     {"FlashId", "flash-id = 0xBF\r\n", {}, 6, "ERROR!! Flash ID 0xEF is not the job's 0xBF."},
     {"ConfirmNo", "confirm = no\r\n", {}, 0, FLASH_OK_LINE},
-    {"ConfirmedWithEnter", "confirm = yes\r\n", {"--keys", "\\r"}, 0, FLASH_OK_LINE},
+    {"ConfirmedWithY", "confirm = yes\r\n", {"--keys", "y"}, 0, FLASH_OK_LINE},
     {"CancelledWithEsc", "confirm = yes\r\n", {"--keys", "\\e"}, 2, "Cancelled."},
-    {"CancelledWithAnotherKey", "confirm = yes\r\n", {"--keys", "y"}, 2, "Cancelled."},
+    {"CancelledWithN", "confirm = yes\r\n", {"--keys", "n"}, 2, "Cancelled."},
 };
 
 // Each check's line and status; a check that refuses the run writes nothing to the 8042 or the
@@ -148,16 +148,57 @@ TEST(Job, ALineThatIsNotValidIsNamed) {
 TEST(Job, AJobThatCannotBeReadIsRefused) {
     SimRun missing = job_run("missing", job_with(""));
     missing.tool_args = {"/J:sub/NONE.JOB"};
-    SimRun too_long = job_run("too_long", job_with(std::string(4096, ' ') + "\r\n"));
     SimRun folder = job_run("folder", job_with(""));
     folder.tool_args = {"/J:sub"};
-    for (const SimRun &run : {missing, too_long, folder}) {
+    for (const SimRun &run : {missing, folder}) {
         SCOPED_TRACE(run.run_name);
         SimResult result = run_sim(run);
         EXPECT_EQ(result.status, 2);
         const std::string name = run.tool_args[0].substr(3);
         EXPECT_EQ(last_line(result.stdout_text), "ERROR!! Job " + name + " cannot be read.");
         EXPECT_TRUE(result.trace.empty());
+    }
+}
+
+std::string utf16(const std::string &text, bool big_endian) {
+    std::string wide = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : text) {
+        wide += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+    }
+    return wide;
+}
+
+struct SavedAsCase {
+    const char *name;
+    std::string text;
+    int status;
+    std::string line;
+};
+
+const std::string UNICODE_LINE =
+    "ERROR!! Job sub/EC.JOB is saved as Unicode; save it as plain text (ANSI).";
+const std::string TOO_LARGE_LINE = "ERROR!! Job sub/EC.JOB is larger than 4096 bytes.";
+
+// A job as editors save it: Notepad's byte order marks and "Unicode", old Macs' line ends, and
+// one past the bound, which is told apart from one that cannot be read.
+const SavedAsCase SAVED_AS_CASES[] = {
+    {"Utf8ByteOrderMark", "\xEF\xBB\xBF" + job_with(""), 0, FLASH_OK_LINE},
+    {"CarriageReturnsAlone", "image = EC.BIN\rsha256 = " + IMAGE_SHA + "\r", 0, FLASH_OK_LINE},
+    {"Utf16LittleEndian", utf16(job_with(""), false), 1, UNICODE_LINE},
+    {"Utf16BigEndian", utf16(job_with(""), true), 1, UNICODE_LINE},
+    {"AZeroByte", job_with(std::string("; a\0b\r\n", 7)), 1, UNICODE_LINE},
+    {"LargerThan4096Bytes", job_with("; " + std::string(4096, '-') + "\r\n"), 2, TOO_LARGE_LINE},
+    {"Utf16LargerThan4096Bytes", utf16(job_with("; " + std::string(4096, '-')), false), 1,
+     UNICODE_LINE},
+};
+
+TEST(Job, AJobIsReadAsEditorsSaveIt) {
+    for (const SavedAsCase &c : SAVED_AS_CASES) {
+        SCOPED_TRACE(c.name);
+        SimResult result = run_sim(job_run(c.name, c.text));
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(last_line(result.stdout_text), c.line);
+        EXPECT_EQ(writes_to_kbc_or_ec(result.trace), c.status == 0);
     }
 }
 

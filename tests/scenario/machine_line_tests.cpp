@@ -13,6 +13,14 @@ namespace {
 
 const char POWER_LINE[] = "Please remove all power source to reset EC.";
 const std::string LONG_64(64, 'M');
+std::string long_serial() {
+    std::string serial;
+    while (serial.size() < 64) {
+        serial += "AB";
+    }
+    return serial;
+}
+const std::string LONG_SERIAL = long_serial();
 
 struct MachineCase {
     const char *name;
@@ -27,8 +35,18 @@ const MachineCase MACHINE_CASES[] = {
     {"NoSerial", "Dell Inc.:Latitude 5400:", "Machine: Dell Inc. Latitude 5400, serial (none)"},
     {"BlankSerial", "ACME:X1:   ", "Machine: ACME X1, serial (none)"},
     {"NoStringAtAll", "::", "Machine: (none) (none), serial (none)"},
-    {"LongestStrings", LONG_64 + ":" + LONG_64 + ":" + LONG_64,
-     "Machine: " + LONG_64 + " " + LONG_64 + ", serial " + LONG_64},
+    {"LongestStrings", LONG_64 + ":" + LONG_64 + ":" + LONG_SERIAL,
+     "Machine: " + LONG_64 + " " + LONG_64 + ", serial " + LONG_SERIAL},
+    // Trailing blanks are no part of a string.
+    {"TrailingBlanks", "ACME  :X1 :PF12345A   ", "Machine: ACME X1, serial PF12345A"},
+    // Serial numbers that name no unit: placeholders, ignoring case and blanks, and one
+    // character repeated.
+    {"PlaceholderOem", "ACME:X1:To Be Filled By O.E.M.", "Machine: ACME X1, serial (none)"},
+    {"PlaceholderCaseAndBlanks", "ACME:X1:defaultstring", "Machine: ACME X1, serial (none)"},
+    {"PlaceholderNotApplicable", "ACME:X1:N/A", "Machine: ACME X1, serial (none)"},
+    {"PlaceholderDigits", "ACME:X1:0123456789", "Machine: ACME X1, serial (none)"},
+    {"OneCharacterRepeated", "ACME:X1:00000000", "Machine: ACME X1, serial (none)"},
+    {"NotAPlaceholder", "ACME:X1:0123456780", "Machine: ACME X1, serial 0123456780"},
     {"None", "none", NO_SMBIOS_LINE},
 };
 

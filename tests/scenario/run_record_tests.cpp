@@ -79,7 +79,7 @@ const RecordCase RECORD_CASES[] = {
      {},
      false,
      0,
-     {HEADING, "command: IMAGE.BIN /L:MORVI.LOG", NO_MACHINE, WINBOND, "@IMAGE",
+     {HEADING, "command: IMAGE.BIN /L:MORVI.LOG", NO_MACHINE, "@IMAGE", WINBOND,
       "blocks: 0 written, 1 written, 2 written", "time: 2 s",
       std::string("result: 0 ") + FLASH_OK}},
     {"FlashWithRetriesAndOtherPair",
@@ -87,8 +87,8 @@ const RecordCase RECORD_CASES[] = {
      {"--ec-pair", "1", "--flash-id", "0xC2", "--fault", "corrupt:1:9:2"},
      false,
      0,
-     {HEADING, "command: /l:MORVI.LOG IMAGE.BIN 1", NO_MACHINE,
-      "ec: port 0x68/0x6C, flash ID 0xC2 (Macronix)", "@IMAGE",
+     {HEADING, "command: /l:MORVI.LOG IMAGE.BIN 1", NO_MACHINE, "@IMAGE",
+      "ec: port 0x68/0x6C, flash ID 0xC2 (Macronix)",
       "blocks: 0 written, 1 written after 3 attempts, 2 written", "time: 2 s",
       std::string("result: 0 ") + FLASH_OK}},
     {"FailedFlashRestoredFromTheBackup",
@@ -96,15 +96,15 @@ const RecordCase RECORD_CASES[] = {
      {"--fault", "corrupt:1:100:10"},
      true,
      5,
-     {HEADING, "command: IMAGE.BIN /B:OLD.BIN /L:MORVI.LOG", NO_MACHINE, WINBOND, "@IMAGE",
-      "@BACKUP", "blocks: 0 restored, 1 restored, 2 read", "time: 7 s",
+     {HEADING, "command: IMAGE.BIN /B:OLD.BIN /L:MORVI.LOG", NO_MACHINE, "@IMAGE", "@BACKUP",
+      WINBOND, "blocks: 0 restored, 1 restored, 2 read", "time: 7 s",
       "result: 5 EC rom restored from OLD.BIN."}},
     {"VerifyThatDiffers",
      {"@IMAGE", "/V", "/L:MORVI.LOG"},
      {},
      true,
      4,
-     {HEADING, "command: IMAGE.BIN /V /L:MORVI.LOG", NO_MACHINE, WINBOND, "@IMAGE",
+     {HEADING, "command: IMAGE.BIN /V /L:MORVI.LOG", NO_MACHINE, "@IMAGE", WINBOND,
       "blocks: 0 differs, 1 differs, 2 differs", "time: 0 s",
       "result: 4 ERROR!! Block 0 differs from the image."}},
     {"Read",
@@ -112,7 +112,7 @@ const RecordCase RECORD_CASES[] = {
      {},
      true,
      0,
-     {HEADING, "command: /R:COPY.BIN /S:128K /L:MORVI.LOG", NO_MACHINE, WINBOND, "@READ",
+     {HEADING, "command: /R:COPY.BIN /S:128K /L:MORVI.LOG", NO_MACHINE, "@READ", WINBOND,
       "blocks: 0 read, 1 read", "time: 1 s",
       "result: 0 EC rom read ok. Please remove all power source to reset EC."}},
     {"Identify",
@@ -201,26 +201,24 @@ TEST(RunRecord, TwoRunsIntoOneLogKeepBothRecordsWhole) {
         log_lines(first),
         (std::vector<std::string>{
             "=== morvi 1.1.0 2026-12-25 14:03:11", "command: IMAGE.BIN /L:MORVI.LOG", NO_MACHINE,
-            WINBOND, image, "blocks: 0 written", "time: 0 s", std::string("result: 0 ") + FLASH_OK,
+            image, WINBOND, "blocks: 0 written", "time: 0 s", std::string("result: 0 ") + FLASH_OK,
             "=== morvi 1.1.0 2026-12-25 14:05:59", "command: IMAGE.BIN /V /L:MORVI.LOG", NO_MACHINE,
-            WINBOND, image, "blocks: 0 equal", "time: 0 s",
+            image, WINBOND, "blocks: 0 equal", "time: 0 s",
             "result: 0 EC rom verify ok. Please remove all power source to reset EC."}));
 }
 
-// The flash's outcome matters more than its record: the status stays the run's.
-TEST(RunRecord, ALogOnAFullDiskGetsItsLineAfterTheToolsOwnAndKeepsTheStatus) {
+// The record's head is written and flushed before the first EC session: a log that takes no
+// byte ends the run with nothing sent, instead of a flash whose record is lost.
+TEST(RunRecord, ALogThatTakesNoByteEndsTheRunBeforeAnythingIsSent) {
     SimRun run = logged_run("run", pattern_image(BLOCK_BYTES), {"@IMAGE", "/L:MORVI.LOG"},
                             {"--fault", "write-error:log"});
     run.redirect_stdout = true;
     SimResult result = run_sim(run);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_NE(result.stdout_text.find(std::string(FLASH_OK) +
-                                      "\r\nERROR!! Log MORVI.LOG write error.\r\n"),
-              std::string::npos)
-        << result.stdout_text;
-    const std::string last = "ERROR!! Log MORVI.LOG write error.\r\n";
+    EXPECT_EQ(result.status, 2);
+    const std::string last = "Use port: 0x62/0x66\r\nERROR!! Log MORVI.LOG cannot be written.\r\n";
     ASSERT_GE(result.stdout_text.size(), last.size());
     EXPECT_EQ(result.stdout_text.substr(result.stdout_text.size() - last.size()), last);
+    EXPECT_TRUE(nothing_written(result.trace));
     EXPECT_EQ(run_file(run, "MORVI.LOG"), std::vector<uint8_t>{});
 }
 

@@ -99,6 +99,16 @@ std::string trace_text(const std::vector<TraceLine> &trace,
 // A deterministic image: byte i of the file is a function of i, never 0xFF.
 std::vector<uint8_t> pattern_image(size_t size);
 
+// Nothing was sent to the 8042 or the EC: the trace holds reads only (the start-up probes).
+inline bool nothing_written(const std::vector<TraceLine> &trace) {
+    for (const TraceLine &line : trace) {
+        if (line.direction == 'W') {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace testsupport
 
 #endif
