@@ -127,7 +127,7 @@ int flash_body(RunState &run) {
 
 // The Read row is drawn for every form that reads blocks before it writes them.
 bool reads_first(const RunPlan &plan) {
-    return plan.backup || plan.changed_only;
+    return (plan.backup && !plan.backup_taken_before) || plan.changed_only;
 }
 
 void draw_flash_rows(void) {

@@ -211,7 +211,8 @@ bool job_accepts_run(RunState &run, const char *image_name, uint32_t image_size,
         }
         asks = asks || history.unfinished || history.flashed;
     }
-    if (history.unfinished && *backup_name != nullptr &&
+    const bool backs_up = job.backup_auto || *backup_name != nullptr;
+    if (history.unfinished && backs_up &&
         earlier_backup_whole(run, history, image_blocks(image_size))) {
         *backup_name = history.backup_name;
         run.plan.backup_taken_before = true;

@@ -95,12 +95,11 @@ void put_command(RecordWriter &writer, const RunRecord &record) {
 }
 
 void put_machine(RecordWriter &writer) {
-    SmbiosSystem system = {};
-    if (!read_machine(&system)) {
-        put(writer, "machine: unknown (no SMBIOS)\n");
-        return;
-    }
-    put(writer, "machine: %s %s serial %s\n", system.manufacturer, system.product, system.serial);
+    RunMachine machine = {};
+    machine.known = read_machine(&machine.system);
+    char text[MACHINE_TEXT_BYTES];
+    machine_record_text(machine, text);
+    put(writer, "machine: %s\n", text);
 }
 
 void put_ec(RecordWriter &writer) {

@@ -65,8 +65,44 @@ size_t write_all(int descriptor, const uint8_t *source, size_t length) {
 
 } // namespace
 
-FileTable::FileTable(const std::vector<Fault> &faults, bool hold_writes)
-    : faults_(faults), hold_writes_(hold_writes) {}
+FileTable::FileTable(const std::vector<Fault> &faults, bool hold_writes, uint64_t disk_free)
+    : faults_(faults), hold_writes_(hold_writes),
+      hold_until_flush_(
+          std::any_of(faults.begin(), faults.end(),
+                      [](const Fault &fault) { return fault.kind == FaultKind::PowerCut; })),
+      disk_free_(disk_free) {}
+
+size_t FileTable::take_room(size_t count) {
+    if (disk_free_ == UINT64_MAX) {
+        return count;
+    }
+    const uint64_t left = disk_free_ - disk_taken_;
+    const size_t taken = static_cast<size_t>(std::min<uint64_t>(count, left));
+    disk_taken_ += taken;
+    return taken;
+}
+
+// What a held file holds goes to the host file after what is there already.
+bool FileTable::write_held(Stream stream) {
+    if (stream->held.empty()) {
+        return true;
+    }
+    const size_t done =
+        stream->log ? write_all(stream->descriptor, stream->held.data(), stream->held.size())
+                    : write_out(stream, stream->held.data(), stream->held.size(), stream->flushed);
+    const bool whole = done == stream->held.size();
+    stream->flushed += done;
+    stream->held.clear();
+    return whole;
+}
+
+void FileTable::cut_power() {
+    for (const auto &file : open_) {
+        file->held.clear();
+        ::close(file->descriptor);
+    }
+    open_.clear();
+}
 
 FileTable::~FileTable() {
     close_all();
@@ -86,6 +122,7 @@ Stream FileTable::open(const char *name) {
     }
     const bool regular = S_ISREG(status.st_mode);
     open_.push_back(std::make_unique<PlatformFile>(PlatformFile{descriptor, 0, false, regular}));
+    open_.back()->path = name;
     ++opened_total_;
     return open_.back().get();
 }
@@ -126,6 +163,9 @@ uint32_t FileTable::size(Stream stream) const {
 bool FileTable::read_next(Stream stream, uint8_t *target, size_t length, size_t &got) {
     if (stream->position == 0) {
         ++stream->pass;
+        if (image_changes_before(faults_, stream->pass)) {
+            change_on_disk(stream);
+        }
     }
     const bool ok = read_at(stream->descriptor, stream->position, target, length, got);
     if (read_error_hits(faults_, stream->pass, stream->position, got)) {
@@ -151,6 +191,28 @@ uint16_t FileTable::read_items(BufferPool &buffers, Buffer buffer, uint16_t item
     }
     std::copy_n(bytes.begin(), got, target);
     return static_cast<uint16_t>(got / item_size);
+}
+
+// As another program would: through a handle of its own, while the tool's stays open.
+void FileTable::change_on_disk(Stream stream) {
+    struct stat status {};
+    if (::fstat(stream->descriptor, &status) != 0 || status.st_size == 0) {
+        return;
+    }
+    const auto offset = static_cast<off_t>(image_change_offset(uint64_t(status.st_size)));
+    const int writer = ::open(stream->path.c_str(), O_RDWR | O_CLOEXEC);
+    if (writer < 0) {
+        misuse("image-changes: the image cannot be written");
+    }
+    uint8_t byte = 0;
+    if (::pread(writer, &byte, 1, offset) != 1) {
+        misuse("image-changes: the image cannot be read");
+    }
+    byte = static_cast<uint8_t>(byte ^ IMAGE_CHANGE_BIT);
+    if (::pwrite(writer, &byte, 1, offset) != 1) {
+        misuse("image-changes: the image cannot be written");
+    }
+    ::close(writer);
 }
 
 bool FileTable::read_through(Stream stream, ReadThroughSink sink, void *context) {
@@ -230,7 +292,15 @@ bool FileTable::write_buffer(BufferPool &buffers, Buffer buffer, uint16_t count,
         stream->written += count;
         return true;
     }
-    const size_t done = write_out(stream, source, count, stream->written);
+    const size_t room = take_room(count);
+    if (hold_until_flush_) {
+        const auto allowed = static_cast<size_t>(
+            std::min<uint64_t>(room, write_error_room(faults_, stream->written)));
+        stream->held.insert(stream->held.end(), source, source + allowed);
+        stream->written += allowed;
+        return allowed == count;
+    }
+    const size_t done = write_out(stream, source, room, stream->written);
     stream->written += done;
     return done == count;
 }
@@ -244,11 +314,7 @@ size_t FileTable::write_out(Stream stream, const uint8_t *source, size_t count, 
 
 bool FileTable::finish(Stream stream) {
     check(stream);
-    bool complete = true;
-    if (!stream->held.empty()) {
-        complete =
-            write_out(stream, stream->held.data(), stream->held.size(), 0) == stream->held.size();
-    }
+    const bool complete = write_held(stream);
     const bool closed = ::close(stream->descriptor) == 0;
     open_.erase(std::find_if(open_.begin(), open_.end(),
                              [stream](const auto &file) { return file.get() == stream; }));
@@ -263,7 +329,7 @@ bool FileTable::flush(Stream stream) {
     if (stream->log && log_disk_full(faults_)) {
         return false;
     }
-    return ::fsync(stream->descriptor) == 0;
+    return write_held(stream) && ::fsync(stream->descriptor) == 0;
 }
 
 Stream FileTable::open_append(const char *name) {
@@ -294,7 +360,13 @@ bool FileTable::write_text(const char *text, uint16_t count, Stream stream) {
     if (log_disk_full(faults_)) {
         return false;
     }
-    return write_all(stream->descriptor, reinterpret_cast<const uint8_t *>(text), count) == count;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(text);
+    const size_t room = take_room(count);
+    if (hold_until_flush_) {
+        stream->held.insert(stream->held.end(), bytes, bytes + room);
+        return room == count;
+    }
+    return write_all(stream->descriptor, bytes, room) == count;
 }
 
 bool FileTable::remove(const char *name) {
@@ -303,6 +375,9 @@ bool FileTable::remove(const char *name) {
 
 void FileTable::close(Stream stream) {
     check(stream);
+    if (hold_until_flush_) {
+        write_held(stream);
+    }
     ::close(stream->descriptor);
     open_.erase(std::find_if(open_.begin(), open_.end(),
                              [stream](const auto &file) { return file.get() == stream; }));

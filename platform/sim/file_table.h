@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -21,6 +22,8 @@ struct PlatformFile {
     uint64_t written = 0; // bytes appended so far, held ones among them
     std::vector<uint8_t> held = {}; // appended, not yet on the host file (held writes only)
     bool log = false;               // opened by open_append: appended to, never read
+    uint64_t flushed = 0;           // bytes of a held file already on the host file
+    std::string path = {};          // as opened, for a fault that changes the file on the disk
 };
 
 namespace sim {
@@ -31,7 +34,10 @@ class FileTable {
     // pass over the file; write-error:BLOCK makes writes stop at BLOCK's data. With hold_writes
     // a created file's bytes are kept until it is finished, as MORVI.EFI keeps them while its
     // priority is raised, and the write-error fault hits when they go out.
-    explicit FileTable(const std::vector<Fault> &faults, bool hold_writes = false);
+    // A power-cut fault holds every write until the file is flushed or closed, so that the
+    // cut shows what a missing flush loses; disk_free bounds what the files take in all.
+    explicit FileTable(const std::vector<Fault> &faults, bool hold_writes = false,
+                       uint64_t disk_free = UINT64_MAX);
     ~FileTable();
     FileTable(const FileTable &) = delete;
     FileTable &operator=(const FileTable &) = delete;
@@ -65,8 +71,13 @@ class FileTable {
     // Writes out what a file open for writing holds and commits it to the disk (fsync); false
     // when that failed.
     bool flush(Stream stream);
-    // The free room the disk reports (--disk-free); UINT64_MAX: the host's own.
-    uint64_t disk_free() const { return disk_free_; }
+    // The free room the disk reports (--disk-free) less what the run wrote; UINT64_MAX: the
+    // host's own.
+    uint64_t disk_free() const {
+        return disk_free_ == UINT64_MAX ? UINT64_MAX : disk_free_ - disk_taken_;
+    }
+    // The power went: what was not flushed or closed is lost, and every file is closed.
+    void cut_power();
     void close(Stream stream);
     int open_count() const { return static_cast<int>(open_.size()); }
     int opened_total() const { return opened_total_; }
@@ -74,13 +85,19 @@ class FileTable {
 
   private:
     bool read_next(Stream stream, uint8_t *target, size_t length, size_t &got);
+    void change_on_disk(Stream stream);
     void check(Stream stream) const;
     void check_reading(Stream stream) const;
     CreateResult device_or_exists(const char *name, Stream *stream);
     size_t write_out(Stream stream, const uint8_t *source, size_t count, uint64_t offset);
     std::vector<Fault> faults_;
+    // Of count bytes, what the free room still takes; the room shrinks by that.
+    size_t take_room(size_t count);
+    bool write_held(Stream stream);
     bool hold_writes_;
-    uint64_t disk_free_ = UINT64_MAX;
+    bool hold_until_flush_;
+    uint64_t disk_free_;
+    uint64_t disk_taken_ = 0;
     std::vector<std::unique_ptr<PlatformFile>> open_;
     int opened_total_ = 0;
 };

@@ -29,7 +29,8 @@ Session::Session(Machine &machine, bool stdout_redirected)
     : machine_(machine), stdout_redirected_(stdout_redirected),
       text_attribute_(attribute_under_cursor(machine.screen())),
       buffers_(refused_allocation(machine.config().faults)),
-      files_(machine.config().faults, machine.config().files_wait_for_keyboard) {
+      files_(machine.config().faults, machine.config().files_wait_for_keyboard,
+             machine.config().disk_free) {
     if (bound_session != nullptr) {
         std::fprintf(stderr, "platform/sim: a session is already bound\n");
         std::abort();

@@ -19,6 +19,10 @@ SimRun run_entry(Machine &machine, bool stdout_redirected, const RunHooks &hooks
         status = entry();
     } catch (const NoKeyLeft &) {
         // The run stops where it waited, with whatever it had open or held, as the rig stops it.
+    } catch (const PowerCut &) {
+        // Nothing more happens: what the files had not flushed or closed is gone.
+        status = EXIT_POWER_CUT;
+        session.files().cut_power();
     }
     return SimRun{status,
                   session.stdout_bytes(),
