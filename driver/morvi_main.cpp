@@ -171,7 +171,11 @@ int run_with_image(RunState &run, const CommandLine &line) {
         return EXIT_NOTHING_SENT;
     }
     if (run.plan.backup_taken_before) {
-        output_file_name_earlier(run.output, backup_name);
+        if (!output_file_name_earlier(run.output, backup_name)) {
+            stdout_print(FILE_READ_ERROR, backup_name);
+            file_close(image);
+            return EXIT_NOTHING_SENT;
+        }
     } else if (backup_name != nullptr &&
                !output_file_create(run.output, backup_name, backup_bytes)) {
         file_close(image);

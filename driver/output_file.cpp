@@ -56,13 +56,19 @@ bool output_file_finish(OutputFile &output) {
     return finished;
 }
 
-void output_file_name_earlier(OutputFile &output, const char *name) {
+bool output_file_name_earlier(OutputFile &output, const char *name) {
     output.name = name;
     output.stream = nullptr;
     output.kept = true;
+    output.earlier = file_open_read(name);
+    return output.earlier != nullptr;
 }
 
 void output_file_abandon(OutputFile &output) {
+    if (output.earlier != nullptr) {
+        file_close(output.earlier);
+        output.earlier = nullptr;
+    }
     if (output.stream == nullptr || output.waiting) {
         return;
     }

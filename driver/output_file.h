@@ -21,7 +21,8 @@ bool output_file_write_block(const OutputFile &output, Buffer half_a, Buffer hal
 [[nodiscard]] bool output_file_finish(OutputFile &output);
 // Closes and deletes the file while it is not complete; nothing otherwise, also while it waits.
 void output_file_abandon(OutputFile &output);
-// The backup is one an earlier run left whole on the disk: nothing is written, and it is kept.
-void output_file_name_earlier(OutputFile &output, const char *name);
+// The backup is one an earlier run left whole on the disk: nothing is written, it is kept, and
+// it is opened now for a restore; false when it cannot be opened.
+[[nodiscard]] bool output_file_name_earlier(OutputFile &output, const char *name);
 
 #endif

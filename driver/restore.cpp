@@ -38,8 +38,9 @@ bool write_back(RunState &run, Stream backup) {
 } // namespace
 
 bool restore_changed_blocks(RunState &run) {
-    Stream backup = file_open_read(run.output.name);
-    if (backup == nullptr) {
+    Stream earlier = run.output.earlier;
+    Stream backup = earlier != nullptr ? earlier : file_open_read(run.output.name);
+    if (backup == nullptr || (earlier != nullptr && !file_rewind(backup))) {
         return false;
     }
     const int16_t failed_block = run.block;
@@ -51,7 +52,9 @@ bool restore_changed_blocks(RunState &run) {
         restored =
             final_pass(run, ExpectedBlocks{backup, read_backup_block, false, nullptr}) == DONE;
     }
-    file_close(backup);
+    if (earlier == nullptr) {
+        file_close(backup);
+    }
     run.block = failed_block;
     return restored && !ec_not_responding();
 }

@@ -26,6 +26,9 @@ struct ImageFile {
 // The one file a run writes: the backup of /B, the copy of the flash of /R.
 struct OutputFile {
     Stream stream;
+    // A backup taken before: opened before the first session, for a restore to read it where
+    // files cannot be reached while the keyboard is disabled.
+    Stream earlier;
     const char *name;
     bool waiting; // complete, and waiting to be finished once files can be reached again
     bool kept;    // complete and on the disk

@@ -56,6 +56,10 @@ int main(int argc, char **argv) {
     if (run.exit_status == sim::EXIT_NO_KEY_LEFT) {
         std::cerr << "morvi-sim: " << sim::NO_KEY_LEFT_MESSAGE << "\n";
     }
+    if (run.exit_status == sim::EXIT_POWER_CUT) {
+        std::cerr << "morvi-sim: the power was cut (--fault power-cut); the files keep what was "
+                     "flushed or closed\n";
+    }
     if (!sim::write_outputs(options, machine, run.stdout_text, std::cout, std::cerr)) {
         return sim::EXIT_OUTPUT_FAILED;
     }

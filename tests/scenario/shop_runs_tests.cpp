@@ -286,6 +286,23 @@ TEST(ShopRuns, AfterAPowerCutTheNextRunAsksAndKeepsTheFirstBackup) {
     EXPECT_EQ(log.back(), "result: 0 EC rom flash ok. Please remove all power source to reset EC.");
 }
 
+// The flash after the cut fails: what it changed is written back from the first backup, which
+// holds the flash as it was before either run.
+TEST(ShopRuns, AFailedRunAfterAPowerCutRestoresTheFirstBackup) {
+    SimRun cut = shop_run(SHOP_JOB, {"--smbios", MACHINE, "--fault", "power-cut:1"});
+    give_old_flash(cut, old_flash_pattern());
+    SimResult cut_result = run_sim(cut);
+    ASSERT_EQ(cut_result.status, 72);
+    ASSERT_NE(cut_result.flash, old_flash_pattern());
+    SimRun next =
+        shop_run(SHOP_JOB, {"--smbios", MACHINE, "--keys", "y", "--fault", "corrupt:1:100:10"});
+    give_old_flash(next, cut_result.flash);
+    SimResult result = run_sim(next);
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(last_line(result.stdout_text), "EC rom restored from sub/PF12345A.B00.");
+    EXPECT_EQ(result.flash, old_flash_pattern());
+}
+
 TEST(ShopRuns, TheRunAfterAPowerCutShowsWhyItAsks) {
     SimRun cut = shop_run(SHOP_JOB, {"--smbios", MACHINE, "--fault", "power-cut:0"});
     ASSERT_EQ(run_sim(cut).status, 72);
