@@ -53,6 +53,13 @@ const int BLOCKS_BEYOND_THE_DISK = 48;
 // An image this long fits on the 2880 KiB disk, but not twice: its backup finds no room.
 const char HALF_DISK_IMAGE[] = "IMGHALF.BIN";
 const int BLOCKS_HALF_THE_DISK = 24;
+// An image that pair 0 would flash, named again as the log in the ways the shell resolves; and
+// one with a long name, which mtools gives the 8.3 alias ECIMAG~1.BIN.
+const char LOG_TARGET_IMAGE[] = "EC.BIN";
+const char LONG_NAMED_IMAGE[] = "ECIMAGELONG.BIN";
+const int LOG_TARGET_BLOCKS = 1;
+// A job as an editor saves it in Unicode: the little-endian mark, then UTF-16.
+const char UNICODE_JOB[] = "UNICODE.JOB";
 
 struct EcPorts {
     uint16_t data;
@@ -127,6 +134,15 @@ struct UefiCase {
     std::string written_bytes = "";
 };
 
+std::string utf16_saved(const std::string &text) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
 std::vector<std::string> with_read_row(std::vector<std::string> above, const std::string &marks) {
     above.resize(8);
     above.push_back("Read    :" + marks);
@@ -157,6 +173,64 @@ std::vector<UefiCase> form_cases(void) {
          {},
          OLD_BACKUP_NAME,
          OLD_BACKUP_BYTES},
+        // Nothing is sent and the image stays as it was: a record appended to it would be
+        // flashed with it next time.
+        {"log_named_with_the_mapping_is_the_image",
+         " EC.BIN /L:fs0:\\ec.bin",
+         "> OUT20.TXT",
+         run_lines(LOG_TARGET_IMAGE, 0, {"ERROR!! Log fs0:\\ec.bin is one of the run's files."}),
+         "0x2",
+         0,
+         "",
+         "",
+         {},
+         LOG_TARGET_IMAGE,
+         image_of(PAIRS[0].fixed_byte, LOG_TARGET_BLOCKS)},
+        {"log_named_from_the_current_folder_is_the_image",
+         " EC.BIN /L:.\\EC.BIN",
+         "> OUT21.TXT",
+         run_lines(LOG_TARGET_IMAGE, 0, {"ERROR!! Log .\\EC.BIN is one of the run's files."}),
+         "0x2",
+         0,
+         "",
+         "",
+         {},
+         LOG_TARGET_IMAGE,
+         image_of(PAIRS[0].fixed_byte, LOG_TARGET_BLOCKS)},
+        // The paths differ; the file information names both with the long name.
+        {"log_named_by_the_images_8_3_alias_is_the_image",
+         " ECIMAGELONG.BIN /L:ECIMAG~1.BIN",
+         "> OUT22.TXT",
+         run_lines(LONG_NAMED_IMAGE, 0, {"ERROR!! Log ECIMAG~1.BIN is one of the run's files."}),
+         "0x2",
+         0,
+         "",
+         "",
+         {},
+         LONG_NAMED_IMAGE,
+         image_of(PAIRS[0].fixed_byte, LOG_TARGET_BLOCKS)},
+        // Neither is there yet: their paths are one once case is left aside.
+        {"log_named_as_the_new_backup_in_other_case_is_the_backup",
+         " EC.BIN /B:NEWLOG.BAK /L:newlog.bak",
+         "> OUT24.TXT",
+         run_lines(LOG_TARGET_IMAGE, 0, {"ERROR!! Log newlog.bak is one of the run's files."}),
+         "0x2",
+         0,
+         "",
+         "",
+         {},
+         "NEWLOG.BAK",
+         MISSING},
+        {"job_saved_as_unicode_is_refused",
+         " /J:UNICODE.JOB",
+         "> OUT23.TXT",
+         banner_then(
+             {"ERROR!! Job UNICODE.JOB is saved as Unicode; save it as plain text (ANSI)."}),
+         "0x1",
+         NO_PAIR,
+         "",
+         "",
+         {}},
         {"identify_prints_the_fixed_byte_as_sst",
          " /I 1",
          "> OUT8.TXT",
@@ -222,12 +296,12 @@ std::vector<UefiCase> form_cases(void) {
          "",
          "",
          {}},
-        // The bytes reach the file only after the EC left flash-update mode, so its room is
-        // made first: a full disk shows before anything is sent, and the file goes.
-        {"read_onto_a_full_disk_sends_nothing_and_is_deleted",
+        // The volume's free room is asked for before anything is sent or made: too little
+        // ends the run, and no file is left.
+        {"read_onto_a_full_disk_sends_nothing_and_makes_no_file",
          " /R:BIG.BIN /S:3M 1",
          "> OUT16.TXT",
-         banner_then({PAIRS[1].line, "ERROR!! File BIG.BIN write error."}),
+         banner_then({PAIRS[1].line, "ERROR!! Not enough room on the disk for BIG.BIN."}),
          "0x2",
          1,
          "",
@@ -237,10 +311,10 @@ std::vector<UefiCase> form_cases(void) {
          MISSING},
         // The image flashes on the stand-in EC, so a backup that did not stop the run first
         // would show as requests.
-        {"backup_with_no_room_sends_nothing_and_is_deleted",
+        {"backup_with_no_room_sends_nothing_and_makes_no_file",
          " IMGHALF.BIN 1 /B:NOROOM.BAK",
          "> OUT18.TXT",
-         run_lines(HALF_DISK_IMAGE, 1, {"ERROR!! File NOROOM.BAK write error."}),
+         run_lines(HALF_DISK_IMAGE, 1, {"ERROR!! Not enough room on the disk for NOROOM.BAK."}),
          "0x2",
          1,
          "",
@@ -380,6 +454,9 @@ void start_boot(Boot *boot, const std::string &name, const std::vector<UefiCase>
         session->add_file("IMG00.BIN", image_of(0x00, 1));
         session->add_file(OLD_BACKUP_NAME, OLD_BACKUP_BYTES);
         session->add_file(HALF_DISK_IMAGE, image_of(PAIRS[1].fixed_byte, BLOCKS_HALF_THE_DISK));
+        session->add_file(LOG_TARGET_IMAGE, image_of(PAIRS[0].fixed_byte, LOG_TARGET_BLOCKS));
+        session->add_file(LONG_NAMED_IMAGE, image_of(PAIRS[0].fixed_byte, LOG_TARGET_BLOCKS));
+        session->add_file(UNICODE_JOB, utf16_saved("image = EC.BIN\r\n"));
         session->set_smbios_system(SMBIOS_MAKER, SMBIOS_MODEL, SMBIOS_SERIAL);
     } else {
         session->add_file("IMG.BIN", image_of(PAIRS[0].fixed_byte, 1));
@@ -515,8 +592,9 @@ TEST_F(MorviEfiWithEc, EveryCaseEndsWithItsLinesScreenAndStatus) {
     }
 }
 
-// The record of the flash in RUN.LOG, written at the normal priority after the session; the
-// date and time are the firmware's clock's and the seconds those of a boot without KVM.
+// The record of the flash in RUN.LOG, its head written before the session and its tail at the
+// normal priority after it; the date and time are the firmware's clock's, and the seconds two
+// readings of it apart, those of a boot without KVM.
 TEST_F(MorviEfiWithEc, AFlashWithLAppendsItsRecordToTheLog) {
     ASSERT_TRUE(boot.ran) << boot.problem;
     const std::string log = boot.session->disk_file("RUN.LOG");
@@ -535,12 +613,19 @@ TEST_F(MorviEfiWithEc, AFlashWithLAppendsItsRecordToTheLog) {
     // The table QEMU gives OVMF for this boot.
     EXPECT_EQ(lines[2], std::string("machine: ") + SMBIOS_MAKER + " " + SMBIOS_MODEL + " serial " +
                             SMBIOS_SERIAL);
-    EXPECT_EQ(lines[3], "ec: port 0x62/0x66, flash ID 0x5A (unknown maker)");
     const std::string image = image_of(PAIRS[0].fixed_byte, 2);
-    EXPECT_EQ(lines[4], "image: IMG5A.BIN " + std::to_string(image.size()) + " bytes sha256 " +
+    EXPECT_EQ(lines[3], "image: IMG5A.BIN " + std::to_string(image.size()) + " bytes sha256 " +
                             host_sha256(image));
+    EXPECT_EQ(lines[4], "ec: port 0x62/0x66, flash ID 0x5A (unknown maker)");
     EXPECT_EQ(lines[5], "blocks: 0 written, 1 written");
-    EXPECT_EQ(lines[6].substr(0, 6), "time: ");
+    const std::string time = "time: ";
+    const std::string seconds = " s";
+    EXPECT_EQ(lines[6].substr(0, time.size()), time);
+    ASSERT_GT(lines[6].size(), time.size() + seconds.size());
+    EXPECT_EQ(lines[6].substr(lines[6].size() - seconds.size()), seconds);
+    EXPECT_EQ(lines[6].find_first_not_of("0123456789", time.size()),
+              lines[6].size() - seconds.size())
+        << lines[6];
     EXPECT_EQ(lines[7], std::string("result: 0 ") + FLASH_OK);
 }
 
@@ -561,10 +646,11 @@ TEST_F(MorviEfiWithEc, NoFirmwareAccessReachesThe8042WhileTheKeyboardIsDisabled)
     EXPECT_EQ(accesses_while_disabled(boot.session->kbc_trace()), expected);
 }
 
-// A /B flash on pair 0, cut short as by a power cut once the flash's first erase request has
-// reached the stand-in EC.
+// A /B flash on pair 0 with a record, cut short as by a power cut once the flash's first erase
+// request has reached the stand-in EC.
 const char CUT_IMAGE[] = "CUT.BIN";
 const char CUT_BACKUP[] = "CUT.BAK";
+const char CUT_LOG[] = "CUT.LOG";
 const int CUT_BLOCKS = 8;
 // The requests up to the first erase: the backup's whole session, then the flash's start.
 const std::string BEFORE_THE_CUT =
@@ -581,9 +667,10 @@ class MorviEfiPowerCut : public ::testing::Test {
         session->add_file(CUT_IMAGE, image_of(PAIRS[0].fixed_byte, CUT_BLOCKS));
         session->add_recording_port(PAIRS[0].data, PAIRS[0].fixed_byte);
         session->add_recording_port(PAIRS[0].command, STATUS_READY);
+        session->set_smbios_system(SMBIOS_MAKER, SMBIOS_MODEL, SMBIOS_SERIAL);
         session->trace_8042();
         session->add_command(std::string("MORVI.EFI ") + CUT_IMAGE + " /B:" + CUT_BACKUP +
-                             " > CUT.TXT");
+                             " /L:" + CUT_LOG + " > CUT.TXT");
         session->add_command("echo %lasterror% > " + status_file(0));
         session->stop_when_port_holds(PAIRS[0].command, erase_request(0));
         boot.ran = session->run(BOOT_TIMEOUT_SECONDS, &boot.problem);
@@ -601,6 +688,29 @@ TEST_F(MorviEfiPowerCut, TheBackupIsWholeOnTheDiskWhenTheFirstEraseArrives) {
     EXPECT_EQ(stream_difference(boot.session->disk_file(CUT_BACKUP),
                                 image_of(PAIRS[0].fixed_byte, CUT_BLOCKS)),
               "");
+}
+
+// The record's head went to the disk before the backup's session, its backup line once the
+// backup was there; each flushed, so the cut keeps both. The tail never came.
+TEST_F(MorviEfiPowerCut, TheRecordsHeadAndBackupLineAreOnTheDiskWhenTheFirstEraseArrives) {
+    ASSERT_TRUE(boot.ran) << boot.problem;
+    ASSERT_TRUE(boot.session->stopped()) << "the first erase never came";
+    std::vector<std::string> lines = lines_of(boot.session->disk_file(CUT_LOG));
+    const std::string heading = "=== morvi " MORVI_VERSION " ";
+    const size_t date_and_time = std::string("2026-12-25 14:03:11").size();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].substr(0, heading.size()), heading);
+    EXPECT_EQ(lines[0].size(), heading.size() + date_and_time);
+    const std::string image = image_of(PAIRS[0].fixed_byte, CUT_BLOCKS);
+    const std::string size_and_sum =
+        " " + std::to_string(image.size()) + " bytes sha256 " + host_sha256(image);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+              (std::vector<std::string>{std::string("command: ") + CUT_IMAGE + " /B:" + CUT_BACKUP +
+                                            " /L:" + CUT_LOG,
+                                        std::string("machine: ") + SMBIOS_MAKER + " " +
+                                            SMBIOS_MODEL + " serial " + SMBIOS_SERIAL,
+                                        std::string("image: ") + CUT_IMAGE + size_and_sum,
+                                        std::string("backup: ") + CUT_BACKUP + size_and_sum}));
 }
 
 // The backup's session gave the keyboard back before the flash's took it again. Between the two
