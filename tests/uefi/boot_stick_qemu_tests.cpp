@@ -44,7 +44,7 @@ const char EARLIER_RECORD[] = "=== morvi 1.1.0 2026-12-24 09:00:00\r\nresult: 2 
 const char OTHER_MODEL[] = "EC-Bench 3";
 
 const char FLASH_OK[] = "EC rom flash ok. Please remove all power source to reset EC.";
-const char CONFIRM_PROMPT[] = "Press Enter to flash, Esc to cancel.";
+const char CONFIRM_PROMPT[] = "Press Y to flash, Esc to cancel.";
 const char COUNTDOWN_LINE[] = "Flashing in 10 s; press any key to cancel.";
 const char CANCELLED[] = "Cancelled.";
 const char PRESS_ANY_KEY[] = "Press any key.";
@@ -217,26 +217,46 @@ std::string image_line(void) {
 
 const char EC_LINE[] = "ec: port 0x62/0x66, flash ID 0x5A (unknown maker)";
 
-// Enter at the prompt: the job's backup, then its flash, as the same job from the shell.
-class BootStickEnter : public ::testing::Test {
+// The job of a stick that logs into its own image, named in other case: the volume's file
+// information names one file.
+const char IMAGE_IN_OTHER_CASE[] = "ec.bin";
+const char LOG_IS_THE_IMAGE[] = "ERROR!! Log \\ec.bin is one of the run's files.";
+
+std::string job_logging_into_its_image(void) {
+    std::string job = job_text(SMBIOS_MODEL, "yes", "");
+    const std::string log_line = std::string("log = ") + LOG_NAME;
+    return job.replace(job.find(log_line), log_line.size(),
+                       std::string("log = ") + IMAGE_IN_OTHER_CASE);
+}
+
+// Two sticks. The first one's job logs into its image: refused before anything is sent, it
+// goes back to the boot manager after its key. Then Y at the second one's prompt: the job's
+// backup, then its flash, as the same job from the shell.
+enum YesStick { LOG_INTO_IMAGE_STICK, YES_STICK };
+
+class BootStickYes : public ::testing::Test {
   protected:
     static Boot boot;
     static void SetUpTestSuite() {
         boot.session = stick_session("stick_enter");
+        const std::string logs_into_image = job_logging_into_its_image();
+        add_stick(boot.session.get(), &logs_into_image);
         const std::string job = job_text(SMBIOS_MODEL, "yes", "backup = auto\r\n");
         size_t stick = add_stick(boot.session.get(), &job);
         boot.session->add_stick_file(stick, TAKEN_BACKUP_NAME, TAKEN_BACKUP_BYTES);
         boot.session->add_stick_file(stick, LOG_NAME, EARLIER_RECORD);
-        boot.session->monitor_command_after(CONFIRM_PROMPT, KEY_AFTER_MS, "sendkey ret");
+        boot.session->monitor_command_after(PRESS_ANY_KEY, KEY_AFTER_MS, "sendkey a");
+        boot.session->monitor_command_after(CONFIRM_PROMPT, KEY_AFTER_MS, "sendkey y");
         boot.session->monitor_command_after(FLASH_OK, WATCHED_AFTER_THE_END_MS, QUIT);
         boot.ran = boot.session->run(BOOT_TIMEOUT_SECONDS, &boot.problem);
     }
 };
-Boot BootStickEnter::boot;
+Boot BootStickYes::boot;
 
-// The stream is the one the shell suite's /B flash of the same image sends. The files go through
-// the stick's own file system: a backup name that is taken is left alone, the log is appended to.
-TEST_F(BootStickEnter, EnterFlashesWhatTheShellRunSendsAndKeepsTheBackupAndRecord) {
+// The stream is the one the shell suite's /B flash of the same image sends, so the first stick
+// sent nothing. The files go through the stick's own file system: a backup name that is taken
+// is left alone, the log is appended to.
+TEST_F(BootStickYes, YesFlashesWhatTheShellRunSendsAndKeepsTheBackupAndRecord) {
     ASSERT_TRUE(boot.ran) << boot.problem;
     QemuSession &session = *boot.session;
     EXPECT_EQ(stream_difference(session.port_bytes(COMMAND_PORT),
@@ -244,34 +264,50 @@ TEST_F(BootStickEnter, EnterFlashesWhatTheShellRunSendsAndKeepsTheBackupAndRecor
               "");
     EXPECT_EQ(stream_difference(session.port_bytes(DATA_PORT), image_of(FIXED_BYTE, IMAGE_BLOCKS)),
               "");
-    EXPECT_EQ(stream_difference(session.stick_file(0, AUTO_BACKUP_NAME),
+    EXPECT_EQ(stream_difference(session.stick_file(YES_STICK, AUTO_BACKUP_NAME),
                                 image_of(FIXED_BYTE, IMAGE_BLOCKS)),
               "");
-    EXPECT_EQ(session.stick_file(0, TAKEN_BACKUP_NAME), TAKEN_BACKUP_BYTES);
-    std::string log = session.stick_file(0, LOG_NAME);
+    EXPECT_EQ(session.stick_file(YES_STICK, TAKEN_BACKUP_NAME), TAKEN_BACKUP_BYTES);
+    std::string log = session.stick_file(YES_STICK, LOG_NAME);
     ASSERT_EQ(log.compare(0, std::string(EARLIER_RECORD).size(), EARLIER_RECORD), 0) << log;
     EXPECT_EQ(record_lines(log.substr(std::string(EARLIER_RECORD).size())),
-              record_of({EC_LINE, image_line(),
+              record_of({image_line(),
                          std::string("backup: \\") + AUTO_BACKUP_NAME + " " +
                              std::to_string(BLOCK_SIZE * IMAGE_BLOCKS) + " bytes sha256 " +
                              host_sha256(image_of(FIXED_BYTE, IMAGE_BLOCKS)),
-                         "blocks: 0 written, 1 written"},
+                         EC_LINE, "blocks: 0 written, 1 written"},
                         std::string("0 ") + FLASH_OK));
     EXPECT_EQ(tool_keyboard_windows(session.kbc_trace()), 2u) << "the backup's and the flash's";
 }
 
-TEST_F(BootStickEnter, TheSummaryAsksAndAfterTheFlashItsLinesStayForGood) {
+TEST_F(BootStickYes, TheSummaryAsksAndAfterTheFlashItsLinesStayForGood) {
     ASSERT_TRUE(boot.ran) << boot.problem;
     const std::string &serial = boot.session->serial_output();
     std::vector<std::vector<std::string>> runs = runs_on_console(serial);
-    ASSERT_EQ(runs.size(), 1u) << serial;
+    ASSERT_EQ(runs.size(), 2u) << serial;
     std::vector<std::string> asked = lines_then(BANNER, {INPUT_LINE, PORT_LINE});
     asked = lines_then(asked, summary(std::string("\\") + AUTO_BACKUP_NAME));
     asked.push_back(CONFIRM_PROMPT);
-    ASSERT_GE(runs[0].size(), asked.size());
-    EXPECT_EQ(std::vector<std::string>(runs[0].begin(), runs[0].begin() + asked.size()), asked);
-    EXPECT_EQ(screen_of_run(serial, 0, 14), flashed_screen(true));
+    ASSERT_GE(runs[YES_STICK].size(), asked.size());
+    EXPECT_EQ(
+        std::vector<std::string>(runs[YES_STICK].begin(), runs[YES_STICK].begin() + asked.size()),
+        asked);
+    EXPECT_EQ(screen_of_run(serial, YES_STICK, 14), flashed_screen(true));
     EXPECT_FALSE(boot_manager_went_on_after(serial, FLASH_OK));
+}
+
+// Before a byte is appended: the image stays as it was, and no record is made.
+TEST_F(BootStickYes, AJobWhoseLogIsItsImageIsRefusedAndLeavesTheImage) {
+    ASSERT_TRUE(boot.ran) << boot.problem;
+    QemuSession &session = *boot.session;
+    std::vector<std::vector<std::string>> runs = runs_on_console(session.serial_output());
+    ASSERT_EQ(runs.size(), 2u) << session.serial_output();
+    EXPECT_EQ(runs[LOG_INTO_IMAGE_STICK],
+              lines_then(BANNER, {INPUT_LINE, PORT_LINE, LOG_IS_THE_IMAGE, PRESS_ANY_KEY}));
+    EXPECT_EQ(stream_difference(session.stick_file(LOG_INTO_IMAGE_STICK, IMAGE_NAME),
+                                image_of(FIXED_BYTE, IMAGE_BLOCKS)),
+              "");
+    EXPECT_EQ(session.stick_file(LOG_INTO_IMAGE_STICK, LOG_NAME), "<missing>");
 }
 
 // confirm = no: the countdown runs out and the job flashes without a key.
@@ -299,7 +335,7 @@ TEST_F(BootStickCountdown, WithoutAKeyTheJobFlashesTenSecondsAfterTheCountdownBe
                                 verified_flash(IMAGE_BLOCKS, FIXED_BYTE)),
               "");
     EXPECT_EQ(record_lines(session.stick_file(0, LOG_NAME)),
-              record_of({EC_LINE, image_line(), "blocks: 0 written, 1 written"},
+              record_of({image_line(), EC_LINE, "blocks: 0 written, 1 written"},
                         std::string("0 ") + FLASH_OK));
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(session.trigger_seen(1) -
                                                                         session.trigger_seen(0));
@@ -371,7 +407,7 @@ class BootStickRefused : public ::testing::Test {
         session->monitor_command_after(PRESS_ANY_KEY, KEY_AFTER_MS, "sendkey a");
         session->monitor_command_after(PRESS_ANY_KEY, LEFT_WAITING_MS, "sendkey a");
         session->monitor_command_after(PRESS_ANY_KEY, KEY_AFTER_MS, "sendkey a");
-        session->monitor_command_after(CONFIRM_PROMPT, KEY_AFTER_MS, "sendkey ret");
+        session->monitor_command_after(CONFIRM_PROMPT, KEY_AFTER_MS, "sendkey y");
         session->monitor_command_after(NOT_THE_JOBS_EC, WATCHED_AFTER_THE_END_MS, QUIT);
         boot.ran = session->run(BOOT_TIMEOUT_SECONDS, &boot.problem);
     }
@@ -396,7 +432,7 @@ TEST_F(BootStickRefused, EachRunEndsWithItsLinesAndTheFirstFiveWithAKey) {
                                       std::to_string(sample_job_image_line(*boot.session)) +
                                       " is not valid.",
                                   MACHINE_LINE, PRESS_ANY_KEY}));
-    // Enter was taken: the rows were drawn, and the line stays below them for good.
+    // Y was taken: the rows were drawn, and the line stays below them for good.
     EXPECT_EQ(screen_of_run(serial, OTHER_EC_JOB, 14),
               lines_then(start, {"", "Erase   :", "Program :", "Verify  :", "", NOT_THE_JOBS_EC}));
     EXPECT_FALSE(boot_manager_went_on_after(serial, NOT_THE_JOBS_EC));
@@ -420,7 +456,7 @@ TEST_F(BootStickRefused, OnlyTheIdentityWasReadAndEachRecordSaysWhy) {
     EXPECT_EQ(session.stick_file(NO_JOB_STICK, LOG_NAME), "<missing>");
     EXPECT_EQ(session.stick_file(SAMPLE_JOB_STICK, LOG_NAME), "<missing>");
     EXPECT_EQ(record_lines(session.stick_file(OTHER_EC_JOB, LOG_NAME)),
-              record_of({EC_LINE, image_line()}, std::string("6 ") + NOT_THE_JOBS_EC));
+              record_of({image_line(), EC_LINE}, std::string("6 ") + NOT_THE_JOBS_EC));
 }
 
 // Left waiting, the stick without a job kept its lines on the screen; its key then let the boot
