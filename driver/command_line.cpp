@@ -194,12 +194,18 @@ CommandLineCheck check_scan(const Scan &scan, CommandLine *line, const char **cu
     return COMMAND_LINE_OK;
 }
 
+// Out of line: a caller built for size would clear them with string instructions of its own.
+[[gnu::noinline]] void clear_line_and_scan(CommandLine *line, Scan *scan) {
+    *line = CommandLine();
+    *scan = Scan();
+}
+
 } // namespace
 
 CommandLineCheck read_command_line(int argc, char **argv, SwitchRule rule, CommandLine *line,
                                    const char **culprit) {
-    Scan scan = {};
-    *line = CommandLine();
+    Scan scan;
+    clear_line_and_scan(line, &scan);
     *culprit = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char *text = argv[i];

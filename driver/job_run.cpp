@@ -73,12 +73,8 @@ bool auto_backup_named(RunState &run, const char **backup_name) {
     return true;
 }
 
-struct BackupCheck {
-    Sha256 hash;
-};
-
 void hash_backup_piece(void *context, const uint8_t *bytes, uint16_t count) {
-    sha256_update(&static_cast<BackupCheck *>(context)->hash, bytes, count);
+    sha256_update(static_cast<Sha256 *>(context), bytes, count);
 }
 
 // The backup the run that did not end took, when it is still there whole: it holds the flash as
@@ -96,10 +92,7 @@ bool earlier_backup_whole(RunState &run, const RunHistory &history, uint32_t blo
     bool read = file_is_disk_file(backup) && file_size(backup) == history.backup_size &&
                 file_read_through(backup, hash_backup_piece, &record.copy_hash) == READ_THROUGH_OK;
     file_close(backup);
-    Sha256 check = record.copy_hash;
-    Sha256Digest digest = {};
-    sha256_final(&check, &digest);
-    if (!read || !sha256_equal(&digest, &history.backup_digest)) {
+    if (!read || !record_copy_matches(record, history.backup_digest)) {
         return false;
     }
     record.copied_blocks = static_cast<uint16_t>(history.backup_size / BLOCK_SIZE);

@@ -224,7 +224,8 @@ int run_form(RunState &run, const CommandLine &line) {
 
 } // namespace
 
-int morvi_main(int argc, char **argv) {
+// Out of line under DOS, so that it keeps its build for size within the start-up code.
+[[gnu::noinline]] int morvi_main(int argc, char **argv) {
     console_clear();
     stdout_print(BANNER);
     CommandLine line;

@@ -47,7 +47,7 @@ void keep_outcome(const char *text) {
     lines.outcome[length] = '\0';
 }
 
-void line(bool note, const char *format, va_list arguments) {
+[[gnu::noinline]] void line(bool note, const char *format, va_list arguments) {
     // A line that does not fit is printed at once rather than lost.
     if (!lines.holding || lines.held_count == HELD_LINES_MOST) {
         char text[LINE_BYTES];

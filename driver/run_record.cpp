@@ -143,6 +143,14 @@ void put_blocks(RecordWriter &writer, const RunRecord &record) {
     }
 }
 
+void copy_digest_of(RunRecord &record, Sha256Digest *digest) {
+    if (!record.copy_digest_done) {
+        sha256_final(&record.copy_hash, &record.copy_digest);
+        record.copy_digest_done = true;
+    }
+    *digest = record.copy_digest;
+}
+
 // The copy's line only for a file that is complete on the disk.
 void put_copy(RecordWriter &writer, RunState &run) {
     RunRecord &record = run.record;
@@ -151,7 +159,7 @@ void put_copy(RecordWriter &writer, RunState &run) {
     }
     const char *label = run.plan.backup ? "backup" : "read";
     Sha256Digest copy_digest = {};
-    sha256_final(&record.copy_hash, &copy_digest);
+    copy_digest_of(record, &copy_digest);
     put_file(writer, label, run.output.name,
              static_cast<uint32_t>(record.copied_blocks) * BLOCK_SIZE, copy_digest);
 }
@@ -261,7 +269,14 @@ void record_image_read(RunRecord &record, const char *name, uint32_t size) {
 
 void record_copy_begins(RunRecord &record) {
     sha256_init(&record.copy_hash);
+    record.copy_digest_done = false;
     record.copied_blocks = 0;
+}
+
+bool record_copy_matches(RunRecord &record, const Sha256Digest &digest) {
+    Sha256Digest copy = {};
+    copy_digest_of(record, &copy);
+    return sha256_equal(&copy, &digest);
 }
 
 void record_copy_block(RunRecord &record, Buffer half_a, Buffer half_b) {

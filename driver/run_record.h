@@ -30,6 +30,8 @@ void record_image_digest(RunRecord &record, Sha256Digest *digest);
 void record_image_read(RunRecord &record, const char *name, uint32_t size);
 // Before the first block of a backup or a read: its hash starts over.
 void record_copy_begins(RunRecord &record);
+// The copy's hash, finished now, is the digest given; the record's copy line names it.
+bool record_copy_matches(RunRecord &record, const Sha256Digest &digest);
 // Both halves of a block as two reads agreed on them, in the order they go into the file.
 void record_copy_block(RunRecord &record, Buffer half_a, Buffer half_b);
 

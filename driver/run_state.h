@@ -63,6 +63,8 @@ struct RunRecord {
     Sha256Digest image_digest; // image_hash finished, once image_digest_done
     bool image_digest_done;
     Sha256 copy_hash;             // the backup's or the /R file's
+    Sha256Digest copy_digest;     // copy_hash finished, once copy_digest_done
+    bool copy_digest_done;
     uint16_t copied_blocks;       // hashed into copy_hash
     uint8_t blocks[MAX_BLOCKS];   // BlockRecord
     uint8_t attempts[MAX_BLOCKS]; // of a block written

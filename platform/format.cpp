@@ -51,7 +51,10 @@ void emit_decimal(FormatSink sink, void *context, unsigned long value) {
 
 } // namespace
 
-void format_text(FormatSink sink, void *context, const char *format, va_list arguments) {
+// Out of line: every printer of the core and the backends formats through it, and each inlined
+// copy would cost MORVI.EXE its size again.
+[[gnu::noinline]] void format_text(FormatSink sink, void *context, const char *format,
+                                   va_list arguments) {
     const char *p = format;
     while (*p != '\0') {
         if (*p != '%') {

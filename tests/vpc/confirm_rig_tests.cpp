@@ -58,14 +58,18 @@ struct KeyCase {
     std::string last_line;
 };
 
+// Y flashes, Esc and N cancel, any other key (Enter among them) is no answer; keys typed ahead
+// answer nothing.
 const KeyCase KEY_CASES[] = {
-    {"enter", "", "\r", 0, "EC rom flash ok. Please remove all power source to reset EC."},
-    {"enter_after_typeahead",
+    {"y", "", "y", 0, "EC rom flash ok. Please remove all power source to reset EC."},
+    {"upper_case_y_after_typeahead",
      "\x1b"
-     "y",
-     "\r", 0, "EC rom flash ok. Please remove all power source to reset EC."},
-    {"esc_after_typed_enter", "\r", "\x1b", 2, "Cancelled."},
-    {"another_key", "", "y", 2, "Cancelled."},
+     "n",
+     "Y", 0, "EC rom flash ok. Please remove all power source to reset EC."},
+    {"esc_after_typed_y", "y", "\x1b", 2, "Cancelled."},
+    {"n", "", "n", 2, "Cancelled."},
+    {"enter_and_others_ignored", "", "\rq y", 0,
+     "EC rom flash ok. Please remove all power source to reset EC."},
 };
 
 TEST_F(MorviExeConfirm, TheKeyPressedAtTheQuestionDecides) {
@@ -74,8 +78,7 @@ TEST_F(MorviExeConfirm, TheKeyPressedAtTheQuestionDecides) {
         const ExeRun run = run_job(c.typeahead, c.keys);
         EXPECT_EQ(run.status, c.status) << run.rig->fault_message();
         EXPECT_EQ(last_line(run.out), c.last_line);
-        EXPECT_EQ(run.out.find("Press Enter"), std::string::npos)
-            << "the question is on the screen";
+        EXPECT_EQ(run.out.find("Press Y"), std::string::npos) << "the question is on the screen";
         EXPECT_EQ(writes_to_kbc_or_ec(run.rig->machine().bus()) > 0, c.status == 0);
     }
 }

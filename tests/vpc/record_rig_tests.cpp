@@ -40,6 +40,7 @@ struct RecordCase {
     std::vector<sim::Fault> faults;
     int status;
     // Lines without their CR LF; "@IMAGE", "@BACKUP" and "@READ" stand for those files' lines.
+    // The time line is the BIOS tick count's, which runs while the tool waits on the EC.
     std::vector<std::string> record;
 };
 
@@ -49,25 +50,25 @@ const RecordCase RECORD_CASES[] = {
      {{sim::FaultKind::Corrupt, 1, 9, 1}},
      0,
      {"command: EC.BIN /L:SHOP.LOG", "@IMAGE", "blocks: 0 written, 1 written after 2 attempts",
-      "time: 0 s", std::string("result: 0 EC rom flash ok. ") + POWER}},
+      "time: 2 s", std::string("result: 0 EC rom flash ok. ") + POWER}},
     {"FailedFlashRestored",
      {"EC.BIN", "/B:OLD.BIN", "/L:SHOP.LOG"},
      {{sim::FaultKind::Corrupt, 1, 9, 10}},
      5,
      {"command: EC.BIN /B:OLD.BIN /L:SHOP.LOG", "@IMAGE", "@BACKUP",
-      "blocks: 0 restored, 1 restored", "time: 0 s", "result: 5 EC rom restored from OLD.BIN."}},
+      "blocks: 0 restored, 1 restored", "time: 7 s", "result: 5 EC rom restored from OLD.BIN."}},
     {"VerifyThatDiffers",
      {"EC.BIN", "/V", "/L:SHOP.LOG"},
      {},
      4,
-     {"command: EC.BIN /V /L:SHOP.LOG", "@IMAGE", "blocks: 0 differs, 1 differs", "time: 0 s",
+     {"command: EC.BIN /V /L:SHOP.LOG", "@IMAGE", "blocks: 0 differs, 1 differs", "time: 1 s",
       "result: 4 ERROR!! Block 0 differs from the image."}},
     {"Read",
      {"/R:COPY.BIN", "/S:192K", "/L:SHOP.LOG"},
      {},
      0,
      {"command: /R:COPY.BIN /S:192K /L:SHOP.LOG", "@READ", "blocks: 0 read, 1 read, 2 read",
-      "time: 0 s", std::string("result: 0 EC rom read ok. ") + POWER}},
+      "time: 2 s", std::string("result: 0 EC rom read ok. ") + POWER}},
 };
 
 class Record : public vpctest::MorviExeFolder {};
@@ -89,9 +90,14 @@ TEST_F(Record, MorviExeAppendsTheRecordOfEachForm) {
 
         std::string expected = "=== morvi 1.1.0 2027-02-28 23:59:07\r\n";
         expected += c.record[0] + "\r\nmachine: unknown (no SMBIOS)\r\n";
-        expected += "ec: port 0x62/0x66, flash ID 0xEF (Winbond)\r\n";
+        bool ec_line = false;
         for (size_t i = 1; i < c.record.size(); ++i) {
             const std::string &line = c.record[i];
+            // The head's file lines first, then the tail from the ec line on.
+            if (line[0] != '@' && !ec_line) {
+                expected += "ec: port 0x62/0x66, flash ID 0xEF (Winbond)\r\n";
+                ec_line = true;
+            }
             expected += line == "@IMAGE"    ? file_line("image", "EC.BIN")
                         : line == "@BACKUP" ? file_line("backup", "OLD.BIN")
                         : line == "@READ"   ? file_line("read", "COPY.BIN")
@@ -106,18 +112,34 @@ TEST_F(Record, MorviExeAppendsTheRecordOfEachForm) {
 
 // The second run opens the log that is there, read/write, and goes to its end.
 TEST_F(Record, ASecondRunAppendsAndTheFirstRecordStaysWhole) {
+    const std::string first = "=== morvi 1.0.0 2026-01-01 11:00:00\r\nresult: 0 ok\r\n";
     write_host_file("EC.BIN", pattern(BLOCK, 1));
-    write_host_file("SHOP.LOG", {'o', 'l', 'd', '\r', '\n'});
+    write_host_file("SHOP.LOG", std::vector<uint8_t>(first.begin(), first.end()));
     sim::MachineConfig config;
     config.flash_size = FLASH_SIZE;
     ASSERT_EQ(run_exe({"EC.BIN", "/L:SHOP.LOG"}, config, vpc::RigSettings{}).status, 0);
     bool exists = false;
     const std::vector<uint8_t> log = host_file("SHOP.LOG", &exists);
     const std::string text(log.begin(), log.end());
-    EXPECT_EQ(text.substr(0, 42), "old\r\n=== morvi 1.1.0 2026-01-01 12:00:00\r\n");
+    EXPECT_EQ(text.substr(0, first.size() + 37), first + "=== morvi 1.1.0 2026-01-01 12:00:00\r\n");
     const std::string last = std::string("result: 0 EC rom flash ok. ") + POWER + "\r\n";
     ASSERT_GE(text.size(), last.size());
     EXPECT_EQ(text.substr(text.size() - last.size()), last);
+}
+
+// A file that is not a record of the tool is no log: left as it was, nothing sent.
+TEST_F(Record, AFileThatIsNotARecordIsLeftAsItWas) {
+    const std::vector<uint8_t> notes = {'o', 'l', 'd', '\r', '\n'};
+    write_host_file("EC.BIN", pattern(BLOCK, 1));
+    write_host_file("SHOP.LOG", notes);
+    sim::MachineConfig config;
+    config.flash_size = FLASH_SIZE;
+    const vpctest::ExeRun run = run_exe({"EC.BIN", "/L:SHOP.LOG"}, config, vpc::RigSettings{});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(last_line(run.out), "ERROR!! Log SHOP.LOG is not a record of this tool.");
+    bool exists = false;
+    EXPECT_EQ(host_file("SHOP.LOG", &exists), notes);
+    EXPECT_EQ(writes_to_kbc_or_ec(run.rig->machine().bus()), 0u);
 }
 
 } // namespace
