@@ -17,14 +17,14 @@ set(CMAKE_ASM_COMPILER_TARGET i386-unknown-none-code16)
 # The compiler checks cannot link a DOS program.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-set(MORVI_DOS_TARGET_FLAGS
-    "-m16 -march=i386 -ffreestanding -fno-pic -fno-stack-protector -mno-mmx -mno-sse -mno-sse2")
+include(${CMAKE_CURRENT_LIST_DIR}/target-flags.cmake)
+list(JOIN MORVI_DOS_TARGET_FLAGS " " MORVI_DOS_FLAGS_TEXT)
 # Only the compiler's own headers: the freestanding ones (stdint.h, stddef.h, stdarg.h).
 execute_process(COMMAND ${MORVI_DOS_CXX} -print-resource-dir OUTPUT_VARIABLE MORVI_DOS_RESOURCE_DIR
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(CMAKE_CXX_FLAGS_INIT "${MORVI_DOS_TARGET_FLAGS} -fno-exceptions -fno-rtti \
+set(CMAKE_CXX_FLAGS_INIT "${MORVI_DOS_FLAGS_TEXT} -fno-exceptions -fno-rtti \
 -fno-asynchronous-unwind-tables -fomit-frame-pointer -nostdinc -isystem ${MORVI_DOS_RESOURCE_DIR}/include")
-set(CMAKE_ASM_FLAGS_INIT "${MORVI_DOS_TARGET_FLAGS}")
+set(CMAKE_ASM_FLAGS_INIT "${MORVI_DOS_FLAGS_TEXT}")
 # -O2 with link-time optimisation leaves no call per byte on the transfer path (-Os keeps the
 # handshake as calls); the cache entry keeps CMake from adding its own -O3.
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Optimisation of the DOS build")

@@ -3,7 +3,7 @@
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
-include(${CMAKE_CURRENT_LIST_DIR}/uefi-flags.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/target-flags.cmake)
 
 find_program(MORVI_UEFI_CXX NAMES clang++-14 clang++ REQUIRED)
 find_program(MORVI_UEFI_OBJCOPY NAMES objcopy REQUIRED)

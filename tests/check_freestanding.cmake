@@ -1,6 +1,6 @@
 cmake_minimum_required(VERSION 3.25)
-# Compiles every core file with the flags of the DOS build and of the UEFI build, so a hosted
-# header or a feature that needs a runtime shows up here first.
+# Compiles every core file with the flags of each target build (cmake/target-flags.cmake), so a
+# hosted header or a feature that needs a runtime shows up here first.
 set(MORVI_ROOT ${SOURCE_DIR})
 include(${SOURCE_DIR}/cmake/core-sources.cmake)
 # A core file left off the one list would be missing from some build.
@@ -14,23 +14,16 @@ endforeach()
 set(core_sources ${MORVI_CORE_SOURCES} ${MORVI_FORMAT_SOURCES} ${MORVI_CONSOLE_RULES_SOURCES})
 include(${SOURCE_DIR}/cmake/warnings.cmake)
 find_program(CLANGXX NAMES clang++-14 clang++ REQUIRED)
-include(${SOURCE_DIR}/cmake/uefi-flags.cmake)
+include(${SOURCE_DIR}/cmake/target-flags.cmake)
 # Only the compiler's own headers: the freestanding ones (stdint.h, stddef.h, stdarg.h).
 execute_process(COMMAND ${CLANGXX} -print-resource-dir OUTPUT_VARIABLE resource_dir
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(common_flags -std=c++17 -nostdinc -isystem ${resource_dir}/include ${MORVI_WARNING_FLAGS}
-                 -I${SOURCE_DIR} -D${MORVI_VERSION_DEFINITION})
-set(m16_flags -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
-              -fno-stack-protector -mno-mmx -mno-sse)
-foreach(target m16 uefi)
-  if(target STREQUAL "m16")
-    set(target_flags ${m16_flags})
-  else()
-    set(target_flags ${MORVI_UEFI_TARGET_FLAGS})
-  endif()
+set(common_flags -std=c++17 -fno-exceptions -fno-rtti -nostdinc -isystem ${resource_dir}/include
+                 ${MORVI_WARNING_FLAGS} -I${SOURCE_DIR} -D${MORVI_VERSION_DEFINITION})
+foreach(target ${MORVI_FREESTANDING_TARGETS})
   foreach(source ${core_sources})
     execute_process(
-      COMMAND ${CLANGXX} ${common_flags} ${target_flags} -c ${source} -o /dev/null
+      COMMAND ${CLANGXX} ${common_flags} ${MORVI_${target}_TARGET_FLAGS} -c ${source} -o /dev/null
       RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT result EQUAL 0)
       message(FATAL_ERROR "${source} does not build freestanding for ${target}:\n${out}${err}")
