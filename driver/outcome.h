@@ -8,7 +8,8 @@ enum Outcome {
     DONE,
     BLOCK_FAILED,    // a block never verified
     EC_SILENT,       // the EC stopped answering
-    READ_ERROR,      // the image could not be read
+    READ_ERROR,      // the image could not be read; from a restore, the backup (whose failure
+                     // is told as the restore's own line, not as a read error of the image)
     TOO_MANY_BLOCKS, // the image still held a block 256
     OVERWRITTEN,     // at the end a block did not hold its image: a later one wrapped onto it
     NOT_ERASED,      // at the end a blank block did not read blank: its erase did not take
