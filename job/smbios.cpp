@@ -32,7 +32,14 @@ const uint8_t SYSTEM_MANUFACTURER_AT = 0x04;
 const uint8_t SYSTEM_PRODUCT_AT = 0x05;
 const uint8_t SYSTEM_SERIAL_AT = 0x07;
 const uint8_t SYSTEM_FIELDS_READ = SYSTEM_SERIAL_AT + 1;
+const uint8_t SYSTEM_UUID_AT = 0x08;
+const uint8_t SYSTEM_UUID_END = SYSTEM_UUID_AT + SMBIOS_UUID_BYTES;
+// The fields stored least significant byte first: time low, time mid, time high and version.
+const uint8_t UUID_SWAPPED_FIELDS[] = {4, 2, 2};
 const uint8_t NO_STRING = 0;
+
+// The end of the addresses each kind of entry point can give.
+const uint64_t TABLE_32_REACH = 0x100000000;
 
 const uint8_t PRINTABLE_FIRST = 0x20;
 const uint8_t PRINTABLE_LAST = 0x7E;
@@ -71,8 +78,13 @@ SmbiosEntryPoint entry_point_32(const uint8_t *bytes, uint16_t count, SmbiosTabl
         !sums_to_zero(bytes + INTERMEDIATE_AT, INTERMEDIATE_BYTES)) {
         return SMBIOS_ENTRY_POINT_NONE;
     }
-    place->address = little_endian(bytes + TABLE_32_ADDRESS_AT, 4);
-    place->length = little_endian(bytes + TABLE_32_LENGTH_AT, 2);
+    const uint64_t address = little_endian(bytes + TABLE_32_ADDRESS_AT, 4);
+    const uint32_t table_length = little_endian(bytes + TABLE_32_LENGTH_AT, 2);
+    if (address == 0 || table_length > TABLE_32_REACH - address) {
+        return SMBIOS_ENTRY_POINT_NONE;
+    }
+    place->address = address;
+    place->length = table_length;
     return SMBIOS_ENTRY_POINT_32;
 }
 
@@ -82,10 +94,16 @@ SmbiosEntryPoint entry_point_64(const uint8_t *bytes, uint16_t count, SmbiosTabl
         !sums_to_zero(bytes, length)) {
         return SMBIOS_ENTRY_POINT_NONE;
     }
-    place->address = static_cast<uint64_t>(little_endian(bytes + TABLE_64_ADDRESS_AT + 4, 4))
-                         << 32 |
-                     little_endian(bytes + TABLE_64_ADDRESS_AT, 4);
-    place->length = little_endian(bytes + TABLE_64_MAXIMUM_AT, 4);
+    const uint64_t address =
+        static_cast<uint64_t>(little_endian(bytes + TABLE_64_ADDRESS_AT + 4, 4)) << 32 |
+        little_endian(bytes + TABLE_64_ADDRESS_AT, 4);
+    const uint32_t maximum = little_endian(bytes + TABLE_64_MAXIMUM_AT, 4);
+    // Written as the subtraction, the end cannot wrap.
+    if (address == 0 || maximum > UINT64_MAX - address + 1) {
+        return SMBIOS_ENTRY_POINT_NONE;
+    }
+    place->address = address;
+    place->length = maximum;
     return SMBIOS_ENTRY_POINT_64;
 }
 
@@ -113,25 +131,81 @@ bool find_strings(const uint8_t *table, uint32_t length, uint32_t first, StringS
     return true;
 }
 
-// String number index (from 1) of the set, as kept text; empty for NO_STRING and for a number
-// past the set's last string, which names nothing.
-void copy_string(const uint8_t *table, const StringSet &set, uint8_t index, char *text) {
-    uint8_t kept = 0;
-    if (index != NO_STRING) {
-        uint32_t at = set.first;
-        for (uint8_t skip = 1; skip < index && at < set.end; ++skip) {
-            while (table[at] != 0) {
-                ++at;
-            }
+// Where string number index (from 1) of the set begins; the set's last NUL for NO_STRING and for
+// a number past the set's last string, which names nothing.
+uint32_t string_start(const uint8_t *table, const StringSet &set, uint8_t index) {
+    if (index == NO_STRING) {
+        return set.end - 1;
+    }
+    uint32_t at = set.first;
+    for (uint8_t skip = 1; skip < index && at < set.end; ++skip) {
+        while (table[at] != 0) {
             ++at;
         }
-        for (; at + 1 < set.end && table[at] != 0 && kept < SMBIOS_TEXT_MOST; ++at) {
-            const uint8_t c = table[at];
-            text[kept++] =
-                c >= PRINTABLE_FIRST && c <= PRINTABLE_LAST ? static_cast<char>(c) : NOT_PRINTABLE;
-        }
+        ++at;
+    }
+    return at < set.end ? at : set.end - 1;
+}
+
+// String number index of the set, as kept text; empty where it names nothing.
+void copy_string(const uint8_t *table, const StringSet &set, uint8_t index, char *text) {
+    uint8_t kept = 0;
+    for (uint32_t at = string_start(table, set, index);
+         at + 1 < set.end && table[at] != 0 && kept < SMBIOS_TEXT_MOST; ++at) {
+        const uint8_t c = table[at];
+        text[kept++] =
+            c >= PRINTABLE_FIRST && c <= PRINTABLE_LAST ? static_cast<char>(c) : NOT_PRINTABLE;
     }
     text[kept] = '\0';
+}
+
+bool is_letter_or_digit(uint8_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+char upper_case(uint8_t c) {
+    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+}
+
+// The last letters and digits of the whole string, however long it is.
+void copy_stem(const uint8_t *table, const StringSet &set, uint8_t index, char *stem) {
+    const uint32_t first = string_start(table, set, index);
+    uint32_t count = 0;
+    for (uint32_t at = first; at + 1 < set.end && table[at] != 0; ++at) {
+        count += is_letter_or_digit(table[at]) ? 1 : 0;
+    }
+    uint32_t skip = count > SMBIOS_SERIAL_STEM_MOST ? count - SMBIOS_SERIAL_STEM_MOST : 0;
+    uint8_t kept = 0;
+    for (uint32_t at = first; at + 1 < set.end && table[at] != 0; ++at) {
+        if (!is_letter_or_digit(table[at])) {
+            continue;
+        }
+        if (skip > 0) {
+            --skip;
+        } else {
+            stem[kept++] = upper_case(table[at]);
+        }
+    }
+    stem[kept] = '\0';
+}
+
+void copy_uuid(const uint8_t *fields, uint8_t formatted, SmbiosSystem *system) {
+    system->uuid_given = formatted >= SYSTEM_UUID_END;
+    for (uint8_t i = 0; i < SMBIOS_UUID_BYTES; ++i) {
+        system->uuid[i] = system->uuid_given ? fields[SYSTEM_UUID_AT + i] : 0;
+    }
+    if (!system->uuid_given) {
+        return;
+    }
+    uint8_t start = 0;
+    for (uint8_t field : UUID_SWAPPED_FIELDS) {
+        for (uint8_t i = 0; i < field / 2; ++i) {
+            const uint8_t low = system->uuid[start + i];
+            system->uuid[start + i] = system->uuid[start + field - 1 - i];
+            system->uuid[start + field - 1 - i] = low;
+        }
+        start = static_cast<uint8_t>(start + field);
+    }
 }
 
 } // namespace
@@ -169,6 +243,8 @@ bool smbios_read_system(const uint8_t *table, uint32_t length, SmbiosSystem *sys
             copy_string(table, set, fields[SYSTEM_MANUFACTURER_AT], system->manufacturer);
             copy_string(table, set, fields[SYSTEM_PRODUCT_AT], system->product);
             copy_string(table, set, fields[SYSTEM_SERIAL_AT], system->serial);
+            copy_stem(table, set, fields[SYSTEM_SERIAL_AT], system->serial_stem);
+            copy_uuid(fields, formatted, system);
             return true;
         }
         at = set.end;

@@ -35,10 +35,16 @@ int EcModel::request_count(uint8_t code) const {
 }
 
 uint8_t EcModel::read(uint16_t port) {
+    if (power_cut_) {
+        return OPEN_BUS_VALUE;
+    }
     return port == ports_.command_port ? read_status() : read_data();
 }
 
 void EcModel::write(uint16_t port, uint8_t value) {
+    if (power_cut_) {
+        return;
+    }
     if (stuck_ || busy_ > 0) {
         ++writes_while_busy_;
     }
@@ -148,6 +154,10 @@ void EcModel::begin_request(uint8_t code) {
 void EcModel::finish_request() {
     switch (requests_.back().code) {
     case FLASH_ERASE:
+        if (find_fault(faults_, FaultKind::PowerCut, requests_.back().parameters[1]) != nullptr) {
+            power_cut_ = true;
+            return;
+        }
         erase();
         break;
     case FLASH_PROGRAM:

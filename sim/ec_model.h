@@ -43,6 +43,9 @@ class EcModel : public PortDevice {
     uint64_t ignored_bytes() const { return ignored_bytes_; }
     bool stuck() const { return stuck_; }
     bool silent() const { return silent_; }
+    // A power-cut fault's erase request was taken: the EC did not act on it and takes nothing
+    // more.
+    bool power_cut() const { return power_cut_; }
 
   private:
     uint8_t read_status();
@@ -75,6 +78,7 @@ class EcModel : public PortDevice {
     uint32_t busy_ = 0; // status reads left that show IBF
     bool stuck_ = false;
     bool silent_ = false;
+    bool power_cut_ = false;
     bool output_full_ = false;
     uint8_t output_byte_ = 0;
 

@@ -53,6 +53,12 @@ constexpr FaultForm FAULT_FORMS[] = {
     {"no-memory", FaultKind::NoMemory, 1, 1, {{"N", 1, MAX_BUFFER_NUMBER, &Fault::count}}},
     {"kbc-stuck", FaultKind::KbcStuck, 1, 1, {{"N", 1, MAX_KBC_COMMAND_NUMBER, &Fault::count}}},
     {"ignore-erase", FaultKind::IgnoreErase, 1, 1, {BLOCK_FIELD}},
+    {"image-changes",
+     FaultKind::ImageChanges,
+     1,
+     1,
+     {{"PASS", FLASH_PASS, FINAL_PASS, &Fault::pass}}},
+    {"power-cut", FaultKind::PowerCut, 1, 1, {BLOCK_FIELD}},
 };
 
 // Forms without numbers, tried before the numbered ones.
@@ -188,6 +194,16 @@ uint64_t write_error_room(const std::vector<Fault> &faults, uint64_t written) {
 bool log_disk_full(const std::vector<Fault> &faults) {
     return std::any_of(faults.begin(), faults.end(),
                        [](const Fault &fault) { return fault.kind == FaultKind::LogWriteError; });
+}
+
+bool image_changes_before(const std::vector<Fault> &faults, uint32_t pass) {
+    return std::any_of(faults.begin(), faults.end(), [pass](const Fault &fault) {
+        return fault.kind == FaultKind::ImageChanges && fault.pass == pass;
+    });
+}
+
+uint64_t image_change_offset(uint64_t size) {
+    return (size - 1) / BLOCK_BYTES * BLOCK_BYTES;
 }
 
 } // namespace sim

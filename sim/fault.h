@@ -18,18 +18,21 @@ enum class FaultKind {
     FlakyRead,
     NoMemory,
     KbcStuck,
-    IgnoreErase,  // the erase request of BLOCK is acknowledged and does nothing
-    LogWriteError // "write-error:log": the log's disk is full, it takes no byte
+    IgnoreErase,   // the erase request of BLOCK is acknowledged and does nothing
+    LogWriteError, // "write-error:log": the log's disk is full, it takes no byte
+    ImageChanges,  // before the tool's PASS over the image, a byte of its last block changes
+    PowerCut       // the power goes when the EC takes the erase request of BLOCK
 };
 
 struct Fault {
     FaultKind kind;
     uint32_t block = 0;  // Corrupt, Silent, StuckIbf, ReadError, WriteError, FlakyRead,
-                         // IgnoreErase
+                         // IgnoreErase, PowerCut
     uint32_t offset = 0; // Corrupt
     uint32_t count = 0;  // Corrupt: programs affected; FlakyRead: read requests affected;
                          // NoMemory / KbcStuck: which one (1-based)
-    uint32_t pass = 1;   // ReadError: the tool's pass over the image that fails (1 to 3)
+    uint32_t pass = 1;   // ReadError: the tool's pass over the image that fails (1 to 3);
+                         // ImageChanges: the pass that finds the image changed (2 or 3)
 };
 
 // A pass over the image begins with each read from its start: the check before anything is
@@ -40,8 +43,11 @@ constexpr uint32_t FINAL_PASS = 3;
 
 // "corrupt:BLOCK:OFFSET:COUNT", "silent:BLOCK", "silent:id", "stuck-ibf:BLOCK",
 // "read-error:BLOCK[:PASS]", "write-error:BLOCK", "write-error:log", "flaky-read:BLOCK:N",
-// "no-memory:N",
-// "kbc-stuck:N" or "ignore-erase:BLOCK". On failure returns false and says why in error.
+// "no-memory:N", "kbc-stuck:N", "ignore-erase:BLOCK", "image-changes:PASS" (PASS 2 or 3: just
+// before that pass over the image begins, bit 0 of the first byte of the image's last block
+// flips on the disk) or "power-cut:BLOCK" (the EC takes the erase request of BLOCK and the
+// power goes before it acts; the run stops with status 72 and the files keep only what was
+// committed or closed before). On failure returns false and says why in error.
 bool parse_fault(const std::string &text, Fault &fault, std::string &error);
 
 // The first fault of that kind naming that block, or null.
@@ -59,6 +65,17 @@ uint64_t write_error_room(const std::vector<Fault> &faults, uint64_t written);
 
 // True when "write-error:log" is among the faults.
 bool log_disk_full(const std::vector<Fault> &faults);
+
+// The bit that image-changes flips in the byte at image_change_offset().
+constexpr uint8_t IMAGE_CHANGE_BIT = 0x01;
+
+// True when an image-changes fault names this pass, so that the image changes just before the
+// pass's first read.
+bool image_changes_before(const std::vector<Fault> &faults, uint32_t pass);
+
+// The byte of a file of size bytes (not 0) that image-changes changes: the first of its last
+// 64 KiB block.
+uint64_t image_change_offset(uint64_t size);
 
 } // namespace sim
 

@@ -43,6 +43,23 @@ Machine::Machine(const MachineConfig &config, uint8_t *screen_cells)
     bus_.attach(PIT_MODE_PORT, &pit_);
     bus_.attach(PIC_MASTER_DATA_PORT, &pic_);
     bus_.attach(PIC_SLAVE_DATA_PORT, &pic_);
+    for (const Fault &fault : config_.faults) {
+        if (fault.kind == FaultKind::PowerCut) {
+            bus_.set_after_write([this] { after_write(); });
+        }
+    }
+}
+
+void Machine::after_write() {
+    if (!ec_.power_cut() || power_cut_reported_) {
+        return;
+    }
+    power_cut_reported_ = true;
+    const uint32_t block = ec_.requests().back().parameters[1];
+    if (!on_power_cut_) {
+        throw PowerCut{block};
+    }
+    on_power_cut_(block);
 }
 
 } // namespace sim

@@ -4,6 +4,7 @@
 #define MORVI_SIM_MACHINE_H
 
 #include <cstdint>
+#include <functional>
 
 #include "sim/ec_model.h"
 #include "sim/fault.h"
@@ -17,6 +18,14 @@
 #include "sim/virtual_clock.h"
 
 namespace sim {
+
+// Exit status of a run that a power-cut fault ended (vpc and morvi-sim).
+constexpr int EXIT_POWER_CUT = 72;
+
+// What a machine throws, by default, when a power-cut fault cuts the power.
+struct PowerCut {
+    uint32_t block; // the block whose erase request the EC took
+};
 
 // One simulated PC built from a MachineConfig: the clock, the bus and every device on it. The
 // screen starts blank in config.screen_attribute with the cursor at column 1, row 1; its cells
@@ -42,8 +51,17 @@ class Machine {
     PicModel &pic() { return pic_; }
     const PicModel &pic() const { return pic_; }
     const SmbiosModel &smbios() const { return smbios_; }
+    // Called once, right after the bus has taken and traced the write with which the EC took
+    // the erase request a power-cut fault names (the EC does not act on it and takes nothing
+    // more). Without a handler the machine throws PowerCut from that bus write, out through
+    // whatever made it.
+    void set_on_power_cut(std::function<void(uint32_t block)> handler) {
+        on_power_cut_ = std::move(handler);
+    }
 
   private:
+    void after_write();
+
     MachineConfig config_;
     VirtualClock clock_;
     PortBus bus_;
@@ -53,6 +71,8 @@ class Machine {
     PicModel pic_;
     TextScreen screen_;
     SmbiosModel smbios_;
+    std::function<void(uint32_t)> on_power_cut_;
+    bool power_cut_reported_ = false;
 };
 
 } // namespace sim

@@ -4,20 +4,39 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/fault.h"
 
 namespace sim {
 
-// The machine's SMBIOS System Information (--smbios MAKER:MODEL:SERIAL); an empty string is
-// one the table does not name.
+// The machine's SMBIOS System Information (--smbios MAKER:MODEL:SERIAL[:UUID]); an empty string
+// is one the table does not name. Constructors rather than an aggregate, so that the UUID may be
+// left out where a machine has none.
 struct SmbiosStrings {
+    SmbiosStrings() = default;
+    SmbiosStrings(bool present_, std::string manufacturer_, std::string product_,
+                  std::string serial_, std::string uuid_ = "")
+        : present(present_), manufacturer(std::move(manufacturer_)), product(std::move(product_)),
+          serial(std::move(serial_)), uuid(std::move(uuid_)) {}
     bool present = false; // --smbios none
     std::string manufacturer;
     std::string product;
     std::string serial;
+    // 32 upper-case hex digits in the order they are written, or empty: the UUID field is zero.
+    std::string uuid;
 };
+
+// Which SMBIOS entry points the BIOS segment holds (vpc --smbios-entry 2|3|both).
+enum class SmbiosEntry { Anchor32, Anchor64, Both };
+
+// Where the table lies unless vpc --smbios-table-at says otherwise: above 1 MiB and above
+// 16 MiB, so that every byte of a block move descriptor's base matters.
+constexpr uint64_t DEFAULT_SMBIOS_TABLE_ADDRESS = 0x7FEE1000;
+
+// --disk-free: no limit.
+constexpr uint64_t DISK_FREE_UNLIMITED = UINT64_MAX;
 
 // The date and time of day the machine's clock gives (--date-time). It stands still for the
 // whole run, so that the record of a run is exact.
@@ -61,6 +80,13 @@ struct MachineConfig {
     // sim/scan_codes.h): typed when the 8042 takes its first 0xAD, sent once it takes 0xAE.
     std::vector<uint8_t> keys_during_flash;
     SmbiosStrings smbios;
+    SmbiosEntry smbios_entry = SmbiosEntry::Anchor32;
+    // The address the entry points give. The table's memory is there only from 1 MiB up to
+    // 4 GiB; any other address (0, below 1 MiB, above 4 GiB) is written all the same.
+    uint64_t smbios_table_address = DEFAULT_SMBIOS_TABLE_ADDRESS;
+    // Bytes free on the disk the tool writes to; a write that would take more is short, as on a
+    // full disk.
+    uint64_t disk_free = DISK_FREE_UNLIMITED;
     // The keys pressed while the tool waits for one (--keys), in order, one per wait: ASCII,
     // KEY_CODE_ENTER and KEY_CODE_ESCAPE of sim/option_values.h.
     std::string keys_pressed;

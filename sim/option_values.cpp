@@ -48,6 +48,28 @@ bool smbios_field(const std::string &text) {
     return true;
 }
 
+constexpr char UUID_DASH = '-';
+constexpr size_t UUID_DIGITS = 32;
+
+// 32 hex digits with any dashes among them, as upper-case digits without the dashes.
+bool smbios_uuid(const std::string &text, std::string &digits) {
+    std::string kept;
+    for (const char character : text) {
+        if (character == UUID_DASH) {
+            continue;
+        }
+        if (!std::isxdigit(static_cast<unsigned char>(character))) {
+            return false;
+        }
+        kept += char(std::toupper(static_cast<unsigned char>(character)));
+    }
+    if (kept.size() != UUID_DIGITS) {
+        return false;
+    }
+    digits = kept;
+    return true;
+}
+
 } // namespace
 
 bool parse_screen_size(const std::string &text, int &columns, int &rows) {
@@ -227,13 +249,21 @@ bool parse_smbios(const std::string &text, SmbiosStrings &strings) {
     std::string rest;
     std::string product;
     std::string serial;
+    std::string uuid_text;
+    std::string uuid;
     if (!split_pair(text, SMBIOS_SEPARATOR, manufacturer, rest) ||
-        !split_pair(rest, SMBIOS_SEPARATOR, product, serial) ||
-        serial.find(SMBIOS_SEPARATOR) != std::string::npos || !smbios_field(manufacturer) ||
-        !smbios_field(product) || !smbios_field(serial)) {
+        !split_pair(rest, SMBIOS_SEPARATOR, product, serial) || !smbios_field(manufacturer) ||
+        !smbios_field(product)) {
         return false;
     }
-    strings = SmbiosStrings{true, manufacturer, product, serial};
+    if (split_pair(std::string(serial), SMBIOS_SEPARATOR, serial, uuid_text) &&
+        !smbios_uuid(uuid_text, uuid)) {
+        return false;
+    }
+    if (!smbios_field(serial) || serial.find(SMBIOS_SEPARATOR) != std::string::npos) {
+        return false;
+    }
+    strings = SmbiosStrings{true, manufacturer, product, serial, uuid};
     return true;
 }
 

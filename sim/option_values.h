@@ -53,8 +53,9 @@ bool parse_keys_pressed(const std::string &text, std::string &keys);
 // "XY": two different drive letters, in either case; letters gives them in upper case.
 bool parse_shared_drives(const std::string &text, std::string &letters);
 
-// "none", or "MAKER:MODEL:SERIAL": three fields of printable ASCII without ':', each at most
-// SMBIOS_STRING_MOST characters; an empty field is a string the table does not name.
+// "none", or "MAKER:MODEL:SERIAL[:UUID]": three fields of printable ASCII without ':', each at
+// most SMBIOS_STRING_MOST characters (an empty field is a string the table does not name), and
+// a UUID of 32 hex digits with dashes anywhere among them, kept upper case without the dashes.
 bool parse_smbios(const std::string &text, SmbiosStrings &strings);
 
 } // namespace sim

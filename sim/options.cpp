@@ -27,7 +27,7 @@ const char *program_name(Program program) {
 struct RawOptions {
     std::string ec_pair, flash_size, flash_id, ec_latency, erase_latency, screen_size, pic_masks;
     std::string dos_version, typeahead, pit_reload, shared_drives, smbios, date_time;
-    std::string keys_during_flash, keys_pressed;
+    std::string keys_during_flash, keys_pressed, disk_free, smbios_entry, smbios_table_at;
     std::vector<std::string> faults;
 };
 
@@ -58,6 +58,16 @@ void define_vpc_options(CLI::App &app, SimOptions &options, RawOptions &raw) {
                    "DOS serves these two drive letters from one physical drive (INT 21h "
                    "AX=440Eh), as on a machine with one floppy drive")
         ->type_name("XY");
+    app.add_flag("--write-protect", vpc.write_protect,
+                 "every write to the disk meets the write-protect critical error (INT 24h)");
+    app.add_option("--smbios-entry", raw.smbios_entry,
+                   "the SMBIOS entry points in the BIOS segment: 2 (\"_SM_\", the default), 3 "
+                   "(\"_SM3_\") or both")
+        ->type_name("2|3|both");
+    app.add_option("--smbios-table-at", raw.smbios_table_at,
+                   "the table address the entry points give (default 0x7FEE1000); one the rig "
+                   "has no memory at is written all the same")
+        ->type_name("ADDRESS");
 }
 
 void define_options(CLI::App &app, Program program, SimOptions &options, RawOptions &raw) {
@@ -68,8 +78,9 @@ void define_options(CLI::App &app, Program program, SimOptions &options, RawOpti
     app.add_option("--flash-out", options.flash_out_path, "flash contents after the run");
     app.add_option("--fault", raw.faults,
                    "corrupt:BLOCK:OFFSET:COUNT, silent:BLOCK, silent:id, stuck-ibf:BLOCK, "
-                   "read-error:BLOCK[:PASS], write-error:BLOCK, flaky-read:BLOCK:N, "
-                   "no-memory:N, kbc-stuck:N, ignore-erase:BLOCK");
+                   "read-error:BLOCK[:PASS], write-error:BLOCK, write-error:log, "
+                   "flaky-read:BLOCK:N, no-memory:N, kbc-stuck:N, ignore-erase:BLOCK, "
+                   "image-changes:PASS, power-cut:BLOCK (status 72)");
     app.add_flag("--no-ec", options.config.no_ec, "nothing answers at any EC port");
     app.add_flag("--no-kbc", options.config.no_kbc, "nothing answers at 0x60/0x64");
     app.add_option("--ec-latency", raw.ec_latency, "busy status reads after each byte");
@@ -97,13 +108,18 @@ void define_options(CLI::App &app, Program program, SimOptions &options, RawOpti
                    "key.\"), one per wait: \\r Enter, \\e Esc, \\\\ for \\; none left when it "
                    "waits: the run ends with status 70")
         ->type_name("TEXT");
+    app.add_option("--disk-free", raw.disk_free,
+                   "bytes free on the disk; a write past them is short, as on a full disk "
+                   "(default: no limit)")
+        ->type_name("BYTES");
     app.add_option("--smbios", raw.smbios,
-                   "the machine's SMBIOS System Information, or none (the default)" +
+                   "the machine's SMBIOS System Information, its UUID 32 hex digits (dashes "
+                   "allowed), or none (the default)" +
                        std::string(program == Program::Vpc
                                        ? "; the table lies above 1 MiB, reached through INT 15h "
                                          "AH=87h"
                                        : ""))
-        ->type_name("MAKER:MODEL:SERIAL");
+        ->type_name("MAKER:MODEL:SERIAL[:UUID]");
     if (program == Program::MorviSim) {
         app.add_flag("--live", options.live, "draw the screen in the terminal while it runs");
         app.add_option("--boot", options.boot_job_path,
@@ -216,7 +232,9 @@ void apply_smbios(const std::string &text, MachineConfig &config) {
     if (!parse_smbios(text, config.smbios)) {
         throw BadOption("--smbios takes MAKER:MODEL:SERIAL (printable ASCII, at most " +
                         std::to_string(SMBIOS_STRING_MOST) +
-                        " characters each, no ':' inside) or none, not \"" + text + "\"");
+                        " characters each, no ':' inside), then :UUID if the machine has one (32 "
+                        "hex digits, dashes allowed), or none, not \"" +
+                        text + "\"");
     }
 }
 
@@ -252,6 +270,33 @@ void apply_numbers(const CLI::App &app, const RawOptions &raw, MachineConfig &co
         config.erase_latency = static_cast<uint32_t>(
             number_option("--erase-latency", raw.erase_latency, 0, MAX_LATENCY));
     }
+    if (app.count("--disk-free") > 0) {
+        config.disk_free = number_option("--disk-free", raw.disk_free, 0, UINT64_MAX);
+    }
+}
+
+void apply_smbios_place(const CLI::App &app, const RawOptions &raw, MachineConfig &config) {
+    if (app.count("--smbios-entry") > 0) {
+        if (raw.smbios_entry == "2") {
+            config.smbios_entry = SmbiosEntry::Anchor32;
+        } else if (raw.smbios_entry == "3") {
+            config.smbios_entry = SmbiosEntry::Anchor64;
+        } else if (raw.smbios_entry == "both") {
+            config.smbios_entry = SmbiosEntry::Both;
+        } else {
+            throw BadOption("--smbios-entry takes 2, 3 or both, not \"" + raw.smbios_entry + "\"");
+        }
+    }
+    if (app.count("--smbios-table-at") > 0) {
+        config.smbios_table_address =
+            number_option("--smbios-table-at", raw.smbios_table_at, 0, UINT64_MAX);
+        if (config.smbios_table_address > UINT32_MAX &&
+            config.smbios_entry != SmbiosEntry::Anchor64) {
+            throw BadOption("--smbios-table-at \"" + raw.smbios_table_at +
+                            "\" needs --smbios-entry 3: an \"_SM_\" entry point holds a "
+                            "32-bit address");
+        }
+    }
 }
 
 void apply_vpc(const CLI::App &app, const RawOptions &raw, VpcOptions &vpc, MachineConfig &config) {
@@ -277,6 +322,7 @@ void apply_vpc(const CLI::App &app, const RawOptions &raw, VpcOptions &vpc, Mach
         throw BadOption("--typeahead takes at most " + std::to_string(MAX_TYPEAHEAD_KEYS) +
                         " keys, ^@ to ^_ for control keys, not \"" + raw.typeahead + "\"");
     }
+    apply_smbios_place(app, raw, config);
 }
 
 void apply_keys_during_flash(const std::string &text, MachineConfig &config) {

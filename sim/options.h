@@ -24,7 +24,8 @@ struct VpcOptions {
     bool nt_dos_box = false; // INT 21h AX=3306h reports the NT DOS box (true version 5.50)
     std::string typeahead;   // keys in the BIOS keyboard buffer
     bool at_keyboard_bios = false;
-    std::string shared_drives; // two letters of one physical drive (INT 21h AX=440Eh), or ""
+    std::string shared_drives;  // two letters of one physical drive (INT 21h AX=440Eh), or ""
+    bool write_protect = false; // every write to the disk meets the write-protect error
 };
 
 struct SimOptions {

@@ -17,6 +17,7 @@ constexpr uint16_t PIC_SLAVE_DATA_PORT = 0xA1;  // mask of IRQ 8 to 15
 
 constexpr int PIC_IRQS_PER_CONTROLLER = 8;
 constexpr int PIC_IRQ_COUNT = 2 * PIC_IRQS_PER_CONTROLLER;
+constexpr int IRQ_TIMER = 0;    // the 8254's channel 0
 constexpr int IRQ_KEYBOARD = 1; // the 8042's keyboard port
 constexpr int IRQ_MOUSE = 12;   // the 8042's auxiliary (PS/2 mouse) port
 

@@ -62,6 +62,9 @@ void PortBus::write(uint16_t port, uint8_t value) {
         device->write(port, value);
     }
     record(true, port, value);
+    if (after_write_) {
+        after_write_();
+    }
 }
 
 void PortBus::record(bool write, uint16_t port, uint8_t value) {

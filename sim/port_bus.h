@@ -4,6 +4,7 @@
 #define MORVI_SIM_PORT_BUS_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -57,6 +58,8 @@ class PortBus {
     bool streaming_trace() const { return sink_ != nullptr; }
     // Writes the entry still open and flushes the sink; false when a write to it failed.
     bool finish_trace();
+    // Called after every write, once the device has it and the trace holds it.
+    void set_after_write(std::function<void()> after) { after_write_ = std::move(after); }
 
   private:
     void record(bool write, uint16_t port, uint8_t value);
@@ -67,6 +70,7 @@ class PortBus {
     bool tracing_ = true;
     std::unique_ptr<std::ostream> sink_;
     bool sink_times_ = false;
+    std::function<void()> after_write_;
 };
 
 } // namespace sim

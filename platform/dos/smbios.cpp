@@ -16,10 +16,13 @@ const uint32_t PLACES = (0x10000 - SMBIOS_ENTRY_POINT_BYTES) / PLACE_BYTES + 1;
 // Every anchor ("_SM_", "_SM3_") begins so; other places are not copied.
 const uint8_t ANCHOR_START[] = {'_', 'S', 'M'};
 
-const uint32_t FIRST_MEGABYTE = 0x100000;
+const uint64_t FIRST_MEGABYTE = 0x100000;
 const uint16_t PARAGRAPH_SHIFT = 4;
 const uint16_t PARAGRAPH_MASK = 0x000F;
-const uint64_t BLOCK_MOVE_REACH = 0x100000000; // a descriptor's base has 32 bits
+// A descriptor's base has 32 bits: DOS reaches nothing at 4 GiB or above.
+const uint64_t BLOCK_MOVE_REACH = 0x100000000;
+// Nothing of a table's lies at address 0: the interrupt vectors do.
+const uint64_t NO_TABLE = 0;
 
 bool anchor_starts_at(uint16_t offset) {
     for (uint16_t i = 0; i < sizeof ANCHOR_START; ++i) {
@@ -50,14 +53,18 @@ bool smbios_entry_point_next(uint32_t *place, uint8_t *bytes) {
     return false;
 }
 
+// Each end is compared by subtraction, so that no address near 2^32 or 2^64 wraps to a small one.
 bool smbios_table_read(uint64_t address, uint8_t *bytes, uint16_t count) {
-    if (address + count <= FIRST_MEGABYTE) {
+    if (address == NO_TABLE) {
+        return false;
+    }
+    if (address < FIRST_MEGABYTE && count <= FIRST_MEGABYTE - address) {
         // segment:offset with the offset below 16, so count bytes never wrap the offset
         const uint16_t segment = static_cast<uint16_t>(address >> PARAGRAPH_SHIFT);
         far_copy(segment, static_cast<uint16_t>(address & PARAGRAPH_MASK), bytes, count);
         return true;
     }
-    if (address + count > BLOCK_MOVE_REACH) {
+    if (address >= BLOCK_MOVE_REACH || count > BLOCK_MOVE_REACH - address) {
         return false;
     }
     return extended_memory_read(static_cast<uint32_t>(address), bytes, count);

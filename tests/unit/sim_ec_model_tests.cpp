@@ -485,6 +485,76 @@ TEST(SimEcFaults, IgnoreEraseTakesTheEraseOfItsBlockAndKeepsTheFlash) {
     EXPECT_FALSE(machine.ec().silent());
 }
 
+// The request is whole when its last parameter is taken; the cut comes right then.
+TEST(SimEcFaults, PowerCutThrowsAtTheEraseOfItsBlockOnceTheBusHasTheByte) {
+    sim::MachineConfig config = small_config();
+    config.flash_in = pattern(SMALL_FLASH, 16);
+    config.faults = {{sim::FaultKind::PowerCut, 2}};
+    sim::Machine machine(config);
+    EcHost host(machine);
+    host.command(0xDC);
+    host.erase(1);
+    host.wait_taken();
+    EXPECT_FALSE(machine.ec().power_cut());
+    host.commands({0x01, 0xD8, 2, 0x00});
+    EXPECT_FALSE(machine.ec().power_cut()) << "not before the request is whole";
+    host.wait_taken();
+    try {
+        machine.bus().write(machine.ec().command_port(), 0x00);
+        ADD_FAILURE() << "no power cut";
+    } catch (const sim::PowerCut &cut) {
+        EXPECT_EQ(cut.block, 2u);
+    }
+    EXPECT_TRUE(machine.ec().power_cut());
+    const sim::TraceEntry &last = machine.bus().trace().back();
+    EXPECT_TRUE(last.write);
+    EXPECT_EQ(last.port, machine.ec().command_port());
+    EXPECT_EQ(last.value, 0x00);
+    EXPECT_EQ(flash_block(machine, 1), std::vector<uint8_t>(BLOCK, 0xFF));
+    EXPECT_EQ(flash_block(machine, 2), std::vector<uint8_t>(config.flash_in.begin() + 2 * BLOCK,
+                                                            config.flash_in.begin() + 3 * BLOCK))
+        << "the EC did not act on the erase";
+}
+
+TEST(SimEcFaults, PowerCutCallsTheMachinesHandlerOnceAndTheEcTakesNothingMore) {
+    sim::MachineConfig config = small_config();
+    config.flash_in = pattern(SMALL_FLASH, 17);
+    config.faults = {{sim::FaultKind::PowerCut, 3}};
+    sim::Machine machine(config);
+    std::vector<uint32_t> cuts;
+    machine.set_on_power_cut([&cuts](uint32_t block) { cuts.push_back(block); });
+    EcHost host(machine);
+    host.command(0xDC);
+    host.erase(3);
+    EXPECT_EQ(cuts, std::vector<uint32_t>{3});
+    const uint16_t command = machine.ec().command_port();
+    const size_t requests = machine.ec().requests().size();
+    for (uint8_t value : {0x01, 0xD8, 0x03, 0x00, 0x00, 0xFE}) {
+        machine.bus().write(command, value);
+    }
+    EXPECT_EQ(cuts, std::vector<uint32_t>{3}) << "the handler ran again";
+    EXPECT_EQ(machine.ec().requests().size(), requests);
+    EXPECT_TRUE(machine.ec().in_flash_mode());
+    EXPECT_EQ(machine.bus().read(command), 0xFF);
+    EXPECT_EQ(machine.bus().read(machine.ec().data_port()), 0xFF);
+    EXPECT_EQ(flash_block(machine, 3),
+              std::vector<uint8_t>(config.flash_in.begin() + 3 * BLOCK, config.flash_in.end()));
+}
+
+TEST(SimEcFaults, WithoutPowerCutNoWriteIsWatched) {
+    sim::MachineConfig config = small_config();
+    config.faults = {{sim::FaultKind::IgnoreErase, 2}};
+    sim::Machine machine(config);
+    bool called = false;
+    machine.set_on_power_cut([&called](uint32_t) { called = true; });
+    EcHost host(machine);
+    host.command(0xDC);
+    host.erase(2);
+    host.erase(3);
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(machine.ec().power_cut());
+}
+
 // --- where it answers ---
 
 struct PairCase {

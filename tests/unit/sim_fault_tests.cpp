@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "sim/fault.h"
 
@@ -45,6 +46,9 @@ const GoodCase GOOD_CASES[] = {
     {"NoMemory", "no-memory:4", {FaultKind::NoMemory, 0, 0, 4, 1}},
     {"KbcStuck", "kbc-stuck:1", {FaultKind::KbcStuck, 0, 0, 1, 1}},
     {"IgnoreErase", "ignore-erase:2", {FaultKind::IgnoreErase, 2, 0, 0, 1}},
+    {"ImageChangesFlashPass", "image-changes:2", {FaultKind::ImageChanges, 0, 0, 0, 2}},
+    {"ImageChangesFinalPass", "image-changes:0x3", {FaultKind::ImageChanges, 0, 0, 0, 3}},
+    {"PowerCut", "power-cut:7", {FaultKind::PowerCut, 7, 0, 0, 1}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, SimFaultParse, ::testing::ValuesIn(GOOD_CASES),
@@ -69,10 +73,10 @@ TEST_P(SimFaultRefuse, SaysWhy) {
 const BadCase BAD_CASES[] = {
     {"Unknown", "melt:1",
      "unknown fault (corrupt, silent, stuck-ibf, read-error, write-error, flaky-read, "
-     "no-memory, kbc-stuck or ignore-erase)"},
+     "no-memory, kbc-stuck, ignore-erase, image-changes or power-cut)"},
     {"Empty", "",
      "unknown fault (corrupt, silent, stuck-ibf, read-error, write-error, flaky-read, "
-     "no-memory, kbc-stuck or ignore-erase)"},
+     "no-memory, kbc-stuck, ignore-erase, image-changes or power-cut)"},
     {"SilentWord", "silent:ID", "BLOCK must be a number from 0 to 255 (silent:BLOCK or silent:id)"},
     {"SilentIdWithMore", "silent:id:1", "expected silent:BLOCK or silent:id"},
     {"SilentNoField", "silent", "expected silent:BLOCK or silent:id"},
@@ -91,9 +95,58 @@ const BadCase BAD_CASES[] = {
      "N must be a number from 1 to 4294967295 (flaky-read:BLOCK:N)"},
     {"CorruptShort", "corrupt:1:2", "expected corrupt:BLOCK:OFFSET:COUNT"},
     {"IgnoreEraseNoBlock", "ignore-erase", "expected ignore-erase:BLOCK"},
+    // The check before anything is sent reads the image first: nothing can change before it.
+    {"ImageChangesCheckPass", "image-changes:1",
+     "PASS must be a number from 2 to 3 (image-changes:PASS)"},
+    {"ImageChangesPassFour", "image-changes:4",
+     "PASS must be a number from 2 to 3 (image-changes:PASS)"},
+    {"ImageChangesNoPass", "image-changes", "expected image-changes:PASS"},
+    {"PowerCutNoBlock", "power-cut", "expected power-cut:BLOCK"},
+    {"PowerCutBlockTooBig", "power-cut:256",
+     "BLOCK must be a number from 0 to 255 (power-cut:BLOCK)"},
+    {"PowerCutTwoFields", "power-cut:1:2", "expected power-cut:BLOCK"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, SimFaultRefuse, ::testing::ValuesIn(BAD_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+struct ChangeCase {
+    const char *name;
+    uint64_t size;
+    uint64_t offset;
+};
+
+class SimImageChange : public ::testing::TestWithParam<ChangeCase> {};
+
+// The first byte of the last block, however much of that block the image fills.
+TEST_P(SimImageChange, TakesTheFirstByteOfTheLastBlock) {
+    EXPECT_EQ(sim::image_change_offset(GetParam().size), GetParam().offset);
+}
+
+const ChangeCase CHANGE_CASES[] = {
+    {"OneByte", 1, 0},
+    {"OneBlock", 65536, 0},
+    {"OneByteMore", 65537, 65536},
+    {"ThreeBlocks", 3 * 65536, 2 * 65536},
+    {"WholeFlash", 16777216, 16777216 - 65536},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SimImageChange, ::testing::ValuesIn(CHANGE_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SimImageChange, HappensBeforeTheNamedPassesOnly) {
+    std::vector<sim::Fault> faults(2, sim::Fault{FaultKind::ReadError});
+    faults[0].pass = 2;
+    EXPECT_FALSE(sim::image_changes_before(faults, 2)) << "a read-error fault changes nothing";
+    faults[1] = sim::Fault{FaultKind::ImageChanges};
+    faults[1].pass = 3;
+    EXPECT_FALSE(sim::image_changes_before(faults, 1));
+    EXPECT_FALSE(sim::image_changes_before(faults, 2));
+    EXPECT_TRUE(sim::image_changes_before(faults, 3));
+}
 
 } // namespace

@@ -59,6 +59,10 @@ TEST(SimOptionsDefaults, MatchTheCommandLineTable) {
     EXPECT_EQ(config.screen_rows, 25);
     EXPECT_TRUE(config.keys_during_flash.empty());
     EXPECT_FALSE(config.smbios.present);
+    EXPECT_EQ(config.smbios.uuid, "");
+    EXPECT_EQ(config.disk_free, UINT64_MAX);
+    EXPECT_EQ(config.smbios_entry, sim::SmbiosEntry::Anchor32);
+    EXPECT_EQ(config.smbios_table_address, 0x7FEE1000u);
     EXPECT_TRUE(parsed.options.stdout_path.empty());
     EXPECT_FALSE(parsed.options.live);
     EXPECT_EQ(parsed.options.tool_arguments, std::vector<std::string>{"IMAGE.BIN"});
@@ -311,6 +315,64 @@ const OptionCase OPTION_CASES[] = {
      {"--smbios", "none"},
      Program::Vpc,
      [](Options o) { EXPECT_FALSE(o.config.smbios.present); }},
+    {"SmbiosUuid",
+     {"--smbios", "LENOVO:20XW00ABUS:PF12345A:00112233-4455-6677-8899-aabbccddeeff"},
+     Program::MorviSim,
+     [](Options o) {
+         EXPECT_EQ(o.config.smbios.serial, "PF12345A");
+         EXPECT_EQ(o.config.smbios.uuid, "00112233445566778899AABBCCDDEEFF");
+     }},
+    {"SmbiosUuidDashesAnywhereAndEmptySerial",
+     {"--smbios", "A:B::-0-0112233445566778899aAbBcCdDeE-fF--"},
+     Program::Vpc,
+     [](Options o) {
+         EXPECT_EQ(o.config.smbios.serial, "");
+         EXPECT_EQ(o.config.smbios.uuid, "00112233445566778899AABBCCDDEEFF");
+     }},
+    {"SmbiosWithoutUuid",
+     {"--smbios", "A:B:C"},
+     Program::Vpc,
+     [](Options o) { EXPECT_EQ(o.config.smbios.uuid, ""); }},
+    {"DiskFree",
+     {"--disk-free", "1000000"},
+     Program::MorviSim,
+     [](Options o) { EXPECT_EQ(o.config.disk_free, 1000000u); }},
+    {"DiskFreeHex",
+     {"--disk-free", "0xFFFFFFFFFFFFFFFE"},
+     Program::Vpc,
+     [](Options o) { EXPECT_EQ(o.config.disk_free, 0xFFFFFFFFFFFFFFFEu); }},
+    {"DiskFreeZero",
+     {"--disk-free", "0"},
+     Program::Vpc,
+     [](Options o) { EXPECT_EQ(o.config.disk_free, 0u); }},
+    {"WriteProtect",
+     {"--write-protect"},
+     Program::Vpc,
+     [](Options o) { EXPECT_TRUE(o.vpc.write_protect); }},
+    {"SmbiosEntry3",
+     {"--smbios-entry", "3"},
+     Program::Vpc,
+     [](Options o) { EXPECT_EQ(o.config.smbios_entry, sim::SmbiosEntry::Anchor64); }},
+    {"SmbiosEntryBoth",
+     {"--smbios-entry", "both"},
+     Program::Vpc,
+     [](Options o) { EXPECT_EQ(o.config.smbios_entry, sim::SmbiosEntry::Both); }},
+    {"SmbiosEntry2",
+     {"--smbios-entry", "2", "--smbios", "A:B:C"},
+     Program::Vpc,
+     [](Options o) { EXPECT_EQ(o.config.smbios_entry, sim::SmbiosEntry::Anchor32); }},
+    {"SmbiosTableAbove4GiB",
+     {"--smbios-table-at", "0x123456789000", "--smbios-entry", "3"},
+     Program::Vpc,
+     [](Options o) { EXPECT_EQ(o.config.smbios_table_address, 0x123456789000u); }},
+    {"SmbiosTableAtZero",
+     {"--smbios-table-at", "0"},
+     Program::Vpc,
+     [](Options o) { EXPECT_EQ(o.config.smbios_table_address, 0u); }},
+    {"SmbiosTableAtTheLast32BitAddress",
+     {"--smbios-table-at", "4294967295", "--smbios-entry", "both"},
+     Program::Vpc,
+     [](Options o) { EXPECT_EQ(o.config.smbios_table_address, 0xFFFFFFFFu); }},
     {"TypeaheadFifteenKeys",
      {"--typeahead", "^C23456789ABCDE"},
      Program::Vpc,
@@ -353,6 +415,7 @@ TEST(SimOptionsVpcDefaults, MatchTheCommandLineTable) {
     EXPECT_FALSE(vpc.nt_dos_box);
     EXPECT_EQ(vpc.typeahead, "");
     EXPECT_FALSE(vpc.at_keyboard_bios);
+    EXPECT_FALSE(vpc.write_protect);
     EXPECT_FALSE(parsed.options.trace_times);
     EXPECT_EQ(parsed.options.config.pic_master_mask, 0xB8);
     EXPECT_EQ(parsed.options.config.pic_slave_mask, 0x8F);
@@ -529,7 +592,8 @@ const BadCase BAD_CASES[] = {
      {"--smbios", "LENOVO:20XW00ABUS"},
      Program::MorviSim,
      "--smbios takes MAKER:MODEL:SERIAL (printable ASCII, at most 64 characters each, no ':' "
-     "inside) or none, not \"LENOVO:20XW00ABUS\"\n"},
+     "inside), then :UUID if the machine has one (32 hex digits, dashes allowed), or none, not "
+     "\"LENOVO:20XW00ABUS\"\n"},
     {"SmbiosFourFields", {"--smbios", "A:B:C:D"}, Program::Vpc, "not \"A:B:C:D\""},
     {"SmbiosNoneInCapitals", {"--smbios", "NONE"}, Program::MorviSim, "not \"NONE\""},
     {"SmbiosFieldTooLong",
@@ -538,6 +602,56 @@ const BadCase BAD_CASES[] = {
      "--smbios takes MAKER:MODEL:SERIAL"},
     {"SmbiosTab", {"--smbios", "A:B\t1:C"}, Program::MorviSim, "not \"A:B\t1:C\""},
     {"SmbiosNotAscii", {"--smbios", "A:B:\xC3\xA9"}, Program::MorviSim, "--smbios takes"},
+    {"SmbiosUuidShort",
+     {"--smbios", "A:B:C:00112233445566778899AABBCCDDEE"},
+     Program::MorviSim,
+     "not \"A:B:C:00112233445566778899AABBCCDDEE\""},
+    {"SmbiosUuidLong",
+     {"--smbios", "A:B:C:00112233445566778899AABBCCDDEEFF0"},
+     Program::Vpc,
+     "--smbios takes"},
+    {"SmbiosUuidNotHex",
+     {"--smbios", "A:B:C:00112233445566778899AABBCCDDEEFG"},
+     Program::Vpc,
+     "not \"A:B:C:00112233445566778899AABBCCDDEEFG\""},
+    {"SmbiosUuidEmpty", {"--smbios", "A:B:C:"}, Program::MorviSim, "not \"A:B:C:\""},
+    {"SmbiosUuidBlank",
+     {"--smbios", "A:B:C:00112233 445566778899AABBCCDDEEFF"},
+     Program::MorviSim,
+     "--smbios takes"},
+    {"SmbiosFiveFields",
+     {"--smbios", "A:B:C:00112233445566778899AABBCCDDEEFF:x"},
+     Program::Vpc,
+     "--smbios takes"},
+    {"DiskFreeWord",
+     {"--disk-free", "lots"},
+     Program::MorviSim,
+     "--disk-free takes a number from 0 to 18446744073709551615, not \"lots\"\n"},
+    {"DiskFreePastSixtyFourBits",
+     {"--disk-free", "18446744073709551616"},
+     Program::Vpc,
+     "--disk-free takes a number"},
+    {"WriteProtectForMorviSim", {"--write-protect"}, Program::MorviSim, "--write-protect"},
+    {"SmbiosEntryForMorviSim", {"--smbios-entry", "3"}, Program::MorviSim, "--smbios-entry"},
+    {"SmbiosTableAtForMorviSim",
+     {"--smbios-table-at", "0"},
+     Program::MorviSim,
+     "--smbios-table-at"},
+    {"SmbiosEntryFour",
+     {"--smbios-entry", "4"},
+     Program::Vpc,
+     "--smbios-entry takes 2, 3 or both, not \"4\"\n"},
+    {"SmbiosEntryInCapitals", {"--smbios-entry", "BOTH"}, Program::Vpc, "not \"BOTH\""},
+    {"SmbiosTableAtWideFor2",
+     {"--smbios-table-at", "0x100000000"},
+     Program::Vpc,
+     "--smbios-table-at \"0x100000000\" needs --smbios-entry 3: an \"_SM_\" entry point holds "
+     "a 32-bit address\n"},
+    {"SmbiosTableAtWideForBoth",
+     {"--smbios-entry", "both", "--smbios-table-at", "4294967296"},
+     Program::Vpc,
+     "needs --smbios-entry 3"},
+    {"SmbiosTableAtWord", {"--smbios-table-at", "high"}, Program::Vpc, "not \"high\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, SimOptionsBad, ::testing::ValuesIn(BAD_CASES),
@@ -580,11 +694,13 @@ TEST(SimOptionsHelp, PrintsTheOptionsAndStopsWithZero) {
     const Parsed parsed = parse({"--help"});
     EXPECT_FALSE(parsed.result.run);
     EXPECT_EQ(parsed.result.exit_status, 0);
-    for (const char *name : {"--ec-pair", "--live", "--pic-masks", "--trace-times",
-                             "--keys-during-flash", "--smbios"}) {
+    for (const char *name :
+         {"--ec-pair", "--live", "--pic-masks", "--trace-times", "--keys-during-flash", "--smbios",
+          "--disk-free", "image-changes:PASS", "power-cut:BLOCK"}) {
         EXPECT_NE(parsed.out.find(name), std::string::npos) << name;
     }
-    for (const char *name : {"--count", "--dos-version", "--typeahead", "--windows"}) {
+    for (const char *name : {"--count", "--dos-version", "--typeahead", "--windows",
+                             "--write-protect", "--smbios-entry", "--smbios-table-at"}) {
         EXPECT_EQ(parsed.out.find(name), std::string::npos) << name;
     }
 }
@@ -596,10 +712,11 @@ TEST(SimOptionsHelp, VpcListsTheRigsOptions) {
     for (const char *name :
          {"--count", "--pic-masks", "--trace-times", "--scramble-registers", "--dos-version",
           "--windows", "--nt-dos-box", "--typeahead", "--at-keyboard-bios", "--pit-reload",
-          "--shared-drives", "--keys-during-flash"}) {
+          "--shared-drives", "--keys-during-flash", "--write-protect", "--smbios-entry",
+          "--smbios-table-at", "--disk-free"}) {
         EXPECT_NE(parsed.out.find(name), std::string::npos) << name;
     }
-    EXPECT_NE(parsed.out.find("--smbios MAKER:MODEL:SERIAL"), std::string::npos);
+    EXPECT_NE(parsed.out.find("--smbios MAKER:MODEL:SERIAL[:UUID]"), std::string::npos);
     EXPECT_NE(parsed.out.find("INT 15h AH=87h"), std::string::npos);
     EXPECT_EQ(parsed.out.find("--live"), std::string::npos);
 }
@@ -754,6 +871,10 @@ const ValueOption VALUE_OPTIONS[] = {
     {"--keys-during-flash", Program::Vpc},
     {"--smbios", Program::MorviSim},
     {"--smbios", Program::Vpc},
+    {"--disk-free", Program::MorviSim},
+    {"--disk-free", Program::Vpc},
+    {"--smbios-entry", Program::Vpc},
+    {"--smbios-table-at", Program::Vpc},
 };
 
 class SimOptionsValue : public ::testing::TestWithParam<ValueOption> {};

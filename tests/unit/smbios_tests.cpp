@@ -67,7 +67,9 @@ std::vector<uint8_t> first(std::vector<uint8_t> bytes, size_t count) {
 
 struct Read {
     bool found;
-    std::string manufacturer, product, serial;
+    std::string manufacturer, product, serial, serial_stem;
+    bool uuid_given;
+    std::vector<uint8_t> uuid;
 };
 
 // Reads from an array of exactly the table's length, so a read past it is a read past the
@@ -78,9 +80,18 @@ Read read_table(const std::vector<uint8_t> &table, size_t length) {
     std::strcpy(system.manufacturer, UNTOUCHED);
     std::strcpy(system.product, UNTOUCHED);
     std::strcpy(system.serial, UNTOUCHED);
+    std::strcpy(system.serial_stem, "UNTOUCH");
+    system.uuid_given = true;
+    std::memset(system.uuid, 0x5A, sizeof system.uuid);
     const bool found =
         smbios_read_system(exact.data(), static_cast<uint32_t>(exact.size()), &system);
-    return {found, system.manufacturer, system.product, system.serial};
+    return {found,
+            system.manufacturer,
+            system.product,
+            system.serial,
+            system.serial_stem,
+            system.uuid_given,
+            std::vector<uint8_t>(system.uuid, system.uuid + sizeof system.uuid)};
 }
 
 Read read_table(const std::vector<uint8_t> &table) {
@@ -94,6 +105,88 @@ TEST(Smbios, ReadsTheSystemInformationStrings) {
     EXPECT_EQ(read.manufacturer, "LENOVO");
     EXPECT_EQ(read.product, "20XW00ABUS");
     EXPECT_EQ(read.serial, "PF12345A");
+}
+
+struct StemCase {
+    const char *name;
+    std::string serial;
+    const char *stem;
+};
+
+class SmbiosSerialStem : public ::testing::TestWithParam<StemCase> {};
+
+// Backup names come from the serial as the firmware wrote it, not from what the screen keeps.
+TEST_P(SmbiosSerialStem, KeepsTheLastLettersAndDigitsOfTheWholeSerial) {
+    const Read read = read_table(Table().bios().system("M", "P", GetParam().serial).end().bytes());
+    ASSERT_TRUE(read.found);
+    EXPECT_EQ(read.serial_stem, GetParam().stem);
+}
+
+const StemCase STEM_CASES[] = {
+    {"Plain", "PF12345A", "PF12345A"},
+    {"ShortAndLowerCase", "ab1", "AB1"},
+    {"SignsAndBlanksLeftOut", "sn: 12-34 ab/cd.EF", "34ABCDEF"},
+    {"PastTheSixtyFourShown", std::string(64, 'x') + "-0123456789", "23456789"},
+    {"PastTheSixtyFourOnlyLetters", std::string(60, '-') + "abcdefghijkl", "EFGHIJKL"},
+    {"NoLettersNorDigits", " -/.: ", ""},
+    {"Empty", "", ""},
+    {"UnprintableLeftOut",
+     "AB\x01\xC3\xA9"
+     "CD",
+     "ABCD"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Serials, SmbiosSerialStem, ::testing::ValuesIn(STEM_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Smbios, GivesNoStemWhereTheTableNamesNoSerial) {
+    Table table;
+    table.add(1, 0x1B, {1, 2, 0, 0}, {"Maker", "Model"}).end();
+    const Read read = read_table(table.bytes());
+    ASSERT_TRUE(read.found);
+    EXPECT_EQ(read.serial, "");
+    EXPECT_EQ(read.serial_stem, "");
+}
+
+const std::vector<uint8_t> STORED_UUID = {0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66,
+                                          0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+
+std::vector<uint8_t> system_fields_with_uuid() {
+    std::vector<uint8_t> fields = {1, 2, 3, 4};
+    fields.insert(fields.end(), STORED_UUID.begin(), STORED_UUID.end());
+    return fields;
+}
+
+TEST(Smbios, GivesTheUuidInTheOrderItsTextIsWritten) {
+    Table table;
+    table.bios().add(1, 0x1B, system_fields_with_uuid(), {"M", "P", "V", "S"}).end();
+    const Read read = read_table(table.bytes());
+    ASSERT_TRUE(read.found);
+    EXPECT_TRUE(read.uuid_given);
+    EXPECT_EQ(read.uuid, std::vector<uint8_t>({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
+                                               0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}));
+    EXPECT_EQ(read.serial, "S");
+}
+
+TEST(Smbios, TakesTheUuidFromTheShortestStructureThatHoldsIt) {
+    Table table; // 2.1's type 1 ends with the wake-up type; 18h bytes hold the UUID's last byte
+    table.add(1, 0x18, system_fields_with_uuid(), {"M", "P", "V", "S"}).end();
+    const Read read = read_table(table.bytes());
+    ASSERT_TRUE(read.found);
+    EXPECT_TRUE(read.uuid_given);
+    EXPECT_EQ(read.uuid.back(), 0xFF);
+}
+
+TEST(Smbios, GivesNoUuidWhereTheStructureIsTooShortForIt) {
+    std::vector<uint8_t> fields = system_fields_with_uuid();
+    fields.resize(0x17 - 4);
+    Table table;
+    table.add(1, 0x17, fields, {"M", "P", "V", "S"}).end();
+    const Read read = read_table(table.bytes());
+    ASSERT_TRUE(read.found);
+    EXPECT_EQ(read.serial, "S");
+    EXPECT_FALSE(read.uuid_given);
+    EXPECT_EQ(read.uuid, std::vector<uint8_t>(16, 0));
 }
 
 TEST(Smbios, ReadsTheShortestSystemInformationAndItsStringsInAnyOrder) {
@@ -369,6 +462,40 @@ TEST(SmbiosEntryPoint, RefusesAnyOtherBytes) {
         EXPECT_EQ(read.place.length, 0x5A5Au);
     }
 }
+
+struct PlaceCase {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    SmbiosEntryPoint kind;
+};
+
+class SmbiosEntryPlace : public ::testing::TestWithParam<PlaceCase> {};
+
+// Address 0 holds the interrupt vectors, not a table; a table cannot end past what its entry
+// point can address, and the sum that tells is never made where it could wrap.
+TEST_P(SmbiosEntryPlace, TakesOnlyATableThatFitsItsAddresses) {
+    const EntryRead read = read_entry(GetParam().bytes);
+    EXPECT_EQ(read.kind, GetParam().kind);
+    if (GetParam().kind == SMBIOS_ENTRY_POINT_NONE) {
+        EXPECT_EQ(read.place.address, 0x5A5Au);
+        EXPECT_EQ(read.place.length, 0x5A5Au);
+    }
+}
+
+const PlaceCase PLACE_CASES[] = {
+    {"SmAtZero", entry_point_32(0, 0x0400), SMBIOS_ENTRY_POINT_NONE},
+    {"SmEndingAt4GiB", entry_point_32(0xFFFFF000, 0x1000), SMBIOS_ENTRY_POINT_32},
+    {"SmEndingPast4GiB", entry_point_32(0xFFFFF000, 0x1001), SMBIOS_ENTRY_POINT_NONE},
+    {"SmAtTheLastAddress", entry_point_32(0xFFFFFFFF, 0xFFFF), SMBIOS_ENTRY_POINT_NONE},
+    {"Sm3AtZero", entry_point_64(0, 0x0400), SMBIOS_ENTRY_POINT_NONE},
+    {"Sm3Above4GiB", entry_point_64(0x0000000480000000ull, 0x0400), SMBIOS_ENTRY_POINT_64},
+    {"Sm3EndingAtTheTop", entry_point_64(0xFFFFFFFFFFFFF000ull, 0x1000), SMBIOS_ENTRY_POINT_64},
+    {"Sm3EndingPastTheTop", entry_point_64(0xFFFFFFFFFFFFF000ull, 0x1001), SMBIOS_ENTRY_POINT_NONE},
+    {"Sm3AtTheLastAddress", entry_point_64(UINT64_MAX, 0xFFFFFFFF), SMBIOS_ENTRY_POINT_NONE},
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, SmbiosEntryPlace, ::testing::ValuesIn(PLACE_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SmbiosEntryPoint, TakesTheLengthThatVersionTwoPointOneWrote) {
     // 2.1 gave the entry point's length as 1Eh; its bytes were the same 1Fh.
