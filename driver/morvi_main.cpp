@@ -222,6 +222,17 @@ int run_form(RunState &run, const CommandLine &line) {
     return run_with_image(run, line);
 }
 
+// Every EC session has ended and every other file is closed: the record's tail goes to the disk
+// before the lines that tell the user to pull the power.
+int end_run(RunState &run, int status) {
+    const bool recorded = record_close(run, status);
+    run_lines_release();
+    if (!recorded) {
+        stdout_print(LOG_WRITE_ERROR, run.record.log_name);
+    }
+    return status;
+}
+
 } // namespace
 
 // Out of line under DOS, so that it keeps its build for size within the start-up code.
@@ -238,10 +249,16 @@ int run_form(RunState &run, const CommandLine &line) {
     }
     RunState &run = run_state;
     // Before any port is read: a job that cannot be done is refused as a command line would be.
+    // A log typed with the job records such a job too.
     if (line.form == FORM_JOB) {
+        if (line.log_name != nullptr &&
+            (!run_files_on_separate_drives(files_of(line)) ||
+             !record_open(run.record, line.log_name, files_beside_log(line), argc, argv))) {
+            return EXIT_NOTHING_SENT;
+        }
         int status = EXIT_NOTHING_SENT;
         if (!job_taken(run, &line, &status)) {
-            return status;
+            return end_run(run, status);
         }
     }
     if (line.image_name != nullptr) {
@@ -254,20 +271,17 @@ int run_form(RunState &run, const CommandLine &line) {
     if (!run_files_on_separate_drives(files_of(line))) {
         return EXIT_NOTHING_SENT;
     }
-    // Before the checks, so that a run they refuse has its record too.
-    if (line.log_name != nullptr &&
+    // Before the checks, so that a run they refuse has its record too; a log opened for the job
+    // is held against the files the job named.
+    if (record_kept(run.record) && !record_apart_from(line.log_name, files_beside_log(line))) {
+        record_drop(run.record);
+        return EXIT_NOTHING_SENT;
+    }
+    if (line.log_name != nullptr && !record_kept(run.record) &&
         !record_open(run.record, line.log_name, files_beside_log(line), argc, argv)) {
         return EXIT_NOTHING_SENT;
     }
-    int status = run_form(run, line);
-    // Every EC session has ended and every other file is closed: the record's tail goes to the
-    // disk before the lines that tell the user to pull the power.
-    const bool recorded = record_close(run, status);
-    run_lines_release();
-    if (!recorded) {
-        stdout_print(LOG_WRITE_ERROR, run.record.log_name);
-    }
-    return status;
+    return end_run(run, run_form(run, line));
 }
 
 namespace {

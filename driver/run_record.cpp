@@ -212,21 +212,40 @@ bool log_holds_records(const char *log_name) {
 
 } // namespace
 
-bool record_open(RunRecord &record, const char *log_name, const RunFiles &others, int argc,
-                 char **argv) {
-    record.log_name = log_name;
-    // Appending to the image would flash the record with it next time; to the job, the backup
-    // or a read, would break them.
+// Appending to the image would flash the record with it next time; to the job, the backup or a
+// read, would break them.
+bool record_apart_from(const char *log_name, const RunFiles &others) {
     for (uint8_t i = 0; i < others.count; ++i) {
         if (file_names_one_file(log_name, others.names[i])) {
             stdout_print(LOG_IS_RUNS_FILE, log_name);
             return false;
         }
     }
+    return true;
+}
+
+void record_drop(RunRecord &record) {
+    if (record_kept(record)) {
+        file_close(record.log);
+        record.log = nullptr;
+        // A log this run made, and wrote nothing into, goes again: every file as it was.
+        if (record.log_made) {
+            file_delete(record.log_name);
+        }
+    }
+}
+
+bool record_open(RunRecord &record, const char *log_name, const RunFiles &others, int argc,
+                 char **argv) {
+    record.log_name = log_name;
+    if (!record_apart_from(log_name, others)) {
+        return false;
+    }
     if (!log_holds_records(log_name)) {
         stdout_print(LOG_NOT_A_RECORD, log_name);
         return false;
     }
+    record.log_made = !file_name_taken(log_name);
     Stream log = file_open_append(log_name);
     // A device would take the record nowhere a shop keeps, or onto the screen.
     if (log != nullptr && !file_is_disk_file(log)) {

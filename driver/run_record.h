@@ -18,6 +18,11 @@
 // argv as the program got it: the record names argv[1] on.
 [[nodiscard]] bool record_open(RunRecord &record, const char *log_name, const RunFiles &others,
                                int argc, char **argv);
+// True unless the log is one of the others, which gets the log's line: a log opened before the
+// job named its files is checked again once it has.
+[[nodiscard]] bool record_apart_from(const char *log_name, const RunFiles &others);
+// Closes the log with nothing written: the run ends before its record begins.
+void record_drop(RunRecord &record);
 // True while the run keeps a record, so that it hashes what it reads anyway.
 bool record_kept(const RunRecord &record);
 

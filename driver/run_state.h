@@ -56,6 +56,7 @@ struct RunRecord {
     DateTime started;
     uint32_t started_seconds; // of the day, on the real-time clock
     bool head_written;        // the head is on the disk: the rest is the tail
+    bool log_made;            // the log did not exist before this run
     bool copy_written;        // the backup's line is in the head
     const char *image_name;   // set once the image was read whole
     uint32_t image_size;

@@ -140,6 +140,46 @@ TEST(ShopRuns, AnExistingLogMustBeginWithARecord) {
     }
 }
 
+// A log typed with the job records a job that cannot be read or is not valid, and is held
+// against the files the job names once it is read.
+TEST(ShopRuns, ALogTypedWithAJobRecordsTheJobsRefusal) {
+    struct TypedCase {
+        const char *name;
+        std::string job;
+        std::string log;
+        int status;
+        std::string line;
+    };
+    const TypedCase cases[] = {
+        {"LineNotValid", job_with("flash-id = 0x1FF\r\n"), "sub/ROW.LOG", 1,
+         "ERROR!! Job sub/EC.JOB line 4 is not valid."},
+        {"SavedAsUnicode", job_with(std::string("; \0\r\n", 5)), "sub/ROW.LOG", 1,
+         "ERROR!! Job sub/EC.JOB is saved as Unicode; save it as plain text (ANSI)."},
+        // Opened before the job names its image, the log is first found to be no record.
+        {"LogIsTheJobsImage", job_with(""), "sub/EC.BIN", 2,
+         "ERROR!! Log sub/EC.BIN is not a record of this tool."},
+        {"EmptyLogIsTheJobsBackup", job_with("backup = SAVED.BIN\r\n"), "sub/SAVED.BIN", 2,
+         "ERROR!! Log sub/SAVED.BIN is one of the run's files."},
+    };
+    for (const TypedCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRun run = job_run(c.name, c.job);
+        run.tool_args = {JOB_SWITCH, "/L:" + c.log};
+        SimResult result = run_sim(run);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(last_line(result.stdout_text), c.line);
+        EXPECT_TRUE(result.trace.empty());
+        if (c.status == 1) {
+            const std::vector<std::string> log = lines_of(text_of(run_file(run, c.log)));
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(log.back(), "result: 1 " + c.line);
+        } else {
+            EXPECT_EQ(run_file(run, "sub/EC.BIN"), IMAGE);
+            EXPECT_FALSE(exists_in(run, "sub/SAVED.BIN"));
+        }
+    }
+}
+
 // ---- What is flashed is what was checked --------------------------------------------------
 
 struct ChangedCase {
