@@ -17,8 +17,8 @@
 
 namespace {
 
+// The image is its opener's to close; the file the run writes is deleted unless complete.
 void release_files_and_buffers(RunState &run) {
-    image_file_close(run.image);
     output_file_abandon(run.output);
     free_buffers(run.buffers);
 }

@@ -16,8 +16,8 @@ struct FormFrame {
     void (*draw_rows)(void); // null for a form without progress rows
     bool needs_buffers;
     // Runs between set-up and teardown once the EC gave its identity, prints its lines and
-    // returns the exit status. The teardown then closes the image, deletes an output file left
-    // incomplete, frees the buffers.
+    // returns the exit status. The teardown then deletes an output file left incomplete and
+    // frees the buffers; the image stays open for the code that opened it to close.
     int (*body)(RunState &run);
 };
 

@@ -149,18 +149,13 @@ int run_flash_sequence(RunState &run) {
     run.plan.backup_in_flash_session = file_access_while_keyboard_disabled();
     void (*draw_rows)(void) = reads_first(run.plan) ? draw_reading_flash_rows : draw_flash_rows;
     if (run.plan.backup && !run.plan.backup_in_flash_session) {
-        // The image stays closed to the backup's session, whose teardown would close it.
-        Stream image = run.image.stream;
-        run.image.stream = nullptr;
         int status = run.plan.backup_taken_before ? EXIT_DONE : run_backup_session(run, draw_rows);
-        run.image.stream = image;
         if (status == EXIT_DONE && !record_backup(run)) {
             park_cursor();
             run_line(LOG_WRITE_ERROR, run.record.log_name);
             status = EXIT_NOTHING_SENT;
         }
         if (status != EXIT_DONE) {
-            image_file_close(run.image);
             return status;
         }
         draw_rows = rows_drawn_already;

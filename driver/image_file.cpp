@@ -49,13 +49,6 @@ bool read_next_image_block(const BlockBuffers &buffers, Stream stream) {
     return !file_read_failed(stream);
 }
 
-void image_file_close(ImageFile &image) {
-    if (image.stream != nullptr) {
-        file_close(image.stream);
-        image.stream = nullptr;
-    }
-}
-
 uint16_t image_blocks(uint32_t size) {
     const uint32_t whole_item = IMAGE_ITEM_SIZE;
     if (size < whole_item) {

@@ -22,8 +22,6 @@ Outcome for_each_image_block(RunState &run, ImageBlockStep step);
 // The next block of the stream into the image buffers, 0xFF where the file ends; false on a read
 // error. For a second look at the image after its loop.
 bool read_next_image_block(const BlockBuffers &buffers, Stream stream);
-// Closes the image when the run holds one.
-void image_file_close(ImageFile &image);
 
 // The blocks the stop rule takes of an image of that many bytes.
 uint16_t image_blocks(uint32_t size);

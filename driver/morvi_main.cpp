@@ -145,40 +145,30 @@ const char *image_problem(RunState &run, Stream image, uint32_t &image_size) {
     return FILE_READ_ERROR;
 }
 
-// The forms that work through an image: a flash, with or without a backup, and a verify.
-int run_with_image(RunState &run, const CommandLine &line) {
-    Stream image = file_open_read(line.image_name);
-    if (image == nullptr) {
-        stdout_print(FILE_DOES_NOT_EXIST, line.image_name);
-        return EXIT_NOTHING_SENT;
-    }
+// The checks of the open image and the job, the backup's room and file, then the form.
+int run_on_image(RunState &run, const CommandLine &line, Stream image) {
     uint32_t image_size = 0;
     const char *problem = image_problem(run, image, image_size);
     if (problem != nullptr) {
         stdout_print(problem, line.image_name);
-        file_close(image);
         return EXIT_NOTHING_SENT;
     }
     record_image_read(run.record, line.image_name, image_size);
     const char *backup_name = line.backup_name;
     if (run.job != nullptr && !job_accepts_run(run, line.image_name, image_size, &backup_name)) {
-        file_close(image);
         return EXIT_NOTHING_SENT;
     }
     uint32_t backup_bytes = static_cast<uint32_t>(image_blocks(image_size)) * BLOCK_SIZE;
     if (!run_room_enough(backup_name, backup_bytes, run.record.log_name)) {
-        file_close(image);
         return EXIT_NOTHING_SENT;
     }
     if (run.plan.backup_taken_before) {
         if (!output_file_name_earlier(run.output, backup_name)) {
             stdout_print(FILE_READ_ERROR, backup_name);
-            file_close(image);
             return EXIT_NOTHING_SENT;
         }
     } else if (backup_name != nullptr &&
                !output_file_create(run.output, backup_name, backup_bytes)) {
-        file_close(image);
         return EXIT_NOTHING_SENT;
     }
     run.image.stream = image;
@@ -195,6 +185,20 @@ int run_with_image(RunState &run, const CommandLine &line) {
     if (unit_backup != nullptr && run.output.kept) {
         run_note(NO_SERIAL_NUMBER, unit_backup);
     }
+    return status;
+}
+
+// The forms that work through an image: a flash, with or without a backup, and a verify. The
+// image is closed here, whatever the form's sessions did.
+int run_with_image(RunState &run, const CommandLine &line) {
+    Stream image = file_open_read(line.image_name);
+    if (image == nullptr) {
+        stdout_print(FILE_DOES_NOT_EXIST, line.image_name);
+        return EXIT_NOTHING_SENT;
+    }
+    const int status = run_on_image(run, line, image);
+    file_close(image);
+    run.image.stream = nullptr;
     return status;
 }
 
