@@ -4,6 +4,7 @@
 // image of the stick zip read back byte by byte and with mtools, then made once more.
 #include "../dos/dosbox_session.h"
 #include "dos_text.h"
+#include "job/job_file.h"
 #include "tests/support/test_folder.h"
 #include "tests/support/tool_texts.h"
 #include "tool_messages.h"
@@ -359,6 +360,38 @@ TEST_F(ReleasePackage, StickJobNamesEveryKeyAndLeavesImageSumAndModelToFill) {
         {"confirm", "yes"},
     };
     EXPECT_EQ(keys, expected);
+}
+
+// The sample job as the source tree holds it, before the build gives it its version and CR LF.
+const char SAMPLE_JOB_FILE[] = MORVI_SOURCE_DIR "/release/MORVI.JOB.in";
+
+// The sample's lines that give a key, or give it commented out: "key =" or ";key =" at the
+// start of the line.
+bool sample_mentions_key(const std::vector<std::string> &lines, const std::string &key) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string &line) {
+        return line.rfind(key + " =", 0) == 0 || line.rfind(";" + key + " =", 0) == 0;
+    });
+}
+
+// A key the tool reads is one the stick's job shows the technician, with its comment: a key
+// added to the job reader without a line in the sample fails here. Needs no zip.
+TEST(StickJobSample, MentionsEveryKeyTheJobReaderKnows) {
+    std::ifstream in(SAMPLE_JOB_FILE, std::ios::binary);
+    ASSERT_TRUE(in) << SAMPLE_JOB_FILE;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    ASSERT_GT(job_key_count(), 0u);
+    for (uint8_t i = 0; i < job_key_count(); ++i) {
+        const char *key = job_key_name(i);
+        ASSERT_NE(key, nullptr) << "key " << int(i);
+        EXPECT_TRUE(sample_mentions_key(lines, key))
+            << "release/MORVI.JOB.in has no line \"" << key << " =\" or \";" << key << " =\"";
+    }
 }
 
 // Same inputs, same bytes, whatever the clock, time zone, SOURCE_DATE_EPOCH or umask of the one
