@@ -8,8 +8,7 @@ namespace {
 
 // One attempt: program, read back, compare. False also when the EC stopped answering: then
 // nothing was compared, since the read-back is not the EC's.
-bool program_and_verify(RunState &run, int16_t block) {
-    const BlockBuffers &buffers = run.buffers;
+bool program_and_verify(const BlockBuffers &buffers, int16_t block, uint16_t failed_attempts) {
     ec_flash_program_block(request_block(block), buffers.image_a, buffers.image_b);
     ec_flash_read_block(request_block(block), buffers.readback_a, buffers.readback_b);
     if (ec_not_responding()) {
@@ -19,23 +18,24 @@ bool program_and_verify(RunState &run, int16_t block) {
         mark_verified(block);
         return true;
     }
-    mark_verify_failed(block, run.failed_attempts);
+    mark_verify_failed(block, failed_attempts);
     return false;
 }
 
 // Attempts until the block verifies, at most MAX_BLOCK_ATTEMPTS; each retry is erased first.
-Outcome write_block_with_data(RunState &run, int16_t block) {
-    run.failed_attempts = 0;
+Outcome write_block_with_data(const BlockBuffers &buffers, int16_t block,
+                              uint16_t *failed_attempts) {
+    *failed_attempts = 0;
     for (;;) {
-        bool verified = program_and_verify(run, block);
+        bool verified = program_and_verify(buffers, block, *failed_attempts);
         if (ec_not_responding()) {
             return EC_SILENT;
         }
         if (verified) {
             return DONE;
         }
-        ++run.failed_attempts;
-        if (run.failed_attempts == MAX_BLOCK_ATTEMPTS) {
+        ++*failed_attempts;
+        if (*failed_attempts == MAX_BLOCK_ATTEMPTS) {
             return BLOCK_FAILED;
         }
         ec_flash_erase_block(request_block(block));
@@ -47,16 +47,17 @@ Outcome write_block_with_data(RunState &run, int16_t block) {
 
 } // namespace
 
-Outcome write_block(RunState &run, int16_t block) {
+Outcome write_block(const BlockBuffers &buffers, int16_t block, uint16_t *failed_attempts) {
+    *failed_attempts = 0;
     mark_erase(block);
     ec_flash_erase_block(request_block(block));
     if (ec_not_responding()) {
         return EC_SILENT;
     }
     mark_program(block);
-    if (!block_has_data(run.buffers)) {
+    if (!block_has_data(buffers)) {
         mark_verified(block);
         return DONE;
     }
-    return write_block_with_data(run, block);
+    return write_block_with_data(buffers, block, failed_attempts);
 }

@@ -9,8 +9,9 @@
 #include <stdint.h>
 
 // The image buffers hold what the block must hold. The Erase and Program cells are marked once,
-// the Verify cell after every attempt; run.failed_attempts counts the failures, at most
+// the Verify cell after every attempt; *failed_attempts counts the failures, at most
 // MAX_BLOCK_ATTEMPTS attempts in all. DONE, BLOCK_FAILED or EC_SILENT.
-Outcome write_block(RunState &run, int16_t block);
+[[nodiscard]] Outcome write_block(const BlockBuffers &buffers, int16_t block,
+                                  uint16_t *failed_attempts);
 
 #endif

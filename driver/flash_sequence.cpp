@@ -41,15 +41,16 @@ Outcome flash_block(RunState &run) {
         }
     }
     note_block_changed(run.changed, run.block);
-    Outcome end = write_block(run, run.block);
+    uint16_t failed_attempts = 0;
+    Outcome end = write_block(run.buffers, run.block, &failed_attempts);
     if (end == DONE) {
         BlockRecord written = block_has_data(run.buffers) ? RECORD_WRITTEN : RECORD_BLANK;
-        record_block(run.record, run.block, written, run.failed_attempts + 1u);
+        record_block(run.record, run.block, written, failed_attempts + 1u);
     }
     return end;
 }
 
-Outcome flash_next_block(RunState &run) {
+Outcome flash_next_block(RunState &run, void *) {
     // The file grew since its size was taken: a block past the backup could not be put back.
     if (run.plan.backup && run.block == static_cast<int16_t>(run.plan.blocks_to_copy)) {
         return READ_ERROR;
@@ -64,7 +65,7 @@ Outcome flash_next_block(RunState &run) {
 // The final pass reads the untouched blocks of /C as well: a later block that was written may
 // have wrapped onto one of them, and only a read shows it.
 Outcome write_image(RunState &run) {
-    Outcome end = for_each_image_block(run, flash_next_block);
+    Outcome end = for_each_image_block(run, flash_next_block, nullptr);
     if (end == DONE) {
         end = final_pass(
             run, ExpectedBlocks{run.image.stream, read_next_image_block, true, &run.image.sums});

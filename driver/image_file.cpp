@@ -17,7 +17,7 @@ bool stop_rule_takes(int16_t block, uint16_t items_a) {
 
 } // namespace
 
-Outcome for_each_image_block(RunState &run, ImageBlockStep step) {
+Outcome for_each_image_block(RunState &run, ImageBlockStep step, void *context) {
     for (int16_t block = 0;; ++block) {
         run.block = block;
         fill_buffers(run.buffers);
@@ -36,7 +36,7 @@ Outcome for_each_image_block(RunState &run, ImageBlockStep step) {
         if (!image_block_as_checked(run.image.sums, run.buffers, block)) {
             return IMAGE_CHANGED;
         }
-        Outcome end = step(run);
+        Outcome end = step(run, context);
         if (end != DONE) {
             return end;
         }

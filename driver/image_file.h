@@ -8,8 +8,9 @@
 
 #include <stdint.h>
 
-// What is done with one block of the image, which the image buffers hold.
-typedef Outcome (*ImageBlockStep)(RunState &run);
+// What is done with one block of the image, which the image buffers hold; context is the
+// step's own, as for_each_image_block was given it.
+typedef Outcome (*ImageBlockStep)(RunState &run, void *context);
 
 // From the image's current position, each block the stop rule takes (block 0 when its first half
 // holds a whole item, each later one when its first half is whole) is read into the image buffers,
@@ -17,7 +18,7 @@ typedef Outcome (*ImageBlockStep)(RunState &run);
 // on. DONE once the stop rule ends the image, with run.blocks_taken the blocks it took; else
 // the first outcome of step that is not DONE, READ_ERROR, or TOO_MANY_BLOCKS when the file still
 // holds a block 256, which would carry block number 0; run.block is then the block.
-Outcome for_each_image_block(RunState &run, ImageBlockStep step);
+Outcome for_each_image_block(RunState &run, ImageBlockStep step, void *context);
 
 // The next block of the stream into the image buffers, 0xFF where the file ends; false on a read
 // error. For a second look at the image after its loop.

@@ -26,7 +26,8 @@ bool write_back(RunState &run, Stream backup) {
             return false;
         }
         if (block_changed(run.changed, block)) {
-            bool written = write_block(run, block) == DONE;
+            uint16_t failed_attempts = 0;
+            bool written = write_block(run.buffers, block, &failed_attempts) == DONE;
             record_block(run.record, block, written ? RECORD_RESTORED : RECORD_FAILED, 0);
             restored = written && restored;
             park_cursor();

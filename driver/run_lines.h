@@ -1,7 +1,7 @@
-// The lines that end a run: its outcome ("EC rom flash ok. Please remove all power source to
-// reset EC.", an ERROR line, "EC rom restored from ...") and what follows it. They tell the user
-// to pull the power, so from the first EC session on they are held, and printed only once every
-// file of the run, the record's tail included, is written, flushed and closed.
+// The lines that end a run: its outcome (the ok line with its power line, an ERROR line, the
+// restore's line) and what follows it. They tell the user to pull the power, so from the first
+// EC session on they are held, and printed only once every file of the run, the record's tail
+// included, is written, flushed and closed.
 #ifndef MORVI_DRIVER_RUN_LINES_H
 #define MORVI_DRIVER_RUN_LINES_H
 

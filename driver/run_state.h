@@ -106,9 +106,7 @@ struct JobFiles {
 struct RunState {
     RunPlan plan;
     int16_t block;            // the block the run works on, or the one it stopped at
-    uint16_t failed_attempts; // at that block so far
     uint16_t blocks_taken;    // the blocks the image loop took by the stop rule
-    int16_t first_differing;  // /V: the first block found to differ, or NO_BLOCK
     BlockBuffers buffers;
     ChangedBlocks changed; // the blocks the run erased
     ImageFile image;

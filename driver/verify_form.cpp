@@ -13,8 +13,14 @@
 
 namespace {
 
+// The first block found to differ, or NO_BLOCK.
+struct FirstDiffering {
+    int16_t block;
+};
+
 // Every block is compared and marked, so the row shows all that differ; the first is named.
-Outcome compare_block(RunState &run) {
+Outcome compare_block(RunState &run, void *context) {
+    FirstDiffering &first = *static_cast<FirstDiffering *>(context);
     const BlockBuffers &buffers = run.buffers;
     ec_flash_read_block(request_block(run.block), buffers.readback_a, buffers.readback_b);
     if (ec_not_responding()) {
@@ -26,8 +32,8 @@ Outcome compare_block(RunState &run) {
     } else {
         mark_differs(run.block);
         record_block(run.record, run.block, RECORD_DIFFERS, 0);
-        if (run.first_differing == NO_BLOCK) {
-            run.first_differing = run.block;
+        if (first.block == NO_BLOCK) {
+            first.block = run.block;
         }
     }
     park_cursor();
@@ -35,17 +41,17 @@ Outcome compare_block(RunState &run) {
 }
 
 int verify_body(RunState &run) {
-    run.first_differing = NO_BLOCK;
-    Outcome end = for_each_image_block(run, compare_block);
+    FirstDiffering first = {NO_BLOCK};
+    Outcome end = for_each_image_block(run, compare_block, &first);
     if (end != DONE) {
         record_failure(run, end);
         print_failure(run, end);
         // A verify erases nothing: a changed image leaves the flash as it was.
         return end == IMAGE_CHANGED ? EXIT_NOTHING_SENT : EXIT_FLASH_FAILED;
     }
-    if (run.first_differing != NO_BLOCK) {
+    if (first.block != NO_BLOCK) {
         park_cursor();
-        run_line(BLOCK_DIFFERS, static_cast<unsigned int>(run.first_differing));
+        run_line(BLOCK_DIFFERS, static_cast<unsigned int>(first.block));
         return EXIT_VERIFY_DIFFERS;
     }
     run_line(VERIFY_OK);
