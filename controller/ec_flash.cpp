@@ -38,21 +38,24 @@ uint8_t ec_flash_read_id(void) {
     return controller_state.flash_id;
 }
 
-void ec_flash_erase_block(uint8_t block) {
+bool ec_flash_erase_block(uint8_t block) {
     send_block_request(FLASH_ERASE, SPI_BLOCK_ERASE, block);
+    return !ec_not_responding();
 }
 
-void ec_flash_program_block(uint8_t block, Buffer half_a, Buffer half_b) {
+bool ec_flash_program_block(uint8_t block, Buffer half_a, Buffer half_b) {
     send_block_request(FLASH_PROGRAM, program_opcode(), block);
     ec_write_data_run(half_a, HALF_SIZE);
     ec_write_data_run(half_b, HALF_SIZE);
+    return !ec_not_responding();
 }
 
-void ec_flash_read_block(uint8_t block, Buffer half_a, Buffer half_b) {
+bool ec_flash_read_block(uint8_t block, Buffer half_a, Buffer half_b) {
     send_request(FLASH_READ);
     ec_write_command(block);
     ec_read_data_run(half_a, HALF_SIZE);
     ec_read_data_run(half_b, HALF_SIZE);
+    return !ec_not_responding();
 }
 
 void ec_flash_leave(void) {

@@ -9,9 +9,8 @@ namespace {
 // One attempt: program, read back, compare. False also when the EC stopped answering: then
 // nothing was compared, since the read-back is not the EC's.
 bool program_and_verify(const BlockBuffers &buffers, int16_t block, uint16_t failed_attempts) {
-    ec_flash_program_block(request_block(block), buffers.image_a, buffers.image_b);
-    ec_flash_read_block(request_block(block), buffers.readback_a, buffers.readback_b);
-    if (ec_not_responding()) {
+    if (!ec_flash_program_block(request_block(block), buffers.image_a, buffers.image_b) ||
+        !ec_flash_read_block(request_block(block), buffers.readback_a, buffers.readback_b)) {
         return false;
     }
     if (readback_matches_image(buffers)) {
@@ -38,8 +37,7 @@ Outcome write_block_with_data(const BlockBuffers &buffers, int16_t block,
         if (*failed_attempts == MAX_BLOCK_ATTEMPTS) {
             return BLOCK_FAILED;
         }
-        ec_flash_erase_block(request_block(block));
-        if (ec_not_responding()) {
+        if (!ec_flash_erase_block(request_block(block))) {
             return EC_SILENT;
         }
     }
@@ -50,8 +48,7 @@ Outcome write_block_with_data(const BlockBuffers &buffers, int16_t block,
 Outcome write_block(const BlockBuffers &buffers, int16_t block, uint16_t *failed_attempts) {
     *failed_attempts = 0;
     mark_erase(block);
-    ec_flash_erase_block(request_block(block));
-    if (ec_not_responding()) {
+    if (!ec_flash_erase_block(request_block(block))) {
         return EC_SILENT;
     }
     mark_program(block);

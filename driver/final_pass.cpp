@@ -8,8 +8,7 @@ namespace {
 // A read that comes back wrong once is read again, as a block's own verify would be.
 Outcome read_until_equal(const BlockBuffers &buffers, int16_t block, bool erased) {
     for (uint16_t reads = 0; reads < MAX_BLOCK_ATTEMPTS; ++reads) {
-        ec_flash_read_block(request_block(block), buffers.readback_a, buffers.readback_b);
-        if (ec_not_responding()) {
+        if (!ec_flash_read_block(request_block(block), buffers.readback_a, buffers.readback_b)) {
             return EC_SILENT;
         }
         if (readback_matches_image(buffers)) {

@@ -26,8 +26,7 @@ Outcome read_until_two_agree(const BlockBuffers &buffers, int16_t block, BlockCo
                                  {buffers.image_a, buffers.image_b}};
     for (uint16_t reads = 0; reads < MAX_BLOCK_ATTEMPTS; ++reads) {
         const BlockCopy &latest = copies[reads % 2];
-        ec_flash_read_block(request_block(block), latest.half_a, latest.half_b);
-        if (ec_not_responding()) {
+        if (!ec_flash_read_block(request_block(block), latest.half_a, latest.half_b)) {
             return EC_SILENT;
         }
         if (reads > 0 && copies_equal(latest, copies[(reads + 1) % 2])) {

@@ -22,8 +22,8 @@ namespace {
 // its own verify is the proof.
 bool block_equals_image(const RunState &run) {
     const BlockBuffers &buffers = run.buffers;
-    ec_flash_read_block(request_block(run.block), buffers.readback_a, buffers.readback_b);
-    return !ec_not_responding() && readback_matches_image(buffers);
+    return ec_flash_read_block(request_block(run.block), buffers.readback_a, buffers.readback_b) &&
+           readback_matches_image(buffers);
 }
 
 // A block that already equals the image keeps its contents and is spared an erase (/C).

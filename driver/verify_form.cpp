@@ -22,8 +22,7 @@ struct FirstDiffering {
 Outcome compare_block(RunState &run, void *context) {
     FirstDiffering &first = *static_cast<FirstDiffering *>(context);
     const BlockBuffers &buffers = run.buffers;
-    ec_flash_read_block(request_block(run.block), buffers.readback_a, buffers.readback_b);
-    if (ec_not_responding()) {
+    if (!ec_flash_read_block(request_block(run.block), buffers.readback_a, buffers.readback_b)) {
         return EC_SILENT;
     }
     if (readback_matches_image(buffers)) {

@@ -68,7 +68,7 @@ uint8_t half_b_byte(uint16_t i) {
 
 TEST_F(EcFlashRequest, EraseRequestCarriesTheBlockAddressMostSignificantByteFirst) {
     for (uint8_t block : {uint8_t{0}, uint8_t{3}, uint8_t{255}}) {
-        ec_flash_erase_block(block);
+        EXPECT_TRUE(ec_flash_erase_block(block));
     }
     EXPECT_EQ(command_bytes(), (std::vector<uint8_t>{0x01, 0xD8, 0x00, 0x00, 0x00, 0x01, 0xD8, 0x03,
                                                      0x00, 0x00, 0x01, 0xD8, 0xFF, 0x00, 0x00}));
@@ -96,7 +96,7 @@ TEST(EcFlashReadId, AnIdentityThatNeverComesMarksTheEcSilentAndNothingMoreIsSent
     ec_flash_enter();
     ec_flash_read_id();
     EXPECT_TRUE(ec_not_responding());
-    ec_flash_erase_block(0);
+    EXPECT_FALSE(ec_flash_erase_block(0)) << "a silent EC takes no request";
     ec_flash_leave();
     EXPECT_EQ(machine.bus().trace_text(),
               "R 0066 00\nW 0066 DC\nR 0066 00\nW 0066 04\nR 0066 00 x65536\nR 0062 00\n");
@@ -127,7 +127,7 @@ TEST_P(ProgramOpcode, FollowsTheIdentityByte) {
     Buffer b = mem_alloc(HALF);
     buffer_fill(a, 0x11, HALF);
     buffer_fill(b, 0x22, HALF);
-    ec_flash_program_block(3, a, b);
+    EXPECT_TRUE(ec_flash_program_block(3, a, b));
     std::vector<uint8_t> bytes;
     for (const sim::TraceEntry &e : machine.bus().trace()) {
         if (e.write && e.port == COMMAND_PORT) {
@@ -153,7 +153,7 @@ TEST_F(EcFlashRequest, ProgramSendsHalfAThenHalfBAndReadBackFillsTheBuffersInOrd
     ec_flash_read_id();
     Buffer a = filled(half_a_byte);
     Buffer b = filled(half_b_byte);
-    ec_flash_program_block(255, a, b);
+    EXPECT_TRUE(ec_flash_program_block(255, a, b));
     std::vector<uint8_t> sent = data_written();
     ASSERT_EQ(sent.size(), 2u * HALF);
     for (uint32_t i = 0; i < HALF; ++i) {
@@ -165,7 +165,7 @@ TEST_F(EcFlashRequest, ProgramSendsHalfAThenHalfBAndReadBackFillsTheBuffersInOrd
     Buffer back_b = mem_alloc(HALF);
     buffer_fill(back_a, 0x00, HALF);
     buffer_fill(back_b, 0x00, HALF);
-    ec_flash_read_block(255, back_a, back_b);
+    EXPECT_TRUE(ec_flash_read_block(255, back_a, back_b));
     std::vector<uint8_t> requests = command_bytes();
     EXPECT_EQ(std::vector<uint8_t>(requests.end() - 7, requests.end()),
               (std::vector<uint8_t>{0x02, 0x02, 0xFF, 0x00, 0x00, 0x03, 0xFF}));
