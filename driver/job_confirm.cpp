@@ -3,6 +3,7 @@
 #include "driver/image_file.h"
 #include "driver/messages.h"
 #include "driver/progress_screen.h"
+#include "driver/run_lines.h"
 #include "platform/platform.h"
 
 namespace {
@@ -65,7 +66,7 @@ void summary_cleared(void) {
 }
 
 bool cancelled(void) {
-    stdout_print(CANCELLED);
+    run_line(CANCELLED);
     return false;
 }
 

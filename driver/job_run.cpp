@@ -6,6 +6,7 @@
 #include "driver/messages.h"
 #include "driver/outcome.h"
 #include "driver/run_history.h"
+#include "driver/run_lines.h"
 #include "driver/run_record.h"
 #include "platform/platform.h"
 
@@ -66,7 +67,7 @@ bool auto_backup_named(RunState &run, const char **backup_name) {
                              files.backup, JOB_NAME_MOST) != AUTO_BACKUP_OK) {
         char stem[BACKUP_STEM_MOST + 1];
         job_backup_stem(source, stem);
-        stdout_print(NO_FREE_BACKUP_NAME, stem);
+        run_line(NO_FREE_BACKUP_NAME, stem);
         return false;
     }
     *backup_name = files.backup;
@@ -108,7 +109,7 @@ bool job_taken(RunState &run, CommandLine *line, int *status) {
     files.job_name = job_name;
     files.length = 0;
     if (!job_text_read(job_name, files)) {
-        stdout_print(JOB_CANNOT_BE_READ, job_name);
+        run_line(JOB_CANNOT_BE_READ, job_name);
         return false;
     }
     Job &job = files.job;
@@ -117,20 +118,20 @@ bool job_taken(RunState &run, CommandLine *line, int *status) {
     case JOB_READ_OK:
         break;
     case JOB_READ_TOO_LONG:
-        stdout_print(JOB_TOO_LARGE, job_name);
+        run_line(JOB_TOO_LARGE, job_name);
         return false;
     case JOB_READ_UNICODE:
-        stdout_print(JOB_SAVED_AS_UNICODE, job_name);
+        run_line(JOB_SAVED_AS_UNICODE, job_name);
         *status = EXIT_USAGE;
         return false;
     case JOB_READ_LINE_NOT_VALID:
-        stdout_print(JOB_LINE_NOT_VALID, job_name, static_cast<unsigned long>(bad_line));
+        run_line(JOB_LINE_NOT_VALID, job_name, static_cast<unsigned long>(bad_line));
         *status = EXIT_USAGE;
         return false;
     }
     // One log per run: the job's, or the one typed, not both.
     if (job.log.text != nullptr && line->log_name != nullptr) {
-        stdout_print(SWITCH_NOT_VALID, line->log_switch);
+        run_line(SWITCH_NOT_VALID, line->log_switch);
         *status = EXIT_USAGE;
         return false;
     }
@@ -140,7 +141,7 @@ bool job_taken(RunState &run, CommandLine *line, int *status) {
     if (!name_beside_job(job_name, job.image, files.image, &image) ||
         !name_beside_job(job_name, job.backup, files.backup, &backup) ||
         !name_beside_job(job_name, job.log, files.log, &log)) {
-        stdout_print(JOB_CANNOT_BE_READ, job_name);
+        run_line(JOB_CANNOT_BE_READ, job_name);
         return false;
     }
     line->form = FORM_FLASH;
@@ -151,7 +152,7 @@ bool job_taken(RunState &run, CommandLine *line, int *status) {
     if (log != nullptr) {
         line->log_name = log;
     }
-    run.job = &job;
+    files.taken = true;
     // The image's hash is the job's first check, with a record or without.
     sha256_init(&run.record.image_hash);
     run.plan.check_flash_id = job.has_flash_id;
@@ -161,15 +162,15 @@ bool job_taken(RunState &run, CommandLine *line, int *status) {
 
 bool job_accepts_run(RunState &run, const char *image_name, uint32_t image_size,
                      const char **backup_name) {
-    const Job &job = *run.job;
+    const Job &job = run.job_files.job;
     Sha256Digest digest = {};
     record_image_digest(run.record, &digest);
     if (!sha256_equal(&digest, &job.sha256)) {
-        stdout_print(IMAGE_NOT_JOBS_SHA256, image_name);
+        run_line(IMAGE_NOT_JOBS_SHA256, image_name);
         return false;
     }
     if (job.flash_size != 0 && image_size > job.flash_size) {
-        stdout_print(IMAGE_LARGER_THAN_JOBS_FLASH, image_name);
+        run_line(IMAGE_LARGER_THAN_JOBS_FLASH, image_name);
         return false;
     }
     // Started by the firmware, a job is confirmed unless it says not to: nothing else on the
@@ -180,11 +181,11 @@ bool job_accepts_run(RunState &run, const char *image_name, uint32_t image_size,
     machine.known = read_machine(&machine.system);
     if (job_names_a_machine(&job)) {
         if (!machine.known) {
-            stdout_print(MACHINE_NAMES_NO_MODEL);
+            run_line(MACHINE_NAMES_NO_MODEL);
             return false;
         }
         if (!job_accepts_machine(&job, machine.system.manufacturer, machine.system.product)) {
-            stdout_print(MACHINE_NOT_THE_JOBS, machine.system.manufacturer, machine.system.product);
+            run_line(MACHINE_NOT_THE_JOBS, machine.system.manufacturer, machine.system.product);
             return false;
         }
     }

@@ -70,8 +70,8 @@ bool command_line_taken(int argc, char **argv, CommandLine *line) {
 bool ec_ports_answer(const PortPair &ports) {
     port_read_byte(ports.data_port); // drops a byte the EC may have left waiting
     if (port_read_byte(ports.command_port) == PORT_NOT_ANSWERING) {
-        stdout_print(PORT_DOES_NOT_OPEN, static_cast<unsigned int>(ports.command_port),
-                     static_cast<unsigned int>(ports.data_port));
+        run_line(PORT_DOES_NOT_OPEN, static_cast<unsigned int>(ports.command_port),
+                 static_cast<unsigned int>(ports.data_port));
         return false;
     }
     return true;
@@ -79,7 +79,7 @@ bool ec_ports_answer(const PortPair &ports) {
 
 bool kbc_answers(void) {
     if (port_read_byte(KBC_COMMAND_PORT) == PORT_NOT_ANSWERING) {
-        stdout_print(KBC_DOES_NOT_OPEN);
+        run_line(KBC_DOES_NOT_OPEN);
         return false;
     }
     return true;
@@ -128,7 +128,7 @@ const char *image_problem(RunState &run, Stream image, uint32_t &image_size) {
     // A bad sector found in the middle of a flash would leave a mix of old and new blocks.
     // The one read that sees every byte before anything is sent: a record's hash comes from it,
     // and the sums that every later read of a block is held against.
-    bool hashed = record_kept(record) || run.job != nullptr;
+    bool hashed = record_kept(record) || run.job_files.taken;
     ImageReading reading = {&record, &run.image.sums};
     if (hashed) {
         image_sums_begin(run.image.sums);
@@ -150,12 +150,14 @@ int run_on_image(RunState &run, const CommandLine &line, Stream image) {
     uint32_t image_size = 0;
     const char *problem = image_problem(run, image, image_size);
     if (problem != nullptr) {
-        stdout_print(problem, line.image_name);
+        run_line(problem, line.image_name);
         return EXIT_NOTHING_SENT;
     }
-    record_image_read(run.record, line.image_name, image_size);
+    run.image.name = line.image_name;
+    run.image.size = image_size;
+    run.image.read_whole = true;
     const char *backup_name = line.backup_name;
-    if (run.job != nullptr && !job_accepts_run(run, line.image_name, image_size, &backup_name)) {
+    if (run.job_files.taken && !job_accepts_run(run, line.image_name, image_size, &backup_name)) {
         return EXIT_NOTHING_SENT;
     }
     uint32_t backup_bytes = static_cast<uint32_t>(image_blocks(image_size)) * BLOCK_SIZE;
@@ -164,7 +166,7 @@ int run_on_image(RunState &run, const CommandLine &line, Stream image) {
     }
     if (run.plan.backup_taken_before) {
         if (!output_file_name_earlier(run.output, backup_name)) {
-            stdout_print(FILE_READ_ERROR, backup_name);
+            run_line(FILE_READ_ERROR, backup_name);
             return EXIT_NOTHING_SENT;
         }
     } else if (backup_name != nullptr &&
@@ -172,8 +174,6 @@ int run_on_image(RunState &run, const CommandLine &line, Stream image) {
         return EXIT_NOTHING_SENT;
     }
     run.image.stream = image;
-    run.image.name = line.image_name;
-    run.image.size = image_size;
     if (line.form == FORM_VERIFY) {
         return run_verify(run);
     }
@@ -193,7 +193,7 @@ int run_on_image(RunState &run, const CommandLine &line, Stream image) {
 int run_with_image(RunState &run, const CommandLine &line) {
     Stream image = file_open_read(line.image_name);
     if (image == nullptr) {
-        stdout_print(FILE_DOES_NOT_EXIST, line.image_name);
+        run_line(FILE_DOES_NOT_EXIST, line.image_name);
         return EXIT_NOTHING_SENT;
     }
     const int status = run_on_image(run, line, image);
@@ -327,7 +327,7 @@ int morvi_boot_main(const char *job_name) {
     } else {
         console_clear();
         stdout_print(BANNER);
-        stdout_print(JOB_CANNOT_BE_READ, job_name);
+        run_line(JOB_CANNOT_BE_READ, job_name);
     }
     if (status != EXIT_USAGE && status != EXIT_NOTHING_SENT) {
         power_off_wait();
@@ -335,7 +335,7 @@ int morvi_boot_main(const char *job_name) {
     }
     // A stick booted without its job, or with the sample not yet filled in, still tells the
     // technician the model to write into it.
-    if (run.job == nullptr) {
+    if (!run.job_files.taken) {
         run.machine.known = read_machine(&run.machine.system);
         print_machine_line(run.machine);
     }

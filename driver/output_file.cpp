@@ -2,30 +2,31 @@
 
 #include "controller/ec_flash_requests.h"
 #include "driver/messages.h"
+#include "driver/run_lines.h"
 
 bool output_file_create(OutputFile &output, const char *name, uint32_t bytes) {
     output.name = name;
     Stream stream = nullptr;
     CreateResult created = file_create_new(name, &stream);
     if (created == CREATE_EXISTS) {
-        stdout_print(FILE_EXISTS, name);
+        run_line(FILE_EXISTS, name);
         return false;
     }
     if (created != CREATE_OK) {
-        stdout_print(FILE_CANNOT_BE_CREATED, name);
+        run_line(FILE_CANNOT_BE_CREATED, name);
         return false;
     }
     // A device (NUL, CON, a port) is no place for a copy of the flash, and not ours to delete.
     if (!file_is_disk_file(stream)) {
         file_close(stream);
-        stdout_print(FILE_NOT_A_DISK_FILE, name);
+        run_line(FILE_NOT_A_DISK_FILE, name);
         return false;
     }
     // Where the bytes reach the disk only after the flash, a full disk must show now.
     if (!file_reserve(stream, bytes)) {
         file_close(stream);
         file_delete(name);
-        stdout_print(FILE_WRITE_ERROR, name);
+        run_line(FILE_WRITE_ERROR, name);
         return false;
     }
     output.stream = stream;

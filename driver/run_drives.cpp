@@ -1,6 +1,7 @@
 #include "driver/run_drives.h"
 
 #include "driver/messages.h"
+#include "driver/run_lines.h"
 #include "platform/platform.h"
 
 namespace {
@@ -29,8 +30,8 @@ bool one_drive(const DriveLetter &first, const DriveLetter &second) {
 
 // The letters in alphabetical order, whichever file came first.
 void print_one_drive(char first, char second) {
-    stdout_print(DRIVES_ARE_ONE_DRIVE, first < second ? first : second,
-                 first < second ? second : first);
+    run_line(DRIVES_ARE_ONE_DRIVE, first < second ? first : second,
+             first < second ? second : first);
 }
 
 } // namespace
@@ -73,11 +74,11 @@ bool run_room_enough(const char *copy_name, uint32_t copy_bytes, const char *log
     const bool one_disk = copy_known && log_known && copy_disk.disk == log_disk.disk;
     if (copy_known &&
         short_of_room(copy_disk, uint64_t(copy_bytes) + (one_disk ? RECORD_ROOM_BYTES : 0))) {
-        stdout_print(NOT_ENOUGH_ROOM, copy_name);
+        run_line(NOT_ENOUGH_ROOM, copy_name);
         return false;
     }
     if (log_known && !one_disk && short_of_room(log_disk, RECORD_ROOM_BYTES)) {
-        stdout_print(NOT_ENOUGH_ROOM, log_name);
+        run_line(NOT_ENOUGH_ROOM, log_name);
         return false;
     }
     return true;

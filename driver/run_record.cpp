@@ -165,14 +165,14 @@ void put_copy(RecordWriter &writer, RunState &run) {
 }
 
 // The record's head: what the run is, before anything is sent.
-void put_head(RecordWriter &writer, RunRecord &record) {
+void put_head(RecordWriter &writer, RunRecord &record, const ImageFile &image) {
     put_heading(writer, record.started);
     put_command(writer, record);
     put_machine(writer);
-    if (record.image_name != nullptr) {
+    if (image.read_whole) {
         Sha256Digest digest = {};
         record_image_digest(record, &digest);
-        put_file(writer, "image", record.image_name, record.image_size, digest);
+        put_file(writer, "image", image.name, image.size, digest);
     }
 }
 
@@ -217,7 +217,7 @@ bool log_holds_records(const char *log_name) {
 bool record_apart_from(const char *log_name, const RunFiles &others) {
     for (uint8_t i = 0; i < others.count; ++i) {
         if (file_names_one_file(log_name, others.names[i])) {
-            stdout_print(LOG_IS_RUNS_FILE, log_name);
+            run_line(LOG_IS_RUNS_FILE, log_name);
             return false;
         }
     }
@@ -242,7 +242,7 @@ bool record_open(RunRecord &record, const char *log_name, const RunFiles &others
         return false;
     }
     if (!log_holds_records(log_name)) {
-        stdout_print(LOG_NOT_A_RECORD, log_name);
+        run_line(LOG_NOT_A_RECORD, log_name);
         return false;
     }
     record.log_made = !file_name_taken(log_name);
@@ -253,7 +253,7 @@ bool record_open(RunRecord &record, const char *log_name, const RunFiles &others
         log = nullptr;
     }
     if (log == nullptr) {
-        stdout_print(LOG_CANNOT_BE_WRITTEN, log_name);
+        run_line(LOG_CANNOT_BE_WRITTEN, log_name);
         return false;
     }
     record.log = log;
@@ -279,11 +279,6 @@ void record_image_digest(RunRecord &record, Sha256Digest *digest) {
         record.image_digest_done = true;
     }
     *digest = record.image_digest;
-}
-
-void record_image_read(RunRecord &record, const char *name, uint32_t size) {
-    record.image_name = name;
-    record.image_size = size;
 }
 
 void record_copy_begins(RunRecord &record) {
@@ -339,11 +334,11 @@ bool record_head(RunState &run) {
         return true;
     }
     RecordWriter writer = {record.log, {}, 0, false};
-    put_head(writer, record);
+    put_head(writer, record, run.image);
     write_piece(writer);
     record.head_written = true;
     if (writer.failed || !file_flush(record.log)) {
-        stdout_print(LOG_CANNOT_BE_WRITTEN, record.log_name);
+        run_line(LOG_CANNOT_BE_WRITTEN, record.log_name);
         file_close(record.log);
         record.log = nullptr;
         return false;
@@ -376,7 +371,7 @@ bool record_close(RunState &run, int status) {
     RecordWriter writer = {record.log, {}, 0, false};
     // A run refused before its first session has its record written whole at once.
     if (!record.head_written) {
-        put_head(writer, record);
+        put_head(writer, record, run.image);
     }
     if (!record.copy_written) {
         put_copy(writer, run);
@@ -386,9 +381,7 @@ bool record_close(RunState &run, int status) {
     const uint32_t seconds =
         (clock_seconds_of_day() + SECONDS_PER_DAY - record.started_seconds) % SECONDS_PER_DAY;
     put(writer, "time: %lu s\n", static_cast<unsigned long>(seconds));
-    const char *outcome = run_outcome_line();
-    put(writer, "result: %lu %s\n", static_cast<unsigned long>(status),
-        outcome[0] != '\0' ? outcome : stdout_last_line());
+    put(writer, "result: %lu %s\n", static_cast<unsigned long>(status), run_outcome_line());
     write_piece(writer);
     const bool finished = file_finish(record.log);
     record.log = nullptr;

@@ -31,8 +31,6 @@ void record_hash_image_piece(void *record, const uint8_t *bytes, uint16_t count)
 // The image's SHA-256 once it was read whole; its hash is finished at the first call, which the
 // job's check and the record share.
 void record_image_digest(RunRecord &record, Sha256Digest *digest);
-// The image was read whole without an error: its name and size go into the record.
-void record_image_read(RunRecord &record, const char *name, uint32_t size);
 // Before the first block of a backup or a read: its hash starts over.
 void record_copy_begins(RunRecord &record);
 // The copy's hash, finished now, is the digest given; the record's copy line names it.

@@ -20,6 +20,7 @@ struct ImageFile {
     Stream stream;    // owned by the run; closed at the session's teardown
     const char *name; // as typed, for messages
     uint32_t size;    // as the file system gave it
+    bool read_whole;  // the read before anything is sent found no error: the record names it
     ImageSums sums;   // of the first read, for every later one to be held against
 };
 
@@ -58,13 +59,11 @@ struct RunRecord {
     bool head_written;        // the head is on the disk: the rest is the tail
     bool log_made;            // the log did not exist before this run
     bool copy_written;        // the backup's line is in the head
-    const char *image_name;   // set once the image was read whole
-    uint32_t image_size;
     Sha256 image_hash;
     Sha256Digest image_digest; // image_hash finished, once image_digest_done
     bool image_digest_done;
-    Sha256 copy_hash;             // the backup's or the /R file's
-    Sha256Digest copy_digest;     // copy_hash finished, once copy_digest_done
+    Sha256 copy_hash;         // the backup's or the /R file's
+    Sha256Digest copy_digest; // copy_hash finished, once copy_digest_done
     bool copy_digest_done;
     uint16_t copied_blocks;       // hashed into copy_hash
     uint8_t blocks[MAX_BLOCKS];   // BlockRecord
@@ -93,6 +92,7 @@ const uint16_t JOB_NAME_MOST = 80;
 struct JobFiles {
     char text[JOB_TEXT_MOST]; // the first bytes of the job; the job points into them
     uint32_t length;          // of the whole file
+    bool taken;               // the run is the job's: read, valid, its names made
     Job job;
     char image[JOB_NAME_MOST];
     char backup[JOB_NAME_MOST];
@@ -105,15 +105,14 @@ struct JobFiles {
 
 struct RunState {
     RunPlan plan;
-    int16_t block;            // the block the run works on, or the one it stopped at
-    uint16_t blocks_taken;    // the blocks the image loop took by the stop rule
+    int16_t block;         // the block the run works on, or the one it stopped at
+    uint16_t blocks_taken; // the blocks the image loop took by the stop rule
     BlockBuffers buffers;
     ChangedBlocks changed; // the blocks the run erased
     ImageFile image;
     OutputFile output;
     RunMachine machine; // read only by the forms that name it
     RunRecord record;
-    const Job *job; // /J: the job the run does (job_files.job); null without one
     // MORVI.EFI started by the firmware: its job is confirmed unless it says not to.
     bool started_by_firmware;
     JobFiles job_files;

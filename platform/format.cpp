@@ -6,18 +6,6 @@
 
 namespace {
 
-const char LINE_FEED = '\n';
-const char CARRIAGE_RETURN = '\r';
-
-// The line being put out; once its line end came, the last line, until the next one begins.
-struct KeptLine {
-    char text[STDOUT_LINE_KEPT + 1];
-    unsigned int length;
-    bool ended;
-};
-
-KeptLine kept_line;
-
 void emit_string(FormatSink sink, void *context, const char *text) {
     while (*text != '\0') {
         sink(*text++, context);
@@ -80,31 +68,4 @@ void emit_decimal(FormatSink sink, void *context, unsigned long value) {
             sink(*p++, context);
         }
     }
-}
-
-void stdout_line_keep(char character) {
-    KeptLine &line = kept_line;
-    if (character == LINE_FEED) {
-        line.ended = true;
-        return;
-    }
-    if (character == CARRIAGE_RETURN) {
-        return;
-    }
-    if (line.ended) {
-        line.length = 0;
-        line.ended = false;
-    }
-    if (line.length < STDOUT_LINE_KEPT) {
-        line.text[line.length++] = character;
-    }
-}
-
-const char *stdout_last_line(void) {
-    KeptLine &line = kept_line;
-    if (!line.ended) {
-        return ""; // nothing printed yet, or a line not ended
-    }
-    line.text[line.length] = '\0';
-    return line.text;
 }

@@ -11,10 +11,4 @@ typedef void (*FormatSink)(char character, void *context);
 // Any other text, an unknown conversion included, is copied unchanged.
 void format_text(FormatSink sink, void *context, const char *format, va_list arguments);
 
-// Every character that stdout_print puts out goes here too, so the record of a run can name the
-// last line the tool printed (stdout_last_line). A longer line is kept up to its first
-// STDOUT_LINE_KEPT characters.
-const unsigned int STDOUT_LINE_KEPT = 160;
-void stdout_line_keep(char character);
-
 #endif

@@ -52,9 +52,6 @@ void clock_date_time(DateTime *now);
 const uint32_t SECONDS_PER_DAY = 86400;
 uint32_t clock_seconds_of_day(void);
 
-// The last line stdout_print finished, without its line end; "" before the first.
-const char *stdout_last_line(void);
-
 // True where a file name may begin with "/" (the host's), so that an argument beginning with "/"
 // is taken for a switch only in a switch's form; under DOS and UEFI "/" always begins a switch.
 bool file_names_may_begin_with_slash(void);

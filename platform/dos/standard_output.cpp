@@ -30,7 +30,6 @@ void put_byte(char byte) {
 }
 
 void put_text_character(char character, void *) {
-    stdout_line_keep(character);
     if (character == LINE_FEED) {
         put_byte(CARRIAGE_RETURN);
     }

@@ -18,7 +18,6 @@ void emit(sim::Session &session, char character) {
 }
 
 void put_on_stdout(char character, void *context) {
-    stdout_line_keep(character);
     auto *session = static_cast<sim::Session *>(context);
     if (character == LINE_FEED) {
         emit(*session, CARRIAGE_RETURN);

@@ -50,7 +50,6 @@ void put_character(char character) {
 }
 
 void put_text_character(char character, void *) {
-    stdout_line_keep(character);
     if (character == LINE_FEED) {
         put_character(CARRIAGE_RETURN);
     }
