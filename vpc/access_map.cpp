@@ -17,6 +17,18 @@ void AccessMap::set(uint32_t first, uint32_t size, uint8_t access) {
     set_bytes(start, end - start, access);
 }
 
+void AccessMap::add(uint32_t first, uint32_t size, uint8_t access) {
+    if (size == 0) {
+        return;
+    }
+    const uint32_t start = first / PARAGRAPH * PARAGRAPH;
+    const uint32_t end =
+        std::min<uint64_t>(((uint64_t(first) + size - 1) / PARAGRAPH + 1) * PARAGRAPH, MEMORY_SIZE);
+    for (uint32_t a = std::min(start, MEMORY_SIZE); a < end; ++a) {
+        bytes_[a] = uint8_t(bytes_[a] | access);
+    }
+}
+
 void AccessMap::set_bytes(uint32_t first, uint32_t size, uint8_t access) {
     const uint32_t begin = std::min<uint32_t>(first, MEMORY_SIZE);
     const uint32_t end = std::min<uint64_t>(uint64_t(first) + size, MEMORY_SIZE);

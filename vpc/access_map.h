@@ -25,6 +25,8 @@ class AccessMap {
     void set(uint32_t first, uint32_t size, uint8_t access);
     // Exactly the bytes [first, first + size).
     void set_bytes(uint32_t first, uint32_t size, uint8_t access);
+    // Whole paragraphs as set() takes them, each byte keeping what it allowed already.
+    void add(uint32_t first, uint32_t size, uint8_t access);
     // True when every byte of [address, address + size) grants all bits of access.
     bool allows(uint32_t address, uint32_t size, uint8_t access) const;
 

@@ -57,7 +57,8 @@ void AtKeyboardBios::install() {
     }
     const uint32_t code = linear(BIOS_SEGMENT, BIOS_KEYBOARD_HANDLER);
     guest_.write(code, HANDLER_CODE, sizeof HANDLER_CODE);
-    access_.set(code, sizeof HANDLER_CODE, ACCESS_EXECUTE);
+    // The BIOS segment stays readable around it: the SMBIOS entry points are searched there.
+    access_.add(code, sizeof HANDLER_CODE, ACCESS_EXECUTE);
     guest_.write_word(VECTOR_KEYBOARD * VECTOR_BYTES, BIOS_KEYBOARD_HANDLER);
     guest_.write_word(VECTOR_KEYBOARD * VECTOR_BYTES + 2, BIOS_SEGMENT);
 }

@@ -64,9 +64,14 @@ BlockMove::BlockMove(Guest &guest, const AccessMap &access, const sim::SmbiosMod
 
 void BlockMove::install(AccessMap &access) {
     access.set(BIOS_SEGMENT_BASE, BIOS_SEGMENT_BYTES, ACCESS_READ);
-    if (smbios_.present()) {
-        const std::vector<uint8_t> &entry_point = smbios_.entry_point();
+    const std::vector<uint8_t> &entry_point = smbios_.entry_point();
+    if (!entry_point.empty()) {
         guest_.write(sim::SMBIOS_ENTRY_POINT_ADDRESS, entry_point.data(), entry_point.size());
+    }
+    const std::vector<uint8_t> &entry_point_64 = smbios_.entry_point_64();
+    if (!entry_point_64.empty()) {
+        guest_.write(sim::SMBIOS3_ENTRY_POINT_ADDRESS, entry_point_64.data(),
+                     entry_point_64.size());
     }
 }
 

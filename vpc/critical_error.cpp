@@ -8,11 +8,6 @@ namespace vpc {
 
 namespace {
 
-// AH at entry: a disk error while reading the data area. AL: the drive (C:). DI: read fault.
-constexpr uint8_t ERROR_READ_DATA_AREA = 0x06;
-constexpr uint8_t DRIVE_C = 0x02;
-constexpr uint16_t ERROR_READ_FAULT = 0x000B;
-
 // The caller's registers as DOS pushes them above the handler's own return frame, then the
 // registers the rig puts back itself.
 const uc_x86_reg SAVED_REGISTERS[] = {UC_X86_REG_ES, UC_X86_REG_DS, UC_X86_REG_BP, UC_X86_REG_DI,
@@ -57,7 +52,7 @@ CriticalError::CriticalError(Guest &guest, AccessMap &access) : guest_(guest) {
     install_stub(guest_, access, CRITICAL_ERROR_STUB_OFFSET);
 }
 
-void CriticalError::raise(uint32_t vector, uint8_t allowed) {
+void CriticalError::raise(uint32_t vector, const CriticalCause &cause, uint8_t allowed) {
     for (size_t i = 0; i < saved_.size(); ++i) {
         saved_[i] = guest_.reg(SAVED_REGISTERS[i]);
     }
@@ -72,9 +67,9 @@ void CriticalError::raise(uint32_t vector, uint8_t allowed) {
     guest_.push(RIG_STUB_SEGMENT);
     guest_.push(CRITICAL_ERROR_STUB_OFFSET);
     guest_.set_reg(UC_X86_REG_FLAGS, uint16_t(flags(guest_) & ~FLAG_INTERRUPT));
-    guest_.set_reg8(UC_X86_REG_AH, uint8_t(ERROR_READ_DATA_AREA | allowed));
-    guest_.set_reg8(UC_X86_REG_AL, DRIVE_C);
-    guest_.set_reg(UC_X86_REG_DI, ERROR_READ_FAULT);
+    guest_.set_reg8(UC_X86_REG_AH, uint8_t(cause.operation | allowed));
+    guest_.set_reg8(UC_X86_REG_AL, cause.drive);
+    guest_.set_reg(UC_X86_REG_DI, cause.error);
     guest_.set_reg(UC_X86_REG_CS, uint16_t(vector >> 16));
     guest_.set_reg(UC_X86_REG_IP, uint16_t(vector));
     pending_ = true;

@@ -20,6 +20,21 @@ namespace vpc {
 // What the failed DOS call returns after "fail" (DOS 3.1 and later).
 constexpr uint16_t DOS_ERROR_FAIL_ON_INT24 = 0x53;
 
+// AH at the handler's entry, below the allowed answers: the operation and the disk's area.
+constexpr uint8_t CRITICAL_WRITE = 0x01;
+constexpr uint8_t CRITICAL_AREA_DIRECTORY = 0x04;
+constexpr uint8_t CRITICAL_AREA_DATA = 0x06;
+// DI's low byte at entry: what the driver said.
+constexpr uint16_t CRITICAL_WRITE_PROTECT = 0x0000;
+constexpr uint16_t CRITICAL_READ_FAULT = 0x000B;
+
+// What went wrong, as the handler is told it.
+struct CriticalCause {
+    uint8_t operation; // CRITICAL_WRITE or not, and the area
+    uint8_t drive;     // 0 for A:
+    uint16_t error;    // CRITICAL_WRITE_PROTECT, CRITICAL_READ_FAULT
+};
+
 // The handler's answer in AL.
 enum class CriticalAnswer : uint8_t { Ignore = 0, Retry = 1, Abort = 2, Fail = 3 };
 
@@ -34,8 +49,8 @@ class CriticalError {
   public:
     CriticalError(Guest &guest, AccessMap &access);
     // Called inside the INT 21h hook: enters the handler at vector (segment << 16 | offset)
-    // for a read error on drive C:, with the answers allowed (CRITICAL_ALLOWS_* bits).
-    void raise(uint32_t vector, uint8_t allowed);
+    // for the cause, with the answers allowed (CRITICAL_ALLOWS_* bits).
+    void raise(uint32_t vector, const CriticalCause &cause, uint8_t allowed);
     // True when this interrupt is the stub's, after a raise().
     bool is_return(uint32_t number) const;
     // Back from the handler: puts the caller's registers back and says what DOS does now.

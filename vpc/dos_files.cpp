@@ -4,10 +4,13 @@
 #include <cctype>
 #include <cerrno>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "sim/host_file.h"
+#include "sim/machine_config.h"
+#include "vpc/dos_names.h"
 
 namespace vpc {
 
@@ -20,6 +23,7 @@ constexpr uint8_t SEEK_FROM_START = 0;
 constexpr uint8_t SEEK_FROM_CURRENT = 1;
 constexpr uint8_t SEEK_FROM_END = 2;
 constexpr mode_t CREATED_FILE_MODE = 0666; // less the umask
+constexpr char NO_DRIVE = 0;
 
 struct DeviceName {
     const char *name;
@@ -58,11 +62,13 @@ uint16_t create_error(int error) {
     return error == ENOENT || error == ENOTDIR ? DOS_ERROR_PATH_NOT_FOUND : DOS_ERROR_ACCESS_DENIED;
 }
 
-// Writes what it can of length bytes; the count written, short when the host disk is full.
-size_t write_host(int descriptor, const uint8_t *data, size_t length) {
+// Writes length bytes at offset; what the host disk did not take is lost, as DOS's later write
+// of its buffers would lose it.
+void write_host_at(int descriptor, uint64_t offset, const uint8_t *data, size_t length) {
     size_t done = 0;
     while (done < length) {
-        const ssize_t count = ::write(descriptor, data + done, length - done);
+        const ssize_t count =
+            ::pwrite(descriptor, data + done, length - done, off_t(offset + done));
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -71,7 +77,10 @@ size_t write_host(int descriptor, const uint8_t *data, size_t length) {
         }
         done += size_t(count);
     }
-    return done;
+}
+
+bool same_file(dev_t device, ino_t inode, const struct stat &status) {
+    return device == status.st_dev && inode == status.st_ino;
 }
 
 } // namespace
@@ -86,20 +95,29 @@ Device device_named(const std::string &name) {
     return Device::None;
 }
 
-DosFiles::DosFiles(const std::vector<sim::Fault> &faults) : faults_(faults) {}
+DosFiles::DosFiles(const std::vector<sim::Fault> &faults, uint64_t disk_free)
+    : faults_(faults), disk_free_(disk_free) {}
 
+// What DOS still buffers is not written here: the rig writes it out itself unless the power went.
 DosFiles::~DosFiles() {
+    std::set<const File *> closed;
     for (const auto &[handle, file] : files_) {
-        if (file.descriptor >= 0) {
-            ::close(file.descriptor);
+        if (file->descriptor >= 0 && closed.insert(file.get()).second) {
+            ::close(file->descriptor);
         }
     }
 }
 
-FileResult DosFiles::add(File file) {
+FileResult DosFiles::add(std::shared_ptr<File> file) {
     uint16_t handle = FIRST_FILE_HANDLE;
     while (files_.count(handle) != 0) {
         ++handle;
+    }
+    if (handle >= HANDLE_TABLE_SIZE) {
+        if (file->descriptor >= 0) {
+            ::close(file->descriptor);
+        }
+        return {false, DOS_ERROR_TOO_MANY_OPEN_FILES};
     }
     files_.emplace(handle, std::move(file));
     return {true, handle};
@@ -113,9 +131,10 @@ FileResult DosFiles::open(const std::string &name, uint8_t mode) {
     if (access != ACCESS_READ_ONLY && access != ACCESS_READ_WRITE) {
         return {false, DOS_ERROR_BAD_ACCESS_CODE};
     }
-    File file{{}, 0, device_named(name), "", 0, false};
-    if (file.device != Device::None) {
-        file.device_name = base_name(name);
+    auto file = std::make_shared<File>();
+    file->device = device_named(name);
+    if (file->device != Device::None) {
+        file->device_name = base_name(name);
     } else {
         struct stat status {};
         if (::stat(name.c_str(), &status) != 0) {
@@ -123,11 +142,17 @@ FileResult DosFiles::open(const std::string &name, uint8_t mode) {
         }
         // A folder, or a host FIFO or device that no DOS disk could hold.
         std::string problem;
-        if (!sim::check_input_file(name, problem) || !sim::read_host_file(name, file.bytes)) {
+        if (!sim::check_input_file(name, problem) || !sim::read_host_file(name, file->bytes)) {
             return {false, DOS_ERROR_ACCESS_DENIED};
         }
-        file.host_device = status.st_dev;
-        file.host_inode = status.st_ino;
+        file->host_device = status.st_dev;
+        file->host_inode = status.st_ino;
+        file->drive = drive_of(name, NO_DRIVE);
+        for (const Change &change : changes_) {
+            if (same_file(change.host_device, change.host_inode, status)) {
+                apply_change(*file, change.offset);
+            }
+        }
     }
     return add(std::move(file));
 }
@@ -145,40 +170,23 @@ FileResult DosFiles::open_log(const std::string &name) {
     if (descriptor < 0) {
         return {false, DOS_ERROR_ACCESS_DENIED};
     }
-    File file{{}, 0, Device::None, "", 0, false};
-    file.descriptor = descriptor;
-    file.host_device = status.st_dev;
-    file.host_inode = status.st_ino;
-    file.log = true;
+    auto file = std::make_shared<File>();
+    file->descriptor = descriptor;
+    file->size = uint64_t(status.st_size);
+    file->host_device = status.st_dev;
+    file->host_inode = status.st_ino;
+    file->log = true;
+    file->drive = drive_of(name, NO_DRIVE);
     return add(std::move(file));
-}
-
-FileResult DosFiles::write_log(File &file, const uint8_t *data, uint16_t count) {
-    if (sim::log_disk_full(faults_)) {
-        return {true, 0}; // a full disk: short, carry clear, as DOS gives it
-    }
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t wrote =
-            ::pwrite(file.descriptor, data + done, count - done, off_t(file.position + done));
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            break;
-        }
-        done += size_t(wrote);
-    }
-    file.position += uint32_t(done);
-    return {true, uint32_t(done)};
 }
 
 FileResult DosFiles::create_new(const std::string &name) {
     const bool log = name == failed_read_write_open_;
     failed_read_write_open_.clear();
-    File file{{}, 0, device_named(name), "", 0, false};
-    if (file.device != Device::None) {
-        file.device_name = base_name(name);
+    auto file = std::make_shared<File>();
+    file->device = device_named(name);
+    if (file->device != Device::None) {
+        file->device_name = base_name(name);
         return add(std::move(file));
     }
     // O_EXCL takes any name that is there as existing, so no host FIFO is ever opened.
@@ -189,11 +197,20 @@ FileResult DosFiles::create_new(const std::string &name) {
     }
     struct stat status {};
     ::fstat(descriptor, &status);
-    file.descriptor = descriptor;
-    file.host_device = status.st_dev;
-    file.host_inode = status.st_ino;
-    file.log = log;
+    file->descriptor = descriptor;
+    file->host_device = status.st_dev;
+    file->host_inode = status.st_ino;
+    file->log = log;
+    file->drive = drive_of(name, NO_DRIVE);
     return add(std::move(file));
+}
+
+uint64_t DosFiles::free_bytes() const {
+    if (disk_free_ == sim::DISK_FREE_UNLIMITED) {
+        return sim::DISK_FREE_UNLIMITED;
+    }
+    const uint64_t total = disk_free_ + std::min(freed_, sim::DISK_FREE_UNLIMITED - disk_free_);
+    return total > grown_ ? total - grown_ : 0;
 }
 
 FileResult DosFiles::write(uint16_t handle, const uint8_t *data, uint16_t count) {
@@ -201,20 +218,105 @@ FileResult DosFiles::write(uint16_t handle, const uint8_t *data, uint16_t count)
     if (found == files_.end()) {
         return {false, DOS_ERROR_BAD_HANDLE};
     }
-    File &file = found->second;
+    File &file = *found->second;
     if (file.device == Device::Null) {
         return {true, count};
     }
     if (file.descriptor < 0) {
         return {false, DOS_ERROR_ACCESS_DENIED};
     }
-    if (file.log) {
-        return write_log(file, data, count);
+    if (file.log && sim::log_disk_full(faults_)) {
+        return {true, 0}; // a full disk: short, carry clear, as DOS gives it
     }
-    const uint64_t room = sim::write_error_room(faults_, file.written);
-    const size_t done = write_host(file.descriptor, data, size_t(std::min<uint64_t>(count, room)));
-    file.written += done;
-    return {true, uint32_t(done)};
+    uint64_t taken = count;
+    if (!file.log) {
+        taken = std::min(taken, sim::write_error_room(faults_, file.written));
+    }
+    // Only what goes past the file's end takes room on the disk.
+    const uint64_t end = file.position + taken;
+    if (end > file.size) {
+        const uint64_t room = free_bytes();
+        if (end - file.size > room) {
+            const uint64_t last = file.size + room;
+            taken = last > file.position ? last - file.position : 0;
+        }
+    }
+    if (taken > 0) {
+        std::vector<Unwritten> &pending = file.unwritten;
+        if (!pending.empty() &&
+            pending.back().offset + pending.back().bytes.size() == file.position) {
+            pending.back().bytes.insert(pending.back().bytes.end(), data, data + taken);
+        } else {
+            pending.push_back(Unwritten{file.position, std::vector<uint8_t>(data, data + taken)});
+        }
+    }
+    file.position += uint32_t(taken);
+    if (file.position > file.size) {
+        grown_ += file.position - file.size;
+        file.size = file.position;
+    }
+    file.written += taken;
+    return {true, uint32_t(taken)};
+}
+
+void DosFiles::write_out(File &file) {
+    if (power_cut_) {
+        return;
+    }
+    for (const Unwritten &chunk : file.unwritten) {
+        write_host_at(file.descriptor, chunk.offset, chunk.bytes.data(), chunk.bytes.size());
+    }
+    file.unwritten.clear();
+}
+
+uint64_t DosFiles::unwritten(uint16_t handle) const {
+    uint64_t bytes = 0;
+    for (const Unwritten &chunk : files_.at(handle)->unwritten) {
+        bytes += chunk.bytes.size();
+    }
+    return bytes;
+}
+
+FileResult DosFiles::duplicate(uint16_t handle) {
+    auto found = files_.find(handle);
+    if (found == files_.end()) {
+        return {false, DOS_ERROR_BAD_HANDLE};
+    }
+    return add(found->second);
+}
+
+FileResult DosFiles::commit(uint16_t handle) {
+    auto found = files_.find(handle);
+    if (found == files_.end()) {
+        return {false, DOS_ERROR_BAD_HANDLE};
+    }
+    write_out(*found->second);
+    return {true, 0};
+}
+
+void DosFiles::flush_all() {
+    for (auto &[handle, file] : files_) {
+        write_out(*file);
+    }
+}
+
+void DosFiles::cut_power() {
+    power_cut_ = true;
+    for (auto &[handle, file] : files_) {
+        file->unwritten.clear();
+    }
+}
+
+FileResult DosFiles::attributes(const std::string &name) const {
+    struct stat status {};
+    if (::stat(name.c_str(), &status) != 0) {
+        return {false, errno == ENOTDIR ? DOS_ERROR_PATH_NOT_FOUND : DOS_ERROR_FILE_NOT_FOUND};
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return {true, ATTRIBUTE_DIRECTORY};
+    }
+    const bool read_only = ::access(name.c_str(), W_OK) != 0;
+    return {true, uint32_t(ATTRIBUTE_ARCHIVE | (read_only ? ATTRIBUTE_READ_ONLY : 0))};
 }
 
 FileResult DosFiles::remove(const std::string &name) {
@@ -228,6 +330,7 @@ FileResult DosFiles::remove(const std::string &name) {
     if (!S_ISREG(status.st_mode) || ::unlink(name.c_str()) != 0) {
         return {false, DOS_ERROR_ACCESS_DENIED};
     }
+    freed_ += uint64_t(status.st_size);
     return {true, 0};
 }
 
@@ -237,9 +340,8 @@ bool DosFiles::is_open_by_name(const std::string &name) const {
         return false;
     }
     return std::any_of(files_.begin(), files_.end(), [&status](const auto &entry) {
-        const File &file = entry.second;
-        return file.device == Device::None && file.host_device == status.st_dev &&
-               file.host_inode == status.st_ino;
+        const File &file = *entry.second;
+        return file.device == Device::None && same_file(file.host_device, file.host_inode, status);
     });
 }
 
@@ -248,10 +350,12 @@ FileResult DosFiles::close(uint16_t handle) {
     if (found == files_.end()) {
         return {false, DOS_ERROR_BAD_HANDLE};
     }
-    if (found->second.descriptor >= 0) {
-        ::close(found->second.descriptor);
-    }
+    std::shared_ptr<File> file = std::move(found->second);
     files_.erase(found);
+    write_out(*file);
+    if (file.use_count() == 1 && file->descriptor >= 0) {
+        ::close(file->descriptor);
+    }
     return {true, 0};
 }
 
@@ -265,9 +369,13 @@ FileResult DosFiles::read(uint16_t handle, uint8_t *out, uint16_t count) {
     if (found == files_.end()) {
         return {false, DOS_ERROR_BAD_HANDLE};
     }
-    File &file = found->second;
+    File &file = *found->second;
     if (file.position == 0 && !file.last_read_failed) {
         ++file.pass;
+        if (sim::image_changes_before(faults_, file.pass) && file.device == Device::None &&
+            !file.bytes.empty()) {
+            change_image(file);
+        }
     }
     const uint32_t got = std::min<uint32_t>(count, available(file));
     file.last_read_failed = sim::read_error_hits(faults_, file.pass, file.position, got);
@@ -279,8 +387,28 @@ FileResult DosFiles::read(uint16_t handle, uint8_t *out, uint16_t count) {
     return {true, got};
 }
 
+// On the disk: every handle that has the file open, and every later open, finds it so.
+void DosFiles::change_image(File &file) {
+    const uint64_t offset = sim::image_change_offset(file.bytes.size());
+    changes_.push_back(Change{file.host_device, file.host_inode, offset});
+    std::set<File *> changed;
+    for (auto &[handle, other] : files_) {
+        if (other->device == Device::None && other->descriptor < 0 &&
+            other->host_device == file.host_device && other->host_inode == file.host_inode &&
+            changed.insert(other.get()).second) {
+            apply_change(*other, offset);
+        }
+    }
+}
+
+void DosFiles::apply_change(File &file, uint64_t offset) {
+    if (offset < file.bytes.size()) {
+        file.bytes[offset] ^= sim::IMAGE_CHANGE_BIT;
+    }
+}
+
 uint32_t DosFiles::skip(uint16_t handle, uint16_t count) {
-    File &file = files_.at(handle);
+    File &file = *files_.at(handle);
     const uint32_t got = std::min<uint32_t>(count, available(file));
     file.position += got;
     file.last_read_failed = false;
@@ -292,16 +420,12 @@ FileResult DosFiles::seek(uint16_t handle, uint8_t origin, int32_t offset) {
     if (found == files_.end()) {
         return {false, DOS_ERROR_BAD_HANDLE};
     }
-    File &file = found->second;
+    File &file = *found->second;
     int64_t base = 0;
     if (origin == SEEK_FROM_CURRENT) {
         base = file.position;
     } else if (origin == SEEK_FROM_END) {
-        base = int64_t(file.bytes.size());
-        struct stat status {};
-        if (file.log && ::fstat(file.descriptor, &status) == 0) {
-            base = int64_t(status.st_size);
-        }
+        base = int64_t(file.descriptor >= 0 ? file.size : file.bytes.size());
     } else if (origin != SEEK_FROM_START) {
         return {false, DOS_ERROR_SEEK};
     }
@@ -317,7 +441,7 @@ FileResult DosFiles::seek(uint16_t handle, uint8_t origin, int32_t offset) {
 }
 
 uint16_t DosFiles::device_info(uint16_t handle) const {
-    switch (files_.at(handle).device) {
+    switch (files_.at(handle)->device) {
     case Device::Console:
         return DEVICE_INFO_CONSOLE;
     case Device::Null:
@@ -333,12 +457,12 @@ uint16_t DosFiles::device_info(uint16_t handle) const {
 }
 
 bool DosFiles::waits_on_read(uint16_t handle) const {
-    const Device device = files_.at(handle).device;
+    const Device device = files_.at(handle)->device;
     return device == Device::Console || device == Device::Serial;
 }
 
 const std::string &DosFiles::device_name(uint16_t handle) const {
-    return files_.at(handle).device_name;
+    return files_.at(handle)->device_name;
 }
 
 } // namespace vpc

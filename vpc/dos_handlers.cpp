@@ -1,6 +1,6 @@
-// The DOS calls that go through the program's own handlers: a read error through the critical-
-// error handler (INT 24h), console output that meets a ^C through the Ctrl-C handler (INT 23h),
-// and how DOS goes on once they return.
+// The DOS calls that go through the program's own handlers: a read error and a write-protected
+// disk through the critical-error handler (INT 24h), console output that meets a ^C through the
+// Ctrl-C handler (INT 23h), and how DOS goes on once they return.
 // References: the DOS interrupt list (INT 23h, INT 24h; Ctrl-C checking).
 #include "vpc/dos_services.h"
 
@@ -12,17 +12,59 @@ namespace {
 // hold the program forever; DOS itself retries without bound.
 constexpr uint32_t CRITICAL_RETRY_LIMIT = 3;
 
+// The read fault is reported on C:, where the image lies.
+constexpr uint8_t DRIVE_C = 0x02;
+
 } // namespace
+
+const char *DosServices::error_name() const {
+    return critical_call_ == DiskCall::Read ? "a read error" : "a write-protect error";
+}
 
 // DOS asks the critical-error handler first; its own would prompt, which nobody can answer here.
 void DosServices::read_error() {
+    critical_call_ = DiskCall::Read;
     if (vector_is_dos_own(VECTOR_CRITICAL_ERROR)) {
         guest_.fault("a read error with DOS's own critical-error handler in place: it would "
                      "prompt \"Abort, Retry, Fail?\"");
         return;
     }
     context_.critical_error.raise(vectors_[VECTOR_CRITICAL_ERROR],
+                                  CriticalCause{CRITICAL_AREA_DATA, DRIVE_C, CRITICAL_READ_FAULT},
                                   context_.settings.critical_error_allows);
+}
+
+// A folder's entry written (create, delete) cannot be ignored; a file's data can.
+void DosServices::write_protected(DiskCall call, char drive) {
+    critical_call_ = call;
+    if (vector_is_dos_own(VECTOR_CRITICAL_ERROR)) {
+        guest_.fault("a write-protect error with DOS's own critical-error handler in place: it "
+                     "would prompt \"Abort, Retry, Fail?\" (called at " +
+                     guest_.where() + ")");
+        return;
+    }
+    const bool data = call == DiskCall::Write;
+    const uint8_t allowed =
+        data ? context_.settings.critical_error_allows
+             : uint8_t(context_.settings.critical_error_allows & ~CRITICAL_ALLOWS_IGNORE);
+    const CriticalCause cause{
+        uint8_t(CRITICAL_WRITE | (data ? CRITICAL_AREA_DATA : CRITICAL_AREA_DIRECTORY)),
+        uint8_t(drive - 'A'), CRITICAL_WRITE_PROTECT};
+    context_.critical_error.raise(vectors_[VECTOR_CRITICAL_ERROR], cause, allowed);
+}
+
+// Back into the call that met the error, with the caller's registers.
+void DosServices::retry_call() {
+    switch (critical_call_) {
+    case DiskCall::Read:
+        return read_file();
+    case DiskCall::Write:
+        return write_file();
+    case DiskCall::Create:
+        return create_new_file();
+    case DiskCall::Delete:
+        return delete_file();
+    }
 }
 
 // The caller's registers are back: the read's handle, count and buffer are the caller's.
@@ -38,27 +80,31 @@ void DosServices::critical_error_answered() {
         return fail(DOS_ERROR_FAIL_ON_INT24);
     case CriticalAnswer::Ignore:
         retries_ = 0;
-        return succeed(uint16_t(context_.files.skip(handle, guest_.reg(UC_X86_REG_CX))));
+        // DOS goes on as if the call had done its work: a read moves on, a write took it all.
+        if (critical_call_ == DiskCall::Read) {
+            return succeed(uint16_t(context_.files.skip(handle, guest_.reg(UC_X86_REG_CX))));
+        }
+        return succeed(guest_.reg(UC_X86_REG_CX));
     case CriticalAnswer::Retry:
         if (++retries_ > CRITICAL_RETRY_LIMIT) {
             guest_.fault("the critical-error handler answered retry " +
-                         std::to_string(CRITICAL_RETRY_LIMIT + 1) +
-                         " times to a read error that stays (called at " + guest_.where() + ")");
+                         std::to_string(CRITICAL_RETRY_LIMIT + 1) + " times to " + error_name() +
+                         " that stays (called at " + guest_.where() + ")");
             return;
         }
-        return read_file();
+        return retry_call();
     case CriticalAnswer::Abort:
         break;
     }
     if (resolution.given == CriticalAnswer::Abort) {
-        guest_.fault("the critical-error handler answered abort to a read error: DOS would end "
-                     "the program without its teardown (called at " +
+        guest_.fault(std::string("the critical-error handler answered abort to ") + error_name() +
+                     ": DOS would end the program without its teardown (called at " +
                      guest_.where() + ")");
     } else {
         guest_.fault(std::string("the critical-error handler answered ") +
-                     answer_name(resolution.given) +
-                     " to a read error, which the call does not allow: DOS makes that abort and "
-                     "would end the program without its teardown (called at " +
+                     answer_name(resolution.given) + " to " + error_name() +
+                     ", which the call does not allow: DOS makes that abort and would end the "
+                     "program without its teardown (called at " +
                      guest_.where() + ")");
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "vpc/dos_names.h"
 #include "vpc/dos_version.h"
 
 namespace vpc {
@@ -29,7 +30,32 @@ constexpr uint8_t DOS_EXIT = 0x4C;
 constexpr uint8_t DOS_CREATE_NEW = 0x5B;
 constexpr uint8_t DOS_GET_DATE = 0x2A;
 constexpr uint8_t DOS_GET_TIME = 0x2C;
+constexpr uint8_t DOS_FREE_SPACE = 0x36;
+constexpr uint8_t DOS_ATTRIBUTES = 0x43;
+constexpr uint8_t DOS_DUPLICATE = 0x45;
+constexpr uint8_t DOS_TRUENAME = 0x60;
+constexpr uint8_t DOS_COMMIT = 0x68;
 constexpr uint8_t DAYS_PER_WEEK = 7;
+
+constexpr uint8_t ATTRIBUTES_GET = 0x00;
+
+// AH=36h: 512-byte sectors, clusters of a power of two of them up to 32 KiB, at most FFFFh
+// clusters counted (beyond that DOS 7's FAT32 reports 2 GiB less 32 KiB too).
+constexpr uint16_t INVALID_DRIVE_FREE_SPACE = 0xFFFF;
+constexpr uint64_t BYTES_PER_SECTOR = 512;
+constexpr uint64_t MOST_SECTORS_PER_CLUSTER = 64;
+constexpr uint64_t MOST_CLUSTERS = 0xFFFF;
+
+// AH=60h: AH after a device's name under DOS 6.1 and 6.2.
+constexpr uint8_t TRUENAME_DONE = 0x00;
+constexpr uint8_t TRUENAME_DEVICE_DOS_6_2 = 0x3A;
+constexpr uint8_t DOS_6 = 6;
+constexpr uint8_t MINOR_6_1 = 10;
+constexpr uint8_t MINOR_6_2_LAST = 29;
+
+// The true versions that brought the calls, and the NT DOS box's own.
+constexpr uint8_t NT_BOX_MAJOR = 5;
+constexpr uint8_t NT_BOX_MINOR = 50;
 
 constexpr uint8_t IOCTL_GET_DEVICE_INFO = 0x00;
 constexpr uint8_t IOCTL_GET_LOGICAL_DRIVE_MAP = 0x0E;
@@ -103,6 +129,16 @@ void DosServices::interrupt() {
         return get_date();
     case DOS_GET_TIME:
         return get_time();
+    case DOS_FREE_SPACE:
+        return free_space();
+    case DOS_ATTRIBUTES:
+        return file_attributes();
+    case DOS_DUPLICATE:
+        return duplicate_handle();
+    case DOS_TRUENAME:
+        return truename();
+    case DOS_COMMIT:
+        return commit_file();
     default:
         guest_.fault("INT 21h AH=" + hex(function, 2) + "h is not modelled (called at " +
                      guest_.where() + ")");
@@ -165,7 +201,10 @@ void DosServices::get_vector() {
 }
 
 bool DosServices::file_name(const char *what, std::string &name) {
-    const uint32_t start = data_pointer();
+    return file_name_at(data_pointer(), what, name);
+}
+
+bool DosServices::file_name_at(uint32_t start, const char *what, std::string &name) {
     for (uint32_t i = 0; i < PATH_MAX_LENGTH; ++i) {
         if (!may_access(start + i, 1, ACCESS_READ, what)) {
             return false;
@@ -200,6 +239,18 @@ void DosServices::create_new_file() {
     if (!file_name("INT 21h AH=5Bh file name", name)) {
         return;
     }
+    // DOS looks the name up before it writes the folder's entry.
+    if (context_.settings.write_protect && device_named(name) == Device::None) {
+        const FileResult there = context_.files.attributes(name);
+        if (there.ok) {
+            return fail(DOS_ERROR_FILE_EXISTS);
+        }
+        if (there.value == DOS_ERROR_PATH_NOT_FOUND) {
+            return fail(DOS_ERROR_PATH_NOT_FOUND);
+        }
+        write_protected(DiskCall::Create, drive_of(name, context_.settings.default_drive));
+        return;
+    }
     const FileResult result = context_.files.create_new(name);
     return result.ok ? succeed(uint16_t(result.value)) : fail(uint16_t(result.value));
 }
@@ -214,6 +265,11 @@ void DosServices::delete_file() {
     if (context_.files.is_open_by_name(name)) {
         guest_.fault("INT 21h AH=41h deletes " + name + ", which a handle has open (called at " +
                      guest_.where() + ")");
+        return;
+    }
+    if (context_.settings.write_protect && device_named(name) == Device::None &&
+        context_.files.attributes(name).ok) {
+        write_protected(DiskCall::Delete, drive_of(name, context_.settings.default_drive));
         return;
     }
     const FileResult result = context_.files.remove(name);
@@ -310,6 +366,12 @@ void DosServices::write_to_file(uint16_t handle, uint16_t count) {
     if (!may_access(data_pointer(), count, ACCESS_READ, "INT 21h AH=40h buffer")) {
         return;
     }
+    if (context_.settings.write_protect && device == Device::None &&
+        context_.files.is_created(handle)) {
+        const char drive = context_.files.drive(handle);
+        write_protected(DiskCall::Write, drive != 0 ? drive : context_.settings.default_drive);
+        return;
+    }
     std::vector<uint8_t> bytes(count);
     guest_.read(data_pointer(), bytes.data(), count);
     const FileResult result = context_.files.write(handle, bytes.data(), count);
@@ -361,6 +423,12 @@ void DosServices::device_info() {
     succeed(info);
 }
 
+bool DosServices::drive_exists(char letter) const {
+    return (letter >= 'A' && letter <= LAST_DRIVE) ||
+           (letter >= 'A' && letter <= 'Z' &&
+            context_.settings.shared_drives.find(letter) != std::string::npos);
+}
+
 // BL: 0 for the default drive, 1 for A:. The shared pair is served under its first letter, as
 // DOS starts; AH keeps the function's number, as DOS leaves it.
 void DosServices::logical_drive_map() {
@@ -368,11 +436,125 @@ void DosServices::logical_drive_map() {
     const std::string &shared = context_.settings.shared_drives;
     const char letter = drive == 0 ? context_.settings.default_drive : char('A' + drive - 1);
     const bool in_pair = drive <= 'Z' - 'A' + 1 && shared.find(letter) != std::string::npos;
-    if (!in_pair && (drive > 'Z' - 'A' + 1 || letter > LAST_DRIVE)) {
+    if (drive > 'Z' - 'A' + 1 || !drive_exists(letter)) {
         return fail(DOS_ERROR_INVALID_DRIVE);
     }
     guest_.set_reg8(UC_X86_REG_AL, in_pair ? uint8_t(shared[0] - 'A' + 1) : DRIVE_ONLY_LETTER);
     guest_.set_carry(false);
+}
+
+bool DosServices::dos_has(uint8_t major, uint8_t minor, const char *call) {
+    const RigSettings &settings = context_.settings;
+    const uint8_t true_major = settings.nt_dos_box ? NT_BOX_MAJOR : settings.dos_major;
+    const uint8_t true_minor = settings.nt_dos_box ? NT_BOX_MINOR : settings.dos_minor;
+    if (true_major > major || (true_major == major && true_minor >= minor)) {
+        return true;
+    }
+    char version[8];
+    std::snprintf(version, sizeof version, "%u.%02u", true_major, true_minor);
+    guest_.fault(std::string("INT 21h ") + call + " is not in DOS " + version +
+                 ", which the program was told it runs on (called at " + guest_.where() + ")");
+    return false;
+}
+
+// The disk's cluster size is the one its size at the start asks for; clusters past FFFFh are
+// not counted, as DOS's words cannot.
+void DosServices::free_space() {
+    const uint8_t drive = guest_.reg8(UC_X86_REG_DL);
+    const char letter = drive == 0 ? context_.settings.default_drive : char('A' + drive - 1);
+    if (drive > 'Z' - 'A' + 1 || !drive_exists(letter)) {
+        guest_.set_reg(UC_X86_REG_AX, INVALID_DRIVE_FREE_SPACE);
+        return;
+    }
+    uint64_t sectors = 1;
+    while (sectors < MOST_SECTORS_PER_CLUSTER &&
+           context_.disk_free / (BYTES_PER_SECTOR * sectors) > MOST_CLUSTERS) {
+        sectors *= 2;
+    }
+    const uint64_t cluster = BYTES_PER_SECTOR * sectors;
+    const uint64_t free = context_.files.free_bytes();
+    const uint64_t free_clusters = std::min(free / cluster, MOST_CLUSTERS);
+    const uint64_t total_clusters =
+        std::min(std::max(context_.disk_free, free) / cluster, MOST_CLUSTERS);
+    guest_.set_reg(UC_X86_REG_AX, uint16_t(sectors));
+    guest_.set_reg(UC_X86_REG_BX, uint16_t(free_clusters));
+    guest_.set_reg(UC_X86_REG_CX, uint16_t(BYTES_PER_SECTOR));
+    guest_.set_reg(UC_X86_REG_DX, uint16_t(total_clusters));
+}
+
+void DosServices::file_attributes() {
+    const uint8_t subfunction = guest_.reg8(UC_X86_REG_AL);
+    if (subfunction != ATTRIBUTES_GET) {
+        guest_.fault("INT 21h AH=43h AL=" + hex(subfunction, 2) + "h is not modelled (called at " +
+                     guest_.where() + ")");
+        return;
+    }
+    std::string name;
+    if (!file_name("INT 21h AH=43h file name", name)) {
+        return;
+    }
+    if (device_named(name) != Device::None) {
+        guest_.fault("INT 21h AX=4300h on the device name " + name +
+                     " is not modelled (called at " + guest_.where() + ")");
+        return;
+    }
+    const FileResult result = context_.files.attributes(name);
+    if (!result.ok) {
+        return fail(uint16_t(result.value));
+    }
+    guest_.set_reg(UC_X86_REG_CX, uint16_t(result.value));
+    succeed(guest_.reg(UC_X86_REG_AX));
+}
+
+void DosServices::duplicate_handle() {
+    const uint16_t handle = guest_.reg(UC_X86_REG_BX);
+    if (!context_.files.is_open(handle) && handle < FIRST_FILE_HANDLE) {
+        guest_.fault("INT 21h AH=45h of standard handle " + std::to_string(handle) +
+                     " is not modelled (called at " + guest_.where() + ")");
+        return;
+    }
+    const FileResult result = context_.files.duplicate(handle);
+    return result.ok ? succeed(uint16_t(result.value)) : fail(uint16_t(result.value));
+}
+
+// DS:SI the name, ES:DI the 128 bytes for the canonical one.
+void DosServices::truename() {
+    if (!dos_has(3, 0, "AH=60h")) {
+        return;
+    }
+    std::string name;
+    const uint32_t source = linear(guest_.reg(UC_X86_REG_DS), guest_.reg(UC_X86_REG_SI));
+    if (!file_name_at(source, "INT 21h AH=60h name", name)) {
+        return;
+    }
+    const uint32_t target = linear(guest_.reg(UC_X86_REG_ES), guest_.reg(UC_X86_REG_DI));
+    if (!may_access(target, DOS_PATH_BUFFER, ACCESS_WRITE, "INT 21h AH=60h buffer")) {
+        return;
+    }
+    const TruenameResult result =
+        vpc::truename(name, context_.settings.default_drive,
+                      [this](char letter) { return drive_exists(letter); });
+    if (!result.ok) {
+        return fail(result.error);
+    }
+    guest_.write(target, result.name.c_str(), result.name.size() + 1);
+    const RigSettings &settings = context_.settings;
+    const bool device = result.name.size() > 2 && result.name[2] == '/';
+    const bool dos_6_2 = !settings.nt_dos_box && settings.dos_major == DOS_6 &&
+                         settings.dos_minor >= MINOR_6_1 && settings.dos_minor <= MINOR_6_2_LAST;
+    succeed(uint16_t((device && dos_6_2 ? TRUENAME_DEVICE_DOS_6_2 : TRUENAME_DONE) << 8));
+}
+
+void DosServices::commit_file() {
+    if (!dos_has(3, 30, "AH=68h")) {
+        return;
+    }
+    const uint16_t handle = guest_.reg(UC_X86_REG_BX);
+    if (!context_.files.is_open(handle) && handle < FIRST_FILE_HANDLE) {
+        return succeed(guest_.reg(UC_X86_REG_AX)); // a device: nothing is buffered
+    }
+    const FileResult result = context_.files.commit(handle);
+    return result.ok ? succeed(guest_.reg(UC_X86_REG_AX)) : fail(uint16_t(result.value));
 }
 
 void DosServices::allocate() {

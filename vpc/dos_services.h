@@ -40,7 +40,11 @@ struct DosContext {
     uint16_t psp_segment;
     uint32_t failing_allocation; // the Nth AH=48h fails (no-memory:N), 0: none
     sim::ClockDate date_time;    // what AH=2Ah and AH=2Ch give, all run long
+    uint64_t disk_free;          // the disk's free bytes at the start (AH=36h's cluster size)
 };
+
+// The calls that meet a critical error, so that DOS can go on with the one that did.
+enum class DiskCall { Read, Write, Create, Delete };
 
 class DosServices {
   public:
@@ -66,9 +70,15 @@ class DosServices {
     void delete_file();
     // The ASCIIZ name at DS:DX; false (a fault, or carry with AX set) when there is none.
     bool file_name(const char *what, std::string &name);
+    bool file_name_at(uint32_t start, const char *what, std::string &name);
     void close_file();
     void read_file();
     void read_error();
+    // --write-protect: DOS met the write-protect error on the drive's disk, and the program's
+    // critical-error handler now has it.
+    void write_protected(DiskCall call, char drive);
+    const char *error_name() const;
+    void retry_call();
     void write_file();
     void write_to_file(uint16_t handle, uint16_t count);
     // A created file is only written here: reading it or moving in it stops the rig.
@@ -77,6 +87,15 @@ class DosServices {
     void seek_file();
     void device_info();
     void logical_drive_map();
+    void free_space();
+    void file_attributes();
+    void duplicate_handle();
+    void truename();
+    void commit_file();
+    // The true version (the NT DOS box's too) is at least major.minor, else the rig stops: a
+    // program must not call what its DOS lacks.
+    bool dos_has(uint8_t major, uint8_t minor, const char *call);
+    bool drive_exists(char letter) const;
     void allocate();
     void release();
     void resize();
@@ -99,7 +118,8 @@ class DosServices {
     std::map<uint8_t, uint32_t> vectors_set_; // every vector the program set, last value
     std::string redirected_;
     uint32_t allocations_ = 0;
-    uint32_t retries_ = 0;       // of the read that failed last
+    uint32_t retries_ = 0; // of the call that failed last
+    DiskCall critical_call_ = DiskCall::Read;
     bool break_pending_ = false; // a Ctrl-Break that DOS's own INT 1Bh noted
 };
 

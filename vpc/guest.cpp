@@ -178,6 +178,15 @@ void Guest::fault(const std::string &message) {
     uc_emu_stop(uc_);
 }
 
+void Guest::power_cut(const std::string &message) {
+    if (outcome_ != Outcome::Running) {
+        return;
+    }
+    outcome_ = Outcome::PowerCut;
+    fault_message_ = message;
+    uc_emu_stop(uc_);
+}
+
 void Guest::reset(const std::string &message) {
     if (outcome_ != Outcome::Running && outcome_ != Outcome::Exited) {
         return;

@@ -29,7 +29,7 @@ inline uint32_t linear(uint16_t segment, uint16_t offset) {
 }
 
 // Why the guest stopped running.
-enum class Outcome { Running, Exited, Fault, Reset };
+enum class Outcome { Running, Exited, Fault, Reset, PowerCut };
 
 class Guest {
   public:
@@ -77,6 +77,8 @@ class Guest {
     // The machine was reset (Ctrl-Alt-Del), in the middle of the program or after it ended;
     // the message says why.
     void reset(const std::string &message);
+    // The power went in the middle of the program; the message says where.
+    void power_cut(const std::string &message);
 
     Outcome outcome() const { return outcome_; }
     uint8_t exit_status() const { return exit_status_; }

@@ -1,7 +1,7 @@
 // vpc [options] -- MORVI.EXE IMAGE [OPTION]: runs the DOS binary on the virtual PC and leaves
 // the same outputs as morvi-sim. The exit status is the program's; 64 for bad options, 70 when
-// the rig had to stop the program, 71 when the machine was reset under it (Ctrl-Alt-Del), 74
-// when an output could not be written.
+// the rig had to stop the program, 71 when the machine was reset under it (Ctrl-Alt-Del), 72
+// when a power-cut fault cut the power, 74 when an output could not be written.
 #include <iostream>
 #include <vector>
 
@@ -43,12 +43,14 @@ int main(int argc, char **argv) {
     settings.typeahead = options.vpc.typeahead;
     settings.at_keyboard_bios = options.vpc.at_keyboard_bios;
     settings.shared_drives = options.vpc.shared_drives;
+    settings.write_protect = options.vpc.write_protect;
     vpc::Rig rig(options.config, settings);
     sim::start_trace(options, rig.machine());
     const std::vector<std::string> arguments(options.tool_arguments.begin() + 1,
                                              options.tool_arguments.end());
     int status = rig.run(exe, arguments);
-    const bool rig_ended = status == vpc::EXIT_RIG_FAULT || status == vpc::EXIT_RIG_RESET;
+    // Not the program's own exit: the rig stopped it, the machine was reset or the power went.
+    const bool rig_ended = rig.guest().outcome() != vpc::Outcome::Exited;
     if (rig_ended) {
         std::cerr << "vpc: " << rig.fault_message() << "\n";
     }

@@ -29,14 +29,15 @@ uint32_t failing_allocation(const sim::MachineConfig &config) {
 
 Rig::Rig(const sim::MachineConfig &config, const RigSettings &settings)
     : settings_(settings), machine_(config, guest_.video_memory()),
-      memory_(ARENA_FIRST_HEADER, ARENA_END_SEGMENT, access_), files_(config.faults),
-      video_(guest_, machine_.screen(), access_),
-      keyboard_(guest_, access_, settings.typeahead, config.keys_pressed),
+      memory_(ARENA_FIRST_HEADER, ARENA_END_SEGMENT, access_),
+      files_(config.faults, config.disk_free), video_(guest_, machine_.screen(), access_),
+      keyboard_(guest_, access_, settings.typeahead, config.keys_pressed), timer_(guest_, machine_),
       code_(guest_, access_, settings.instruction_budget, settings.quiet_instruction_budget),
       at_bios_(guest_, access_, machine_, keyboard_, settings.at_keyboard_bios),
       ports_(
           guest_, machine_, code_,
           [this](bool write, uint16_t port, uint8_t value) {
+              timer_.update();
               keyboard_.after_port_access(write, port);
               at_bios_.after_port_access(write, port, value);
               cut_power_at_first_erase(write, port);
@@ -49,6 +50,12 @@ Rig::Rig(const sim::MachineConfig &config, const RigSettings &settings)
     guest_.write(arena, fill.data(), fill.size());
     video_.install();
     keyboard_.install();
+    timer_.install();
+    machine_.set_on_power_cut([this](uint32_t block) {
+        guest_.power_cut("the power went as the EC took the erase request of block " +
+                         std::to_string(block) + " (--fault power-cut:" + std::to_string(block) +
+                         ")");
+    });
     // Before the keyboard handler, whose code in the same segment must stay executable.
     block_move_.install(access_);
     at_bios_.install();
@@ -67,13 +74,20 @@ int Rig::run(const std::vector<uint8_t> &exe, const std::vector<std::string> &ar
         dos_ = std::make_unique<DosServices>(
             DosContext{guest_, access_, memory_, files_, critical_error_, ctrl_c_, keyboard_,
                        machine_.screen(), settings_, program.psp_segment,
-                       failing_allocation(machine_.config()), machine_.config().date_time});
+                       failing_allocation(machine_.config()), machine_.config().date_time,
+                       machine_.config().disk_free});
     } catch (const std::runtime_error &error) {
         guest_.fault(std::string("cannot load the program: ") + error.what());
         return EXIT_RIG_FAULT;
     }
     at_bios_.set_ctrl_break([this] { dos_->ctrl_break(); });
     guest_.run();
+    if (guest_.outcome() == Outcome::PowerCut) {
+        files_.cut_power();
+        return EXIT_POWER_CUT;
+    }
+    // DOS closes the program's files when it ends; a stop by the rig keeps what was written.
+    files_.flush_all();
     if (guest_.outcome() == Outcome::Exited) {
         at_bios_.at_prompt();
     }
@@ -92,7 +106,7 @@ void Rig::cut_power_at_first_erase(bool write, uint16_t port) {
     const sim::EcModel &ec = machine_.ec();
     if (settings_.power_cut_at_first_erase && write && port == ec.command_port() &&
         !ec.requests().empty() && ec.requests().back().code == sim::FLASH_ERASE) {
-        guest_.exit(EXIT_POWER_CUT);
+        guest_.power_cut("the power went as the EC took the first byte of an erase request");
     }
 }
 

@@ -13,6 +13,7 @@
 #include "vpc/access_map.h"
 #include "vpc/at_keyboard_bios.h"
 #include "vpc/bios_keyboard.h"
+#include "vpc/bios_timer.h"
 #include "vpc/bios_video.h"
 #include "vpc/block_move.h"
 #include "vpc/code_watch.h"
@@ -33,8 +34,8 @@ namespace vpc {
 constexpr int EXIT_RIG_FAULT = 70;
 // Exit status of vpc when the machine was reset under the program (Ctrl-Alt-Del).
 constexpr int EXIT_RIG_RESET = 71;
-// Of Rig::run when the rig cut the power (RigSettings::power_cut_at_first_erase).
-constexpr int EXIT_POWER_CUT = 72;
+// Of Rig::run when the power went (a power-cut fault, RigSettings::power_cut_at_first_erase).
+constexpr int EXIT_POWER_CUT = sim::EXIT_POWER_CUT;
 
 // Where DOS puts its memory arena: above its own data, up to the video memory at A000h.
 constexpr uint16_t ARENA_FIRST_HEADER = 0x0700;
@@ -45,7 +46,8 @@ class Rig {
   public:
     Rig(const sim::MachineConfig &config, const RigSettings &settings);
     // arguments: the program's command line after its name. Returns the program's exit status,
-    // or EXIT_RIG_FAULT or EXIT_RIG_RESET with fault_message() set.
+    // or EXIT_RIG_FAULT, EXIT_RIG_RESET or EXIT_POWER_CUT with fault_message() set. Unless the
+    // power went, what DOS still buffered for the program's files is written out then.
     int run(const std::vector<uint8_t> &exe, const std::vector<std::string> &arguments);
 
     sim::Machine &machine() { return machine_; }
@@ -73,6 +75,7 @@ class Rig {
     DosFiles files_;
     BiosVideo video_;
     BiosKeyboard keyboard_;
+    BiosTimer timer_;
     CodeWatch code_;
     AtKeyboardBios at_bios_;
     PortHooks ports_;

@@ -42,6 +42,8 @@ struct RigSettings {
     char default_drive = 'C'; // INT 21h AH=19h
     // The rig stops, as a power cut would, when the EC takes the first byte of an erase request.
     bool power_cut_at_first_erase = false;
+    // Every write to the disk meets the write-protect critical error (--write-protect).
+    bool write_protect = false;
 };
 
 } // namespace vpc

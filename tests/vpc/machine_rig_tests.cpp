@@ -87,7 +87,7 @@ struct RefusalCase {
 
 const RefusalCase REFUSAL_CASES[] = {
     {"unknown_interrupt", "i", "INT 14h (or CPU exception 14) is not modelled"},
-    {"unknown_dos_function", "d", "INT 21h AH=36h is not modelled"},
+    {"unknown_dos_function", "d", "INT 21h AH=39h is not modelled"},
     {"unknown_break_subfunction", "g", "INT 21h AH=33h AL=00h is not modelled"},
     {"unknown_multiplex_function", "x", "INT 2Fh AX=4300h is not modelled"},
     {"unknown_video_function", "v", "INT 10h AH=00h is not modelled"},

@@ -51,6 +51,58 @@ TEST(SmbiosRig, TheEntryPointLiesInTheBiosSegment) {
     EXPECT_EQ(none.out, std::string(4, '\0'));
 }
 
+struct EntryCase {
+    const char *name;
+    sim::SmbiosEntry entry;
+    std::string at_32; // the first four bytes at FE470h and FE490h
+    std::string at_64;
+};
+
+void PrintTo(const EntryCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+const EntryCase ENTRY_CASES[] = {
+    {"only_32", sim::SmbiosEntry::Anchor32, "_SM_", std::string(4, '\0')},
+    {"only_64", sim::SmbiosEntry::Anchor64, std::string(4, '\0'), "_SM3"},
+    {"both", sim::SmbiosEntry::Both, "_SM_", "_SM3"},
+};
+
+class SmbiosRigEntry : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(SmbiosRigEntry, TheBiosSegmentHoldsTheEntryPointsAskedFor) {
+    sim::MachineConfig config = with_smbios();
+    config.smbios_entry = GetParam().entry;
+    const auto at_32 = run_program("BLOCKMOVE.EXE", {"f"}, config);
+    ASSERT_EQ(at_32.status, 0) << at_32.rig->fault_message();
+    EXPECT_EQ(at_32.out, GetParam().at_32);
+    const auto at_64 = run_program("BLOCKMOVE.EXE", {"e"}, config);
+    ASSERT_EQ(at_64.status, 0) << at_64.rig->fault_message();
+    EXPECT_EQ(at_64.out, GetParam().at_64);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SmbiosRigEntry, ::testing::ValuesIn(ENTRY_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A table moved elsewhere is reached there; the default place then holds nothing.
+TEST(SmbiosRig, AMoveReachesTheTableWhereverItWasPut) {
+    sim::MachineConfig config = with_smbios();
+    config.smbios_table_address = 0x7FEF1000;
+    const auto moved = run_program("BLOCKMOVE.EXE", {"o"}, config);
+    ASSERT_EQ(moved.status, 0) << moved.rig->fault_message();
+    const std::vector<uint8_t> &table = moved.rig->machine().smbios().table();
+    EXPECT_EQ(std::vector<uint8_t>(moved.out.begin() + 4, moved.out.end()),
+              std::vector<uint8_t>(table.begin(), table.begin() + 64));
+    const auto old_place = run_program("BLOCKMOVE.EXE", {"g"}, config);
+    EXPECT_EQ(old_place.status, vpc::EXIT_RIG_FAULT);
+    EXPECT_EQ(old_place.rig->fault_message().rfind(
+                  "INT 15h AH=87h: the source 7FEE1000h for 64 bytes is memory the rig does not "
+                  "have",
+                  0),
+              0u)
+        << old_place.rig->fault_message();
+}
+
 struct BadMove {
     const char *name;
     const char *letter;
@@ -128,6 +180,60 @@ TEST_F(SmbiosMorviExe, OnlyIdentifyMovesTheTable) {
         EXPECT_EQ(block_moves(*run.rig), 0u);
         EXPECT_EQ(run.out.find("Machine:"), std::string::npos);
     }
+}
+
+const char NAMED[] = "\r\nMachine: LENOVO 20XW00ABUS, serial PF12345A\r\n";
+const char UNKNOWN[] = "\r\nMachine: unknown (no SMBIOS)\r\n";
+
+struct PlaceCase {
+    const char *name;
+    sim::SmbiosEntry entry;
+    uint64_t table_at;
+    const char *line;
+    uint64_t moves;
+};
+
+void PrintTo(const PlaceCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+// The 111-byte table: one that would end past 4 GiB, or lies at 0 or above 4 GiB, is none, and
+// nothing is moved for it.
+const PlaceCase PLACE_CASES[] = {
+    {"only_64", sim::SmbiosEntry::Anchor64, 0x7FEE1000, NAMED, 1},
+    {"both", sim::SmbiosEntry::Both, 0x7FEE1000, NAMED, 1},
+    {"moved", sim::SmbiosEntry::Anchor32, 0x12345000, NAMED, 1},
+    {"ending_below_4_gib", sim::SmbiosEntry::Anchor64, 0xFFFFFF80, NAMED, 1},
+    {"ending_past_4_gib", sim::SmbiosEntry::Anchor32, 0xFFFFFFF0, UNKNOWN, 0},
+    {"ending_past_4_gib_from_sm3", sim::SmbiosEntry::Anchor64, 0xFFFFFFF0, UNKNOWN, 0},
+    {"at_zero", sim::SmbiosEntry::Both, 0, UNKNOWN, 0},
+    {"above_4_gib", sim::SmbiosEntry::Anchor64, 0x0000000180000000, UNKNOWN, 0},
+};
+
+class SmbiosMorviExePlace : public vpctest::MorviExeFolder,
+                            public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(SmbiosMorviExePlace, IdentifyReadsOnlyATableDosCanReach) {
+    sim::MachineConfig config = with_smbios();
+    config.smbios_entry = GetParam().entry;
+    config.smbios_table_address = GetParam().table_at;
+    const ExeRun run = run_exe({"/I"}, config, {});
+    EXPECT_EQ(run.status, 0) << run.rig->fault_message();
+    EXPECT_NE(run.out.find(GetParam().line), std::string::npos) << run.out;
+    EXPECT_EQ(block_moves(*run.rig), GetParam().moves);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, SmbiosMorviExePlace, ::testing::ValuesIn(PLACE_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The AT BIOS's keyboard handler lives in the segment the entry point is searched in.
+TEST_F(SmbiosMorviExe, IdentifyNamesTheMachineBesideTheAtKeyboardBios) {
+    vpc::RigSettings settings;
+    settings.at_keyboard_bios = true;
+    const ExeRun run = run_exe({"/I"}, with_smbios(), settings);
+    EXPECT_EQ(run.status, 0) << run.rig->fault_message();
+    EXPECT_NE(run.out.find(NAMED), std::string::npos) << run.out;
+    EXPECT_EQ(block_moves(*run.rig), 1u);
 }
 #endif
 

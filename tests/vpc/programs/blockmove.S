@@ -1,7 +1,8 @@
 // The rig's INT 15h AH=87h: a move of 64 bytes from the SMBIOS table above 1 MiB into the
 // program's own memory, written to standard output after the carry and AX; or, chosen by the
 // first letter of the command tail, a move whose table or length a BIOS could take wrongly.
-// "f" reads the BIOS segment where the rig puts the SMBIOS entry point.
+// "f" reads the BIOS segment where the rig puts the "_SM_" entry point, "e" where it puts the
+// "_SM3_" one.
 #include "mz.inc"
 start:
     mov %ds, %bp
@@ -50,6 +51,8 @@ start:
     mov $0x88, %ah
 1:  cmpb $'f', OFF(letter)
     je bios_segment
+    cmpb $'e', OFF(letter)
+    je bios_segment_64
     push %ds
     pop %es
     mov $OFF(table), %si
@@ -65,6 +68,15 @@ bios_segment:                     // f: the entry point's first two words
     mov %es:0xE470, %ax
     EMIT %ax
     mov %es:0xE472, %ax
+    EMIT %ax
+    EXIT 0
+
+bios_segment_64:                  // e: the "_SM3_" entry point's first two words
+    mov $0xF000, %ax
+    mov %ax, %es
+    mov %es:0xE490, %ax
+    EMIT %ax
+    mov %es:0xE492, %ax
     EMIT %ax
     EXIT 0
 

@@ -21,7 +21,7 @@ interrupt:                        // i: an interrupt nobody serves
     int $0x14
     EXIT 0
 dos_function:                     // d: a DOS function the rig lacks
-    mov $0x3600, %ax
+    mov $0x3900, %ax
     int $0x21
     EXIT 0
 break_flag:                       // g: a subfunction of AH=33h the rig lacks
