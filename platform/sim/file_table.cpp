@@ -122,7 +122,6 @@ Stream FileTable::open(const char *name) {
     }
     const bool regular = S_ISREG(status.st_mode);
     open_.push_back(std::make_unique<PlatformFile>(PlatformFile{descriptor, 0, false, regular}));
-    open_.back()->path = name;
     ++opened_total_;
     return open_.back().get();
 }
@@ -168,6 +167,7 @@ bool FileTable::read_next(Stream stream, uint8_t *target, size_t length, size_t 
         }
     }
     const bool ok = read_at(stream->descriptor, stream->position, target, length, got);
+    apply_changes(stream, stream->position, target, got);
     if (read_error_hits(faults_, stream->pass, stream->position, got)) {
         got = 0;
         return false;
@@ -193,26 +193,29 @@ uint16_t FileTable::read_items(BufferPool &buffers, Buffer buffer, uint16_t item
     return static_cast<uint16_t>(got / item_size);
 }
 
-// As another program would: through a handle of its own, while the tool's stays open.
+// As another program's write would show: every read of that file from now on, through any
+// handle, sees the byte changed. The host file itself is left alone (it may be a user's image).
 void FileTable::change_on_disk(Stream stream) {
     struct stat status {};
     if (::fstat(stream->descriptor, &status) != 0 || status.st_size == 0) {
         return;
     }
-    const auto offset = static_cast<off_t>(image_change_offset(uint64_t(status.st_size)));
-    const int writer = ::open(stream->path.c_str(), O_RDWR | O_CLOEXEC);
-    if (writer < 0) {
-        misuse("image-changes: the image cannot be written");
+    changes_.push_back(
+        Change{status.st_dev, status.st_ino, image_change_offset(uint64_t(status.st_size))});
+}
+
+// The changes that fall inside a read of length bytes at position.
+void FileTable::apply_changes(Stream stream, uint64_t position, uint8_t *target, size_t got) {
+    struct stat status {};
+    if (changes_.empty() || ::fstat(stream->descriptor, &status) != 0) {
+        return;
     }
-    uint8_t byte = 0;
-    if (::pread(writer, &byte, 1, offset) != 1) {
-        misuse("image-changes: the image cannot be read");
+    for (const Change &change : changes_) {
+        if (change.device == status.st_dev && change.inode == status.st_ino &&
+            change.offset >= position && change.offset < position + got) {
+            target[change.offset - position] ^= IMAGE_CHANGE_BIT;
+        }
     }
-    byte = static_cast<uint8_t>(byte ^ IMAGE_CHANGE_BIT);
-    if (::pwrite(writer, &byte, 1, offset) != 1) {
-        misuse("image-changes: the image cannot be written");
-    }
-    ::close(writer);
 }
 
 bool FileTable::read_through(Stream stream, ReadThroughSink sink, void *context) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "platform/platform.h"
@@ -23,7 +24,6 @@ struct PlatformFile {
     std::vector<uint8_t> held = {}; // appended, not yet on the host file (held writes only)
     bool log = false;               // opened by open_append: appended to, never read
     uint64_t flushed = 0;           // bytes of a held file already on the host file
-    std::string path = {};          // as opened, for a fault that changes the file on the disk
 };
 
 namespace sim {
@@ -86,6 +86,13 @@ class FileTable {
   private:
     bool read_next(Stream stream, uint8_t *target, size_t length, size_t &got);
     void change_on_disk(Stream stream);
+    void apply_changes(Stream stream, uint64_t position, uint8_t *target, size_t got);
+    struct Change {
+        dev_t device;
+        ino_t inode;
+        uint64_t offset;
+    };
+    std::vector<Change> changes_;
     void check(Stream stream) const;
     void check_reading(Stream stream) const;
     CreateResult device_or_exists(const char *name, Stream *stream);

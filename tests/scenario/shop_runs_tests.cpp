@@ -224,6 +224,8 @@ TEST(ShopRuns, AnImageChangedBetweenItsReadsIsNotFlashedAsChecked) {
         SimResult result = run_sim(run);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(last_line(result.stdout_text), c.line);
+        EXPECT_EQ(run_file(run, "IMAGE.BIN"), pattern_image(c.blocks * BLOCK_BYTES))
+            << "the fault changes what the tool reads, never the file itself";
         if (c.status == 2 || c.status == 5) {
             EXPECT_EQ(result.flash, old_flash_pattern());
         }
