@@ -16,6 +16,8 @@ namespace sim {
 namespace {
 
 constexpr size_t DOS_TAIL_MAX = 126; // the PSP's command tail, without its length and CR
+constexpr unsigned char CONTROL_CHARACTERS_END = 0x20;
+constexpr unsigned char DELETE_CHARACTER = 0x7F;
 constexpr uint64_t MAX_LATENCY = UINT32_MAX;
 constexpr uint64_t MAX_BYTE = 0xFF;
 
@@ -391,6 +393,27 @@ int complain(Program program, std::ostream &err, const std::string &message) {
     return EXIT_BAD_OPTIONS;
 }
 
+bool holds_control_character(const std::string &text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto code = static_cast<unsigned char>(c);
+        return code < CONTROL_CHARACTERS_END || code == DELETE_CHARACTER;
+    });
+}
+
+std::string printable(const std::string &text) {
+    std::string shown;
+    for (char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < CONTROL_CHARACTERS_END || code == DELETE_CHARACTER) {
+            static const char HEX[] = "0123456789ABCDEF";
+            shown += std::string("\\x") + HEX[code >> 4] + HEX[code & 0x0F];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 ParseResult parse_options(int argc, const char *const *argv, Program program, SimOptions &options,
@@ -424,6 +447,15 @@ ParseResult parse_options(int argc, const char *const *argv, Program program, Si
     }
     options.tool_arguments.assign(arguments.begin() + start + (after_separator ? 1 : 0),
                                   arguments.end());
+    // No command line of DOS or of the UEFI shell can carry one, and a line feed would let an
+    // argument forge a line of the record.
+    for (const std::string &argument : options.tool_arguments) {
+        if (holds_control_character(argument)) {
+            return ParseResult{false, complain(program, err,
+                                               "a tool argument holds a control character: \"" +
+                                                   printable(argument) + "\"")};
+        }
+    }
     if (!options.boot_job_path.empty() && !options.tool_arguments.empty()) {
         return ParseResult{false, complain(program, err,
                                            "--boot takes no tool command line: the firmware gives "

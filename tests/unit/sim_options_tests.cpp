@@ -652,6 +652,13 @@ const BadCase BAD_CASES[] = {
      Program::Vpc,
      "needs --smbios-entry 3"},
     {"SmbiosTableAtWord", {"--smbios-table-at", "high"}, Program::Vpc, "not \"high\""},
+    // A line feed in an argument would forge a line of the record.
+    {"ToolArgumentWithALineFeed",
+     {"--", "EC.BIN", "/L:R.LOG\nresult: 0 ok"},
+     Program::MorviSim,
+     "a tool argument holds a control character: \"/L:R.LOG\\x0Aresult: 0 ok\""},
+    {"ToolArgumentWithAnEscape", {"EC.BIN\x1b[2J"}, Program::MorviSim, "\"EC.BIN\\x1B[2J\""},
+    {"ToolArgumentWithADelete", {"--", "A\x7f"}, Program::Vpc, "control character"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, SimOptionsBad, ::testing::ValuesIn(BAD_CASES),
