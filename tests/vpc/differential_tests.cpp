@@ -282,7 +282,59 @@ const Scenario SCENARIOS[] = {
      {JOB_SWITCH, LOG_SWITCH},
      {0},
      "confirm = yes\r\n"},
+    // A shop's runs: the log as the run's own file, what is flashed is what was checked, room
+    // first, jobs as editors save them, serial numbers that name no unit, a power cut.
+    {"log_is_the_image", {65536}, {}, {IMAGE_NAME, "/L:IMAGE.BIN"}},
+    {"log_is_the_backup", {65536}, {}, {IMAGE_NAME, "/B:SAVED.BIN", "/L:SAVED.BIN"}},
+    {"log_is_the_job", {65536}, {}, {JOB_SWITCH}, {0}, "log = ROW.JOB\r\n"},
+    {"image_changes_before_the_flash",
+     {65536},
+     {"--fault", "image-changes:2"},
+     {IMAGE_NAME, LOG_SWITCH}},
+    {"image_changes_after_an_erase",
+     {196608},
+     {"--fault", "image-changes:2"},
+     {IMAGE_NAME, "/B:SAVED.BIN", LOG_SWITCH},
+     {196608, NONE, NONE, 5}},
+    {"image_changes_in_the_final_pass",
+     {131072},
+     {"--fault", "image-changes:3"},
+     {IMAGE_NAME, LOG_SWITCH}},
+    {"image_changes_unchecked_without_a_record",
+     {131072},
+     {"--fault", "image-changes:2"},
+     image_only()},
+    {"no_room_for_the_backup",
+     {196608},
+     {"--disk-free", "200000"},
+     {IMAGE_NAME, "/B:SAVED.BIN"},
+     {196608, NONE, NONE, 5}},
+    {"no_room_for_the_record", {65536}, {"--disk-free", "60000"}, {IMAGE_NAME, LOG_SWITCH}},
+    {"job_with_a_zero_byte", {65536}, {}, {JOB_SWITCH}, {0}, std::string("; a\0b\r\n", 7)},
+    {"job_larger_than_4096_bytes",
+     {65536},
+     {},
+     {JOB_SWITCH},
+     {0},
+     "; " + std::string(4100, '-') + "\r\n"},
+    {"job_name_not_8_3", {65536}, {}, {JOB_SWITCH}, {0}, "backup = LONGBACKUP.BIN\r\n"},
+    {"job_sha256_in_pairs_and_cr_alone", {65536}, {}, {JOB_SWITCH}, {0}, "confirm = no\r"},
+    {"job_backup_named_by_the_uuid",
+     {131072},
+     {"--smbios", "ACME:X1:To Be Filled By O.E.M.:4C4C4544-0042-3910-8056-B4C04F4A3132"},
+     {JOB_SWITCH, LOG_SWITCH},
+     {131072, NONE, NONE, 5},
+     "backup = auto\r\n"},
 };
+
+// A power cut ends both programs at once, each with a line of its own: the files they leave,
+// the record's head and the whole backup, and what they sent are the same.
+const Scenario POWER_CUT = {"job_log_then_a_power_cut",
+                            {196608},
+                            {"--fault", "power-cut:1", "--smbios", "ACME:X1:PF12345A"},
+                            {JOB_SWITCH},
+                            {196608, NONE, NONE, 5},
+                            "backup = SAVED.BIN\r\nlog = RUN.LOG\r\n"};
 
 // The job of a scenario that has one, beside the image it names.
 void write_job(const fs::path &folder, const Scenario &scenario) {
@@ -489,6 +541,32 @@ void compare_with_morvi_sim(const Scenario &scenario, const std::vector<std::str
     EXPECT_EQ(record_without_time(sim.log), record_without_time(vpc.log));
     EXPECT_EQ(irq_mask_problem(scenario, sim.trace), "");
     EXPECT_FALSE(sim.screen.empty());
+}
+
+TEST(PowerCutDifferential, VpcLeavesTheFilesMorviSimLeaves) {
+    const fs::path directory = testsupport::fresh_test_folder(MORVI_TEST_TMP);
+    Scenario scenario = POWER_CUT;
+    scenario.options.insert(scenario.options.end(), {"--flash-in", OLD_FLASH_NAME});
+    for (const char *folder : {"sim", "vpc"}) {
+        fs::create_directory(directory / folder);
+        std::ofstream(directory / folder / IMAGE_NAME, std::ios::binary)
+            << image_bytes(POWER_CUT.image);
+        write_job(directory / folder, POWER_CUT);
+        std::ofstream(directory / folder / OLD_FLASH_NAME, std::ios::binary)
+            << image_bytes(POWER_CUT.old_flash);
+    }
+    const Outputs sim = run_one(directory / "sim", scenario, "sim", {MORVI_SIM_PATH});
+    const Outputs vpc = run_one(directory / "vpc", scenario, "vpc", {VPC_PATH, MORVI_EXE_PATH});
+    EXPECT_EQ(sim.process.exit_status, 72);
+    EXPECT_EQ(vpc.process.exit_status, 72);
+    EXPECT_EQ(vpctest::first_line_difference("--trace", sim.trace, vpc.trace, true), "");
+    EXPECT_EQ(vpctest::first_byte_difference("--flash-out", sim.flash, vpc.flash), "");
+    EXPECT_TRUE(vpc.wrote_file);
+    EXPECT_EQ(
+        vpctest::first_byte_difference("the written file", sim.written_file, vpc.written_file), "");
+    EXPECT_EQ(sim.log, vpc.log);
+    EXPECT_EQ(sim.log.find("result: "), std::string::npos) << "the run did not end";
+    EXPECT_NE(sim.log.find("backup: SAVED.BIN 196608 bytes sha256 "), std::string::npos) << sim.log;
 }
 
 TEST_P(Differential, VpcLeavesWhatMorviSimLeaves) {
