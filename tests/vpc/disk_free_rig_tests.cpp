@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/support/test_folder.h"
+#include "tests/vpc/rig_folder.h"
 #include "tests/vpc/rig_harness.h"
 
 namespace {
@@ -49,17 +50,7 @@ const FreeCase FREE_CASES[] = {
     {"a_full_disk", 0, {1, 0, 512, 0}, 0, {1, 0, 512, 0}},
 };
 
-class DiskFree : public ::testing::TestWithParam<FreeCase> {
-  protected:
-    void SetUp() override {
-        folder_ = testsupport::fresh_test_folder(VPC_TEST_TMP);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
-    }
-    void TearDown() override { std::filesystem::current_path(previous_); }
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
-};
+class DiskFree : public vpctest::InOwnFolder<::testing::TestWithParam<FreeCase>> {};
 
 TEST_P(DiskFree, IsReportedAsDosWouldAndBoundsTheWrites) {
     const FreeCase &c = GetParam();

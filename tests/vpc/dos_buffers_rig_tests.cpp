@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "tests/support/test_folder.h"
+#include "tests/vpc/rig_folder.h"
 #include "tests/vpc/rig_harness.h"
 
 namespace {
@@ -77,17 +78,7 @@ const BufferCase BUFFER_CASES[] = {
      OLD_LOG + FIRST},
 };
 
-class DosBuffers : public ::testing::TestWithParam<BufferCase> {
-  protected:
-    void SetUp() override {
-        folder_ = testsupport::fresh_test_folder(VPC_TEST_TMP);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
-    }
-    void TearDown() override { std::filesystem::current_path(previous_); }
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
-};
+class DosBuffers : public vpctest::InOwnFolder<::testing::TestWithParam<BufferCase>> {};
 
 TEST_P(DosBuffers, ReachTheHostFileOnlyWhenDosWritesThem) {
     const BufferCase &c = GetParam();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "tests/support/test_folder.h"
+#include "tests/vpc/rig_folder.h"
 #include "tests/vpc/rig_harness.h"
 
 namespace {
@@ -105,22 +106,17 @@ TEST(Truename, SaysDoneAsTheVersionDoes) {
         << run.rig->fault_message();
 }
 
-class Attributes : public ::testing::Test {
+class Attributes : public vpctest::InOwnFolder<> {
   protected:
     void SetUp() override {
-        folder_ = testsupport::fresh_test_folder(VPC_TEST_TMP);
+        InOwnFolder::SetUp();
         std::ofstream(folder_ / "EC.BIN") << "image";
         std::ofstream(folder_ / "LOCKED.BIN") << "locked";
         std::filesystem::permissions(folder_ / "LOCKED.BIN",
                                      std::filesystem::perms::owner_read |
                                          std::filesystem::perms::group_read);
         std::filesystem::create_directory(folder_ / "LOGS");
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
     }
-    void TearDown() override { std::filesystem::current_path(previous_); }
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
 };
 
 TEST_F(Attributes, TellAFolderFromAFile) {

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "tests/support/test_folder.h"
+#include "tests/vpc/rig_folder.h"
 #include "tests/vpc/rig_harness.h"
 
 namespace {
@@ -40,17 +41,7 @@ const ChangeCase CHANGE_CASES[] = {
      {FIRST, SECOND_BLOCK, FIRST, CHANGED, FIRST, SECOND_BLOCK, SECOND_BLOCK}},
 };
 
-class ImageChanges : public ::testing::TestWithParam<ChangeCase> {
-  protected:
-    void SetUp() override {
-        folder_ = testsupport::fresh_test_folder(VPC_TEST_TMP);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
-    }
-    void TearDown() override { std::filesystem::current_path(previous_); }
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
-};
+class ImageChanges : public vpctest::InOwnFolder<::testing::TestWithParam<ChangeCase>> {};
 
 TEST_P(ImageChanges, FlipTheLastBlocksFirstByteBeforeThePass) {
     std::string image(65536 + 100, '\x22');

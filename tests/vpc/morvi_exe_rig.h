@@ -15,6 +15,7 @@
 
 #include "sim/ec_interface.h"
 #include "tests/support/test_folder.h"
+#include "tests/vpc/rig_folder.h"
 #include "vpc/rig.h"
 
 namespace vpctest {
@@ -27,15 +28,8 @@ struct ExeRun {
 
 // The folder is the current directory while the test runs, as the rig's DOS finds its files
 // there.
-class MorviExeFolder : public ::testing::Test {
+class MorviExeFolder : public InOwnFolder<> {
   protected:
-    void SetUp() override {
-        folder_ = testsupport::fresh_test_folder(VPC_TEST_TMP);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
-    }
-    void TearDown() override { std::filesystem::current_path(previous_); }
-
     static ExeRun run_exe(const std::vector<std::string> &arguments,
                           const sim::MachineConfig &config, vpc::RigSettings settings) {
         std::ifstream in(MORVI_EXE_FILE, std::ios::binary);
@@ -96,9 +90,6 @@ class MorviExeFolder : public ::testing::Test {
     }
 
     static constexpr uint16_t KBC_PORT = 0x64;
-
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
 };
 
 } // namespace vpctest

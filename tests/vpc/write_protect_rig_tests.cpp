@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "tests/support/test_folder.h"
+#include "tests/vpc/rig_folder.h"
 #include "tests/vpc/rig_harness.h"
 
 namespace {
@@ -24,15 +25,12 @@ constexpr uint16_t FOLDER_WRITE = 0x05 | vpc::CRITICAL_ALLOWS_FAIL | vpc::CRITIC
 constexpr uint16_t DATA_WRITE = 0x07 | vpc::CRITICAL_ALLOWS_ALL;
 const char OLD_CONTENT[] = "old contents";
 
-class WriteProtect : public ::testing::Test {
+class WriteProtect : public vpctest::InOwnFolder<> {
   protected:
     void SetUp() override {
-        folder_ = testsupport::fresh_test_folder(VPC_TEST_TMP);
+        InOwnFolder::SetUp();
         std::ofstream(folder_ / "OLD.BIN", std::ios::binary) << OLD_CONTENT;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
     }
-    void TearDown() override { std::filesystem::current_path(previous_); }
     static vpc::RigSettings protected_disk() {
         vpc::RigSettings settings;
         settings.write_protect = true;
@@ -42,8 +40,6 @@ class WriteProtect : public ::testing::Test {
         std::ifstream in(folder_ / "OLD.BIN", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
 };
 
 // CF AX, then the handler's AX DI and calls, for each call in PROTECT.EXE's order.
