@@ -36,12 +36,15 @@ inline uint32_t crc32_byte(uint32_t crc, uint8_t byte) {
     return TABLES.entries[0][(crc ^ byte) & LOW_BYTE] ^ (crc >> BITS_PER_BYTE);
 }
 
-// Four bytes in the order they come.
-inline uint32_t crc32_four(uint32_t crc, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
-    crc ^= static_cast<uint32_t>(b0) | static_cast<uint32_t>(b1) << 8 |
-           static_cast<uint32_t>(b2) << 16 | static_cast<uint32_t>(b3) << 24;
-    return TABLES.entries[3][crc & LOW_BYTE] ^ TABLES.entries[2][(crc >> 8) & LOW_BYTE] ^
-           TABLES.entries[1][(crc >> 16) & LOW_BYTE] ^ TABLES.entries[0][crc >> 24];
+// Four bytes in the order they come, the first the lowest of word.
+inline uint32_t crc32_four(uint32_t crc, uint32_t word) {
+    crc ^= word;
+    const uint16_t low = static_cast<uint16_t>(crc);
+    const uint16_t high = static_cast<uint16_t>(crc >> 16);
+    return TABLES.entries[3][static_cast<uint8_t>(low)] ^
+           TABLES.entries[2][static_cast<uint8_t>(low >> 8)] ^
+           TABLES.entries[1][static_cast<uint8_t>(high)] ^
+           TABLES.entries[0][static_cast<uint8_t>(high >> 8)];
 }
 
 } // namespace
@@ -49,7 +52,10 @@ inline uint32_t crc32_four(uint32_t crc, uint8_t b0, uint8_t b1, uint8_t b2, uin
 uint32_t crc32_update(uint32_t crc, const uint8_t *bytes, uint16_t count) {
     uint16_t i = 0;
     for (; i + SLICES <= count; i = static_cast<uint16_t>(i + SLICES)) {
-        crc = crc32_four(crc, bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]);
+        crc = crc32_four(crc, static_cast<uint32_t>(bytes[i]) |
+                                  static_cast<uint32_t>(bytes[i + 1]) << 8 |
+                                  static_cast<uint32_t>(bytes[i + 2]) << 16 |
+                                  static_cast<uint32_t>(bytes[i + 3]) << 24);
     }
     for (; i < count; ++i) {
         crc = crc32_byte(crc, bytes[i]);
@@ -60,10 +66,7 @@ uint32_t crc32_update(uint32_t crc, const uint8_t *bytes, uint16_t count) {
 uint32_t crc32_update_buffer(uint32_t crc, Buffer buffer, uint16_t count) {
     uint16_t i = 0;
     for (; i + SLICES <= count; i = static_cast<uint16_t>(i + SLICES)) {
-        crc = crc32_four(crc, buffer_read_byte(buffer, i),
-                         buffer_read_byte(buffer, static_cast<uint16_t>(i + 1)),
-                         buffer_read_byte(buffer, static_cast<uint16_t>(i + 2)),
-                         buffer_read_byte(buffer, static_cast<uint16_t>(i + 3)));
+        crc = crc32_four(crc, buffer_read_four(buffer, i));
     }
     for (; i < count; ++i) {
         crc = crc32_byte(crc, buffer_read_byte(buffer, i));

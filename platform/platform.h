@@ -195,6 +195,9 @@ Buffer mem_alloc(uint16_t size);
 void mem_free(Buffer buffer);
 void buffer_fill(Buffer buffer, uint8_t value, uint16_t count);
 uint8_t buffer_read_byte(Buffer buffer, uint16_t offset);
+// The four bytes from offset on, the first the lowest (offset + 4 within the buffer): one read
+// where a sum takes the bytes four at a time.
+uint32_t buffer_read_four(Buffer buffer, uint16_t offset);
 void buffer_write_byte(Buffer buffer, uint16_t offset, uint8_t value);
 // Compares the first count bytes of two buffers from offset 0, stopping at the first difference.
 bool buffers_equal(Buffer first, Buffer second, uint16_t count);

@@ -39,6 +39,10 @@ uint8_t buffer_read_byte(Buffer buffer, uint16_t offset) {
     return far_read_byte(buffer, offset);
 }
 
+uint32_t buffer_read_four(Buffer buffer, uint16_t offset) {
+    return far_read_dword(buffer, offset);
+}
+
 void buffer_write_byte(Buffer buffer, uint16_t offset, uint8_t value) {
     far_write_byte(buffer, offset, value);
 }

@@ -11,6 +11,7 @@
 // merged or moved past another.
 typedef volatile uint8_t __attribute__((address_space(257))) FarByte;
 typedef volatile uint16_t __attribute__((address_space(257))) FarWord;
+typedef volatile uint32_t __attribute__((address_space(257))) FarDword;
 
 // The memory clobber keeps every far access on its side of the load, so each one reaches the
 // segment loaded just before it.
@@ -39,6 +40,11 @@ inline void far_write_byte(uint16_t segment, uint16_t offset, uint8_t value) {
 inline uint16_t far_read_word(uint16_t segment, uint16_t offset) {
     load_far_segment(segment);
     return *far_word(offset);
+}
+
+inline uint32_t far_read_dword(uint16_t segment, uint16_t offset) {
+    load_far_segment(segment);
+    return *reinterpret_cast<FarDword *>(static_cast<uint32_t>(offset));
 }
 
 inline void far_write_word(uint16_t segment, uint16_t offset, uint16_t value) {

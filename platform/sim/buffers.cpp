@@ -24,6 +24,12 @@ uint8_t buffer_read_byte(Buffer buffer, uint16_t offset) {
     return *sim::Session::current().buffers().bytes(buffer, offset, 1);
 }
 
+uint32_t buffer_read_four(Buffer buffer, uint16_t offset) {
+    const uint8_t *bytes = sim::Session::current().buffers().bytes(buffer, offset, 4);
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+           uint32_t(bytes[3]) << 24;
+}
+
 void buffer_write_byte(Buffer buffer, uint16_t offset, uint8_t value) {
     *sim::Session::current().buffers().bytes(buffer, offset, 1) = value;
 }

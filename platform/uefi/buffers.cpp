@@ -50,6 +50,13 @@ uint8_t buffer_read_byte(Buffer buffer, uint16_t offset) {
     return buffer_bytes(buffer)[offset];
 }
 
+// x86-64 reads a little-endian dword at any address.
+uint32_t buffer_read_four(Buffer buffer, uint16_t offset) {
+    const uint8_t *bytes = buffer_bytes(buffer) + offset;
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+           uint32_t(bytes[3]) << 24;
+}
+
 void buffer_write_byte(Buffer buffer, uint16_t offset, uint8_t value) {
     buffer_bytes(buffer)[offset] = value;
 }
