@@ -10,8 +10,7 @@
 #include "qemu_session.h"
 #include "request_stream.h"
 #include "shell_text.h"
-#include "terminal_screen.h"
-#include "tests/support/test_folder.h"
+#include "stick_boot.h"
 #include "tests/support/tool_texts.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +22,8 @@
 
 namespace {
 
-const int BOOT_TIMEOUT_SECONDS = 90;
-const uint16_t DATA_PORT = 0x62;
-const uint16_t COMMAND_PORT = 0x66;
-const uint8_t FIXED_BYTE = 0x5A; // what the data port reads: the image's bytes and the flash ID
-const uint8_t STATUS_READY = 0xE9;
-const int IMAGE_BLOCKS = 2;
-const char IMAGE_NAME[] = "EC.BIN";
-const char JOB_NAME[] = "MORVI.JOB";
-const char LOG_NAME[] = "MORVI.LOG";
-const char SMBIOS_MAKER[] = "Tessaline Labs";
-const char SMBIOS_MODEL[] = "EC-Bench 2";
-const char SMBIOS_SERIAL[] = "TB0042A7";
+using namespace stickboot;
+
 // backup = auto: the serial number's last 8 letters and digits, and the first free extension;
 // the stick with a flash holds the first one already, and a log with an earlier run's record.
 const char TAKEN_BACKUP_NAME[] = "TB0042A7.B00";
@@ -43,179 +32,14 @@ const char AUTO_BACKUP_NAME[] = "TB0042A7.B01";
 const char EARLIER_RECORD[] = "=== morvi 1.1.0 2026-12-24 09:00:00\r\nresult: 2 Cancelled.\r\n";
 const char OTHER_MODEL[] = "EC-Bench 3";
 
-const char FLASH_OK[] = "EC rom flash ok. Please remove all power source to reset EC.";
-const char CONFIRM_PROMPT[] = "Press Y to flash, Esc to cancel.";
-const char COUNTDOWN_LINE[] = "Flashing in 10 s; press any key to cancel.";
-const char CANCELLED[] = "Cancelled.";
-const char PRESS_ANY_KEY[] = "Press any key.";
 const char NO_JOB[] = "ERROR!! Job \\MORVI.JOB cannot be read.";
-const char MACHINE_LINE[] = "Machine: Tessaline Labs EC-Bench 2, serial TB0042A7";
 const char NOT_THE_JOBS_MACHINE[] =
     "ERROR!! This machine is Tessaline Labs EC-Bench 2, not one the job names.";
 
-// The boot manager going on to its next entry: what a run that returned leads to.
-const char NEXT_BOOT_ENTRY[] = "BdsDxe: loading Boot";
-const char STICK_STARTED[] = "BdsDxe: starting Boot";
-const char FIRMWARE_SHELL[] = "EFI Internal Shell";
-// How long a machine that must never return is watched after its last line.
-const int WATCHED_AFTER_THE_END_MS = 4000;
 // How long the stick without a job is left waiting before its key comes.
 const int LEFT_WAITING_MS = 3000;
-const int KEY_AFTER_MS = 500;
-const char QUIT[] = "quit";
-
-std::string job_text(const std::string &model, const std::string &confirm,
-                     const std::string &more) {
-    return "; the job a stick boots into\r\n"
-           "image = " +
-           std::string(IMAGE_NAME) +
-           "\r\nsha256 = " + host_sha256(image_of(FIXED_BYTE, IMAGE_BLOCKS)) +
-           "\r\nmaker = " + SMBIOS_MAKER + "\r\nmodel = " + model + "\r\nlog = " + LOG_NAME +
-           "\r\nconfirm = " + confirm + "\r\n" + more;
-}
-
-std::unique_ptr<QemuSession> stick_session(const std::string &name) {
-    auto session =
-        std::make_unique<QemuSession>(testsupport::fresh_process_folder(UEFI_TEST_TMP, name));
-    session->add_recording_port(DATA_PORT, FIXED_BYTE);
-    session->add_recording_port(COMMAND_PORT, STATUS_READY);
-    session->set_smbios_system(SMBIOS_MAKER, SMBIOS_MODEL, SMBIOS_SERIAL);
-    session->trace_8042();
-    return session;
-}
-
-// A stick as the release makes it, with the EC image and this job (none: the sample taken off).
-size_t add_stick(QemuSession *session, const std::string *job) {
-    size_t stick = session->add_stick(STICK_IMAGE_FILE);
-    session->add_stick_file(stick, IMAGE_NAME, image_of(FIXED_BYTE, IMAGE_BLOCKS));
-    if (job != nullptr) {
-        session->add_stick_file(stick, JOB_NAME, *job);
-    } else {
-        session->remove_stick_file(stick, JOB_NAME);
-    }
-    return stick;
-}
-
-// What each stick's run printed, from the boot manager's line that started it to the line that
-// went on to the next entry (or to the end).
-std::vector<std::vector<std::string>> runs_on_console(const std::string &serial) {
-    std::vector<std::vector<std::string>> runs;
-    for (size_t at = serial.find(STICK_STARTED); at != std::string::npos;
-         at = serial.find(STICK_STARTED, at + 1)) {
-        size_t begin = serial.find('\n', at);
-        if (begin == std::string::npos) {
-            break;
-        }
-        size_t end = serial.find(NEXT_BOOT_ENTRY, begin);
-        std::vector<std::string> lines = terminal_lines(
-            serial.substr(begin + 1, end == std::string::npos ? end : end - begin - 1));
-        if (serial.substr(at, begin - at).find(FIRMWARE_SHELL) == std::string::npos) {
-            runs.push_back(lines);
-        }
-    }
-    return runs;
-}
-
-// The record's CR LF lines, the date's line and the time's cut to what does not change.
-std::vector<std::string> record_lines(const std::string &log) {
-    std::vector<std::string> lines = lines_of(log);
-    for (std::string &line : lines) {
-        if (line.rfind("=== morvi ", 0) == 0) {
-            line = line.substr(0, line.size() - std::string("2026-12-25 14:03:11").size()) +
-                   "<date and time>";
-        } else if (line.rfind("time: ", 0) == 0) {
-            line = "time: <seconds>";
-        }
-    }
-    return lines;
-}
-
-const char KBC_DISABLE[] = "pckbd_kbd_write_command 0xad";
-const char KBC_ENABLE[] = "pckbd_kbd_write_command 0xae";
-
-// The tool's 0xAD is followed by its 0xAE with no other command between; the firmware's own
-// reset of the keyboard sends 0xAD among other commands.
-size_t tool_keyboard_windows(const std::vector<std::string> &trace) {
-    size_t windows = 0;
-    bool inside = false;
-    for (const std::string &line : trace) {
-        if (line == KBC_ENABLE && inside) {
-            ++windows;
-            inside = false;
-        } else if (line == KBC_DISABLE) {
-            inside = true;
-        } else if (line.rfind("pckbd_kbd_write_command", 0) == 0) {
-            inside = false;
-        }
-    }
-    return windows;
-}
-
-// Watched for a while after its last line, the machine never went on to another boot entry.
-bool boot_manager_went_on_after(const std::string &serial, const std::string &last_line) {
-    size_t end = serial.find(last_line);
-    return end == std::string::npos || serial.find(NEXT_BOOT_ENTRY, end) != std::string::npos;
-}
-
-struct Boot {
-    std::unique_ptr<QemuSession> session;
-    bool ran = false;
-    std::string problem;
-};
-
-// The screen of each stick's run, as the serial terminal shows it: the core clears it first.
-std::vector<std::string> screen_of_run(const std::string &serial, size_t run, size_t rows) {
-    size_t at = serial.find(STICK_STARTED);
-    for (size_t i = 0; i < run && at != std::string::npos; ++i) {
-        at = serial.find(STICK_STARTED, at + 1);
-    }
-    if (at == std::string::npos) {
-        return {};
-    }
-    size_t end = serial.find(NEXT_BOOT_ENTRY, at);
-    return terminal_rows(serial.substr(at, end == std::string::npos ? end : end - at), rows);
-}
-
-std::vector<std::string> lines_then(std::vector<std::string> lines,
-                                    const std::vector<std::string> &more) {
-    lines.insert(lines.end(), more.begin(), more.end());
-    return lines;
-}
 
 const std::vector<std::string> &BANNER = testsupport::BANNER_ROWS;
-const std::string INPUT_LINE = std::string("Input Filename: \\") + IMAGE_NAME;
-const char PORT_LINE[] = "Use port: 0x62/0x66";
-
-// The summary before the question or the countdown, with the backup it names.
-std::vector<std::string> summary(const std::string &backup) {
-    return {"Image  : \\" + std::string(IMAGE_NAME) + ", " +
-                std::to_string(BLOCK_SIZE * IMAGE_BLOCKS) + " bytes, SHA-256 ok",
-            MACHINE_LINE, "Blocks : " + std::to_string(IMAGE_BLOCKS) + " to erase and write",
-            "Backup : " + backup};
-}
-
-// A flash's screen once it ended: the summary gave way to the rows (a Read row for a backup).
-std::vector<std::string> flashed_screen(bool backed_up) {
-    return lines_then(BANNER, {INPUT_LINE, PORT_LINE, backed_up ? "Read    :**" : "", "Erase   :**",
-                               "Program :**", "Verify  :**", "", FLASH_OK});
-}
-
-// The record's lines for a run of the stick's job, the date's and the time's cut.
-std::vector<std::string> record_of(const std::vector<std::string> &middle,
-                                   const std::string &result) {
-    std::vector<std::string> lines = {
-        "=== morvi " MORVI_VERSION " <date and time>", "command: /J:\\MORVI.JOB",
-        std::string("machine: ") + SMBIOS_MAKER + " " + SMBIOS_MODEL + " serial " + SMBIOS_SERIAL};
-    lines = lines_then(lines, middle);
-    return lines_then(lines, {"time: <seconds>", "result: " + result});
-}
-
-std::string image_line(void) {
-    return "image: \\" + std::string(IMAGE_NAME) + " " + std::to_string(BLOCK_SIZE * IMAGE_BLOCKS) +
-           " bytes sha256 " + host_sha256(image_of(FIXED_BYTE, IMAGE_BLOCKS));
-}
-
-const char EC_LINE[] = "ec: port 0x62/0x66, flash ID 0x5A (unknown maker)";
 
 // The job of a stick that logs into its own image, named in other case: the volume's file
 // information names one file.

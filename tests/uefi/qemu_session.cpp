@@ -43,9 +43,21 @@ std::string hex4(uint16_t value) {
     return text;
 }
 
-bool run_tool(const std::vector<std::string> &argv, std::string *problem) {
+// Its exit status, or -1 when it could not be run or did not exit; what it printed on either
+// stream into `output` unless that is null.
+int tool_status(const std::vector<std::string> &argv, std::string *output) {
+    int from_tool[2];
+    if (output != nullptr && pipe(from_tool) != 0) {
+        return -1;
+    }
     pid_t child = fork();
     if (child == 0) {
+        if (output != nullptr) {
+            dup2(from_tool[1], STDOUT_FILENO);
+            dup2(from_tool[1], STDERR_FILENO);
+            close(from_tool[0]);
+            close(from_tool[1]);
+        }
         std::vector<char *> args;
         for (const std::string &arg : argv) {
             args.push_back(const_cast<char *>(arg.c_str()));
@@ -54,9 +66,23 @@ bool run_tool(const std::vector<std::string> &argv, std::string *problem) {
         execv(args[0], args.data());
         _exit(127);
     }
+    if (output != nullptr) {
+        close(from_tool[1]);
+        char chunk[4096];
+        for (ssize_t count; child > 0 && (count = read(from_tool[0], chunk, sizeof chunk)) > 0;) {
+            output->append(chunk, static_cast<size_t>(count));
+        }
+        close(from_tool[0]);
+    }
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+bool run_tool(const std::vector<std::string> &argv, std::string *problem) {
+    if (tool_status(argv, nullptr) != 0) {
         *problem = "failed: " + argv[0] + " " + (argv.size() > 1 ? argv[1] : "");
         return false;
     }
@@ -91,19 +117,29 @@ void QemuSession::stop_when_port_holds(uint16_t port, const std::string &bytes) 
     stop_bytes_ = bytes;
 }
 
+void QemuSession::stop_when_console_holds(const std::string &text) {
+    stop_console_ = text;
+}
+
+void QemuSession::allow_reboot(void) {
+    reboot_ = true;
+}
+
 bool QemuSession::stop_due(void) const {
-    return !stop_bytes_.empty() && port_bytes(stop_port_).find(stop_bytes_) != std::string::npos;
+    return (!stop_bytes_.empty() &&
+            port_bytes(stop_port_).find(stop_bytes_) != std::string::npos) ||
+           (!stop_console_.empty() && serial_.find(stop_console_) != std::string::npos);
 }
 
 void QemuSession::monitor_command_on(uint16_t port, const std::string &trigger,
                                      const std::string &line) {
-    monitors_.push_back({false, port, trigger, 0, line, std::string::npos, false, {}, {}, 0});
+    monitors_.push_back({false, port, trigger, 0, line, std::string::npos, false, {}, {}, 0, {}});
 }
 
 void QemuSession::monitor_command_after(const std::string &console_text, int delay_ms,
                                         const std::string &line) {
     monitors_.push_back(
-        {true, 0, console_text, delay_ms, line, std::string::npos, false, {}, {}, 0});
+        {true, 0, console_text, delay_ms, line, std::string::npos, false, {}, {}, 0, {}});
 }
 
 // QEMU's pipe character device: it reads PATH.in and writes PATH.out, both opened read-write,
@@ -158,8 +194,21 @@ void QemuSession::send_monitor_command_when_due(void) {
             return;
         }
         command.console_at_send = serial_.size();
+        for (const RecordingPort &port : ports_) {
+            command.ports_at_send.push_back(port_bytes(port.port).size());
+        }
         ++monitor_sent_;
     }
+}
+
+size_t QemuSession::port_when_sent(size_t command, uint16_t port) const {
+    const std::vector<size_t> &sizes = monitors_[command].ports_at_send;
+    for (size_t i = 0; i < ports_.size() && i < sizes.size(); ++i) {
+        if (ports_[i].port == port) {
+            return sizes[i];
+        }
+    }
+    return std::string::npos;
 }
 
 std::string QemuSession::disk_path(void) const {
@@ -167,7 +216,7 @@ std::string QemuSession::disk_path(void) const {
 }
 
 size_t QemuSession::add_stick(const std::string &image) {
-    sticks_.push_back({image, {}, {}});
+    sticks_.push_back({image, {}, {}, {}});
     return sticks_.size() - 1;
 }
 
@@ -180,12 +229,17 @@ void QemuSession::remove_stick_file(size_t stick, const std::string &disk_name) 
     sticks_[stick].removed.push_back(disk_name);
 }
 
+void QemuSession::edit_stick_file(size_t stick, const std::string &disk_name,
+                                  const std::function<std::string(const std::string &)> &edit) {
+    sticks_[stick].edits.push_back({disk_name, edit});
+}
+
 std::string QemuSession::stick_path(size_t stick) const {
     return folder_ + "/stick" + std::to_string(stick) + ".img";
 }
 
-// mtools' "IMAGE@@OFFSET": the volume where the first MBR entry says its partition starts.
-std::string QemuSession::stick_volume(size_t stick) const {
+// In bytes: where the first MBR entry says its partition starts.
+uint64_t QemuSession::stick_partition_start(size_t stick) const {
     const size_t first_entry_start = 446 + 8;
     const uint64_t sector_bytes = 512;
     std::string disk = slurp(stick_path(stick)).substr(0, sector_bytes);
@@ -193,15 +247,21 @@ std::string QemuSession::stick_volume(size_t stick) const {
     for (int i = 3; i >= 0 && disk.size() == sector_bytes; --i) {
         start = start << 8 | static_cast<uint8_t>(disk[first_entry_start + i]);
     }
-    return stick_path(stick) + "@@" + std::to_string(start * sector_bytes);
+    return start * sector_bytes;
+}
+
+// mtools' "IMAGE@@OFFSET".
+std::string QemuSession::stick_volume(size_t stick) const {
+    return stick_path(stick) + "@@" + std::to_string(stick_partition_start(stick));
 }
 
 namespace {
 
 // A stick image is mostly its empty partition: the copy leaves holes where the image holds only
 // zeros, so a boot of five sticks writes a few MiB, not 320.
-bool copy_sparse(const std::string &from, const std::string &to) {
+bool copy_sparse(const std::string &from, const std::string &to, uint64_t from_offset = 0) {
     std::ifstream in(from, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from_offset));
     std::ofstream out(to, std::ios::binary | std::ios::trunc);
     std::vector<char> chunk(65536);
     uint64_t length = 0;
@@ -232,6 +292,21 @@ bool QemuSession::make_sticks(std::string *problem) const {
             return false;
         }
         std::string volume = stick_volume(stick);
+        const std::vector<StickEdit> &edits = sticks_[stick].edits;
+        for (size_t i = 0; i < edits.size(); ++i) {
+            std::string host =
+                folder_ + "/files/stick" + std::to_string(stick) + "_edit" + std::to_string(i);
+            if (!run_tool({MCOPY_PROGRAM, "-n", "-i", volume, "::/" + edits[i].name, host},
+                          problem)) {
+                return false;
+            }
+            std::string edited = edits[i].edit(slurp(host));
+            std::ofstream(host, std::ios::binary | std::ios::trunc) << edited;
+            if (!run_tool({MCOPY_PROGRAM, "-o", "-i", volume, host, "::/" + edits[i].name},
+                          problem)) {
+                return false;
+            }
+        }
         for (const std::string &name : sticks_[stick].removed) {
             if (!run_tool({MDEL_PROGRAM, "-i", volume, "::/" + name}, problem)) {
                 return false;
@@ -259,6 +334,20 @@ std::string QemuSession::stick_file(size_t stick, const std::string &disk_name) 
     std::filesystem::remove(host);
     run_tool({MCOPY_PROGRAM, "-n", "-i", stick_volume(stick), "::/" + disk_name, host}, &ignored);
     return slurp(host);
+}
+
+QemuSession::VolumeCheck QemuSession::check_stick_volume(size_t stick) const {
+    const std::string partition = folder_ + "/partition" + std::to_string(stick) + ".img";
+    if (!copy_sparse(stick_path(stick), partition, stick_partition_start(stick))) {
+        return {-1, "no partition to copy from " + stick_path(stick)};
+    }
+    VolumeCheck check{0, ""};
+    check.status = tool_status({FSCK_VFAT_PROGRAM, "-n", partition}, &check.output);
+    for (size_t at = check.output.find(partition); at != std::string::npos;
+         at = check.output.find(partition, at)) {
+        check.output.replace(at, partition.size(), "PARTITION");
+    }
+    return check;
 }
 
 std::string QemuSession::port_path(uint16_t port) const {
@@ -293,7 +382,7 @@ bool QemuSession::make_disk(std::string *problem) const {
     return true;
 }
 
-// Plain emulation, no KVM; no network, no reboot after `reset -s`.
+// Plain emulation, no KVM; no network, no reboot after `reset -s` unless allowed.
 void QemuSession::set_smbios_system(const std::string &manufacturer, const std::string &product,
                                     const std::string &serial) {
     smbios_system_ =
@@ -317,8 +406,10 @@ std::vector<std::string> QemuSession::qemu_arguments(void) const {
                                      "-serial",
                                      "stdio",
                                      "-net",
-                                     "none",
-                                     "-no-reboot"};
+                                     "none"};
+    if (!reboot_) {
+        args.push_back("-no-reboot");
+    }
     if (sticks_.empty()) {
         args.insert(args.end(), {"-drive", "file=" + disk_path() + ",format=raw,if=ide"});
     }
@@ -376,7 +467,8 @@ bool QemuSession::run_qemu(int timeout_seconds, std::string *problem) {
     bool timed_out = false;
     for (;;) {
         pollfd readable{from_qemu[0], POLLIN, 0};
-        if (poll(&readable, 1, stop_bytes_.empty() ? POLL_MS : STOP_POLL_MS) > 0) {
+        bool stops = !stop_bytes_.empty() || !stop_console_.empty();
+        if (poll(&readable, 1, stops ? STOP_POLL_MS : POLL_MS) > 0) {
             char chunk[4096];
             ssize_t count = read(from_qemu[0], chunk, sizeof chunk);
             if (count <= 0) {

@@ -3,13 +3,14 @@
 // stand-in EC, the serial console captured, and a bound on how long it may take. Or, with sticks,
 // no such disk: copies of a stick image, each with its own files, which the firmware's boot
 // manager starts one after the other as it finds them; the test then ends the machine through
-// QEMU's monitor ("quit").
+// QEMU's monitor ("quit"), or kills it as a power cut would.
 #ifndef MORVI_TESTS_UEFI_QEMU_SESSION_H
 #define MORVI_TESTS_UEFI_QEMU_SESSION_H
 
 #include <stdint.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,14 +32,31 @@ class QemuSession {
     // received hold `bytes`; run() is then true and stopped() tells.
     void stop_when_port_holds(uint16_t port, const std::string &bytes);
     bool stopped(void) const { return stopped_; }
+    // The same as soon as the serial console holds `text`.
+    void stop_when_console_holds(const std::string &text);
+    // A reset (the monitor's system_reset, the guest's own) boots the machine again instead of
+    // ending QEMU.
+    void allow_reboot(void);
     // A copy of the disk image at `image` as the next drive (the first is the first the boot
     // manager tries); its number for the calls below. Its files live in the FAT volume of the
     // partition its MBR names.
     size_t add_stick(const std::string &image);
     void add_stick_file(size_t stick, const std::string &disk_name, const std::string &bytes);
     void remove_stick_file(size_t stick, const std::string &disk_name);
+    // The file the image holds, as `edit` changes it, put back in its place.
+    void edit_stick_file(size_t stick, const std::string &disk_name,
+                         const std::function<std::string(const std::string &)> &edit);
     // After the boot, as disk_file reads the shell's disk.
     std::string stick_file(size_t stick, const std::string &disk_name) const;
+    // The stick as the boot left it: an image that add_stick of a later boot copies.
+    std::string stick_image(size_t stick) const { return stick_path(stick); }
+    // fsck.vfat -n on a copy of the stick's FAT partition: its exit status and what it printed,
+    // its copy's path replaced by "PARTITION".
+    struct VolumeCheck {
+        int status;
+        std::string output;
+    };
+    VolumeCheck check_stick_volume(size_t stick) const;
 
     // Commands for QEMU's human monitor, sent in the order given, each once, each only after the
     // one before. Once `trigger` shows in the bytes recorded at `port` (for example "sendkey
@@ -55,6 +73,8 @@ class QemuSession {
         return monitors_[command].seen_time;
     }
     size_t console_when_sent(size_t command) const { return monitors_[command].console_at_send; }
+    // How many bytes the recording port had received when the command was sent.
+    size_t port_when_sent(size_t command, uint16_t port) const;
 
     // False when QEMU could not be started, failed, or did not end within the bound (it is
     // killed); what the disk and the ports hold by then can still be read.
@@ -85,7 +105,9 @@ class QemuSession {
     bool trace_8042_ = false;
     uint16_t stop_port_ = 0;
     std::string stop_bytes_;
+    std::string stop_console_;
     bool stopped_ = false;
+    bool reboot_ = false;
     struct MonitorCommand {
         bool on_console; // else on the bytes at port
         uint16_t port;
@@ -97,19 +119,26 @@ class QemuSession {
         std::chrono::steady_clock::time_point seen_time;
         std::chrono::steady_clock::time_point due;
         size_t console_at_send;
+        std::vector<size_t> ports_at_send; // in the order of ports_
     };
     std::vector<MonitorCommand> monitors_;
     size_t monitor_sent_ = 0;
+    struct StickEdit {
+        std::string name;
+        std::function<std::string(const std::string &)> edit;
+    };
     struct Stick {
         std::string image;
         std::vector<DiskFile> files;
         std::vector<std::string> removed;
+        std::vector<StickEdit> edits;
     };
     std::vector<Stick> sticks_;
 
     std::string disk_path(void) const;
     std::string stick_path(size_t stick) const;
     std::string stick_volume(size_t stick) const;
+    uint64_t stick_partition_start(size_t stick) const;
     bool make_sticks(std::string *problem) const;
     std::string port_path(uint16_t port) const;
     bool make_disk(std::string *problem) const;
