@@ -150,7 +150,17 @@ int run_flash_sequence(RunState &run) {
     run.plan.backup_in_flash_session = file_access_while_keyboard_disabled();
     void (*draw_rows)(void) = reads_first(run.plan) ? draw_reading_flash_rows : draw_flash_rows;
     if (run.plan.backup && !run.plan.backup_in_flash_session) {
-        int status = run.plan.backup_taken_before ? EXIT_DONE : run_backup_session(run, draw_rows);
+        int status = EXIT_DONE;
+        if (run.plan.backup_taken_before) {
+            // No session of its own: the backup line goes after this run's head, and the
+            // flash's session draws the rows.
+            if (!record_head(run)) {
+                return EXIT_NOTHING_SENT;
+            }
+        } else {
+            status = run_backup_session(run, draw_rows);
+            draw_rows = rows_drawn_already;
+        }
         if (status == EXIT_DONE && !record_backup(run)) {
             park_cursor();
             run_line(LOG_WRITE_ERROR, run.record.log_name);
@@ -159,7 +169,6 @@ int run_flash_sequence(RunState &run) {
         if (status != EXIT_DONE) {
             return status;
         }
-        draw_rows = rows_drawn_already;
     }
     return run_in_ec_session(run, FormFrame{draw_rows, true, flash_body});
 }

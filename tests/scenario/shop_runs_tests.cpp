@@ -1,9 +1,11 @@
 // A shop's runs of one job on unit after unit: the log is the run's own file, what is flashed is
 // what was checked, room is found before anything is sent, and a log's earlier records make a
 // run ask before it flashes a unit again.
+#include "platform/sim/sim_run.h"
 #include "tests/support/expectations.h"
 #include "tests/support/job_fixture.h"
 #include "tests/support/sim_runner.h"
+#include "tests/support/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -343,6 +345,46 @@ TEST(ShopRuns, AFailedRunAfterAPowerCutRestoresTheFirstBackup) {
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(last_line(result.stdout_text), "EC rom restored from sub/PF12345A.B00.");
     EXPECT_EQ(result.flash, old_flash_pattern());
+}
+
+// As MORVI.EFI runs it, whose backup takes a session of its own: after the cut the backup's
+// line goes into the new run's record, after its head, and the flash's session draws the rows.
+TEST(ShopRuns, WhereTheBackupHasASessionOfItsOwnTheNextRunRecordsTheFirstBackup) {
+    const std::string folder = fresh_test_folder(MORVI_TEST_TMP);
+    const std::string job = job_with(SHOP_JOB);
+    write_file(folder + "/EC.BIN", IMAGE);
+    write_file(folder + "/EC.JOB", bytes_of(job));
+    // From the job's own folder: the names beside it stay short.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const std::vector<std::string> arguments = {"MORVI.EXE", "/J:EC.JOB"};
+    sim::MachineConfig config = config_with({"power-cut:1"});
+    config.files_wait_for_keyboard = true;
+    config.smbios = sim::SmbiosStrings{true, "ACME", "X1", "PF12345A"};
+    sim::Machine cut(config);
+    EXPECT_EQ(sim::run_morvi(cut, arguments, true).exit_status, 72);
+
+    config.faults.clear();
+    config.flash_in = cut.ec().flash();
+    config.keys_pressed = "y";
+    sim::Machine next(config);
+    const int status = sim::run_morvi(next, arguments, false).exit_status;
+    std::filesystem::current_path(previous);
+    ASSERT_EQ(status, 0);
+    const std::vector<std::string> log = lines_of(text_of(read_file(folder + "/ROW.LOG")));
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i].rfind("=== morvi ", 0) == 0) {
+            starts.push_back(i);
+        }
+    }
+    ASSERT_EQ(starts.size(), 2u);
+    const std::vector<std::string> first(log.begin(), log.begin() + long(starts[1]));
+    const std::vector<std::string> second(log.begin() + long(starts[1]), log.end());
+    EXPECT_EQ(lines_starting(first, "backup: ").size(), 1u);
+    ASSERT_EQ(lines_starting(second, "backup: ").size(), 1u);
+    EXPECT_EQ(lines_starting(second, "backup: ")[0], lines_starting(first, "backup: ")[0]);
+    EXPECT_EQ(next.screen().render_row(10).substr(0, 11), "Erase   :**");
 }
 
 TEST(ShopRuns, TheRunAfterAPowerCutShowsWhyItAsks) {

@@ -242,9 +242,7 @@ TEST_F(StickCutMidFlash, TheNextBootSaysTheRunDidNotEndAndAsksWithItsBackup) {
 }
 
 // No backup is read, so no Read row; the labels of the others are drawn all the same.
-// Disabled until MORVI.EFI draws them when the backup was taken before the run that did not
-// end: the rows show their marks alone.
-TEST_F(StickCutMidFlash, DISABLED_AfterYTheRowsShowTheirLabels) {
+TEST_F(StickCutMidFlash, AfterYTheRowsShowTheirLabels) {
     EXPECT_TRUE(next.ran) << next.problem;
     EXPECT_EQ(screen_of_run(next.session->serial_output(), 0, 14), flashed_screen(false));
 }
@@ -267,9 +265,7 @@ TEST_F(StickCutMidFlash, AfterYItFlashesWithTheBackupTakenBeforeTheCut) {
 
 // The cut record is left as it was, and the record after it names the first backup too: were
 // this run cut as well, the next would still restore from that one.
-// Disabled until MORVI.EFI writes that backup line after the new record's head: it appends the
-// line to the cut record and leaves it out of the new one.
-TEST_F(StickCutMidFlash, DISABLED_TheNewRecordNamesTheBackupTakenBeforeTheCut) {
+TEST_F(StickCutMidFlash, TheNewRecordNamesTheBackupTakenBeforeTheCut) {
     EXPECT_TRUE(next.ran) << next.problem;
     const std::string log = next.session->stick_file(0, LOG_NAME);
     ASSERT_EQ(log.compare(0, log_after_cut.size(), log_after_cut), 0) << log;
