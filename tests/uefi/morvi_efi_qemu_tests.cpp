@@ -17,6 +17,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -605,28 +606,37 @@ TEST_F(MorviEfiWithEc, AFlashWithLAppendsItsRecordToTheLog) {
         start = end + 2;
     }
     EXPECT_EQ(start, log.size()) << "the log ends inside a line";
-    ASSERT_EQ(lines.size(), 8u) << log;
+    // Each line by its label, and the labels in the record's order: a line added later moves no
+    // check onto another line.
+    std::map<std::string, std::string> by_label;
+    std::vector<std::string> labels;
+    for (const std::string &line : lines) {
+        const size_t end = line.rfind("===", 0) == 0 ? 3 : line.find(": ");
+        ASSERT_NE(end, std::string::npos) << line;
+        labels.push_back(line.substr(0, end));
+        by_label[labels.back()] = line.substr(end == 3 ? 0 : end + 2);
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"===", "command", "machine", "image", "ec",
+                                                "blocks", "time", "result"}))
+        << log;
     const std::string heading = "=== morvi " MORVI_VERSION " ";
-    EXPECT_EQ(lines[0].substr(0, heading.size()), heading);
-    EXPECT_EQ(lines[0].size(), heading.size() + std::string("2026-12-25 14:03:11").size());
-    EXPECT_EQ(lines[1], "command: IMG5A.BIN /L:RUN.LOG");
+    EXPECT_EQ(by_label["==="].substr(0, heading.size()), heading);
+    EXPECT_EQ(by_label["==="].size(), heading.size() + std::string("2026-12-25 14:03:11").size());
+    EXPECT_EQ(by_label["command"], "IMG5A.BIN /L:RUN.LOG");
     // The table QEMU gives OVMF for this boot.
-    EXPECT_EQ(lines[2], std::string("machine: ") + SMBIOS_MAKER + " " + SMBIOS_MODEL + " serial " +
-                            SMBIOS_SERIAL);
+    EXPECT_EQ(by_label["machine"],
+              std::string(SMBIOS_MAKER) + " " + SMBIOS_MODEL + " serial " + SMBIOS_SERIAL);
     const std::string image = image_of(PAIRS[0].fixed_byte, 2);
-    EXPECT_EQ(lines[3], "image: IMG5A.BIN " + std::to_string(image.size()) + " bytes sha256 " +
-                            host_sha256(image));
-    EXPECT_EQ(lines[4], "ec: port 0x62/0x66, flash ID 0x5A (unknown maker)");
-    EXPECT_EQ(lines[5], "blocks: 0 written, 1 written");
-    const std::string time = "time: ";
+    EXPECT_EQ(by_label["image"],
+              "IMG5A.BIN " + std::to_string(image.size()) + " bytes sha256 " + host_sha256(image));
+    EXPECT_EQ(by_label["ec"], "port 0x62/0x66, flash ID 0x5A (unknown maker)");
+    EXPECT_EQ(by_label["blocks"], "0 written, 1 written");
+    const std::string &time = by_label["time"];
     const std::string seconds = " s";
-    EXPECT_EQ(lines[6].substr(0, time.size()), time);
-    ASSERT_GT(lines[6].size(), time.size() + seconds.size());
-    EXPECT_EQ(lines[6].substr(lines[6].size() - seconds.size()), seconds);
-    EXPECT_EQ(lines[6].find_first_not_of("0123456789", time.size()),
-              lines[6].size() - seconds.size())
-        << lines[6];
-    EXPECT_EQ(lines[7], std::string("result: 0 ") + FLASH_OK);
+    ASSERT_GT(time.size(), seconds.size());
+    EXPECT_EQ(time.substr(time.size() - seconds.size()), seconds);
+    EXPECT_EQ(time.find_first_not_of("0123456789"), time.size() - seconds.size()) << time;
+    EXPECT_EQ(by_label["result"], std::string("0 ") + FLASH_OK);
 }
 
 TEST_F(MorviEfiWithEc, EachPortPairReceivesExactlyItsRequestsAndData) {

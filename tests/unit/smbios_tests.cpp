@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -151,9 +152,13 @@ TEST(Smbios, GivesNoStemWhereTheTableNamesNoSerial) {
 const std::vector<uint8_t> STORED_UUID = {0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66,
                                           0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
 
+// Built whole rather than grown by insert, which GCC 12 at -O3 takes for a write past the
+// first four bytes (a false -Warray-bounds).
 std::vector<uint8_t> system_fields_with_uuid() {
-    std::vector<uint8_t> fields = {1, 2, 3, 4};
-    fields.insert(fields.end(), STORED_UUID.begin(), STORED_UUID.end());
+    std::vector<uint8_t> fields(4 + STORED_UUID.size());
+    const uint8_t strings[] = {1, 2, 3, 4};
+    std::copy(std::begin(strings), std::end(strings), fields.begin());
+    std::copy(STORED_UUID.begin(), STORED_UUID.end(), fields.begin() + 4);
     return fields;
 }
 
