@@ -50,8 +50,6 @@ bool name_beside_job(const char *job_name, JobText name, char *full, const char 
     return job_relative_name(job_name, name_style(), name, full, JOB_NAME_MOST);
 }
 
-const char *const OPTION_TEXTS[] = {"0", "1", "2"};
-
 // A folder of a candidate's name is taken too: the backup could not be created there.
 bool name_taken(const char *name, void *) {
     return file_name_taken(name);
@@ -102,9 +100,9 @@ bool earlier_backup_whole(RunState &run, const RunHistory &history, uint32_t blo
 
 } // namespace
 
-bool job_taken(RunState &run, CommandLine *line, int *status) {
+bool job_taken(RunState &run, RunRequest *request, const char *log_switch, int *status) {
     JobFiles &files = run.job_files;
-    const char *job_name = line->job_name;
+    const char *job_name = request->job_name;
     *status = EXIT_NOTHING_SENT;
     files.job_name = job_name;
     files.length = 0;
@@ -130,8 +128,8 @@ bool job_taken(RunState &run, CommandLine *line, int *status) {
         return false;
     }
     // One log per run: the job's, or the one typed, not both.
-    if (job.log.text != nullptr && line->log_name != nullptr) {
-        run_line(SWITCH_NOT_VALID, line->log_switch);
+    if (job.log.text != nullptr && request->log_name != nullptr) {
+        run_line(SWITCH_NOT_VALID, log_switch);
         *status = EXIT_USAGE;
         return false;
     }
@@ -144,13 +142,13 @@ bool job_taken(RunState &run, CommandLine *line, int *status) {
         run_line(JOB_CANNOT_BE_READ, job_name);
         return false;
     }
-    line->form = FORM_FLASH;
-    line->image_name = image;
-    line->option_text = OPTION_TEXTS[job.interface_option];
-    line->backup_name = backup;
-    line->changed_only = job.changed_only;
+    request->flash = true;
+    request->image_name = image;
+    request->option = job.interface_option;
+    request->backup_name = backup;
+    request->changed_only = job.changed_only;
     if (log != nullptr) {
-        line->log_name = log;
+        request->log_name = log;
     }
     files.taken = true;
     // The image's hash is the job's first check, with a record or without.

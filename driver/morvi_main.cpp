@@ -86,19 +86,38 @@ bool kbc_answers(void) {
 }
 
 // Every file the run will open or create but the log; a job joins them here.
-RunFiles files_beside_log(const CommandLine &line) {
+RunFiles files_beside_log(const RunRequest &request) {
     RunFiles files = {};
-    run_files_add(&files, line.image_name);
-    run_files_add(&files, line.backup_name);
-    run_files_add(&files, line.read_name);
-    run_files_add(&files, line.job_name);
+    run_files_add(&files, request.image_name);
+    run_files_add(&files, request.backup_name);
+    run_files_add(&files, request.read_name);
+    run_files_add(&files, request.job_name);
     return files;
 }
 
-RunFiles files_of(const CommandLine &line) {
-    RunFiles files = files_beside_log(line);
-    run_files_add(&files, line.log_name);
+RunFiles files_of(const RunRequest &request) {
+    RunFiles files = files_beside_log(request);
+    run_files_add(&files, request.log_name);
     return files;
+}
+
+// The run as the command line asks it; a job's is made by job_taken.
+RunRequest request_of(const CommandLine &line) {
+    RunRequest request = {};
+    request.job = line.form == FORM_JOB;
+    request.flash = line.form == FORM_FLASH;
+    request.verify = line.form == FORM_VERIFY;
+    request.identify = line.form == FORM_IDENTIFY;
+    request.read = line.form == FORM_READ;
+    request.image_name = line.image_name;
+    request.option = line.option_text != nullptr ? interface_option_from_text(line.option_text) : 0;
+    request.backup_name = line.backup_name;
+    request.changed_only = line.changed_only;
+    request.read_name = line.read_name;
+    request.read_size = line.read_size;
+    request.log_name = line.log_name;
+    request.job_name = line.job_name;
+    return request;
 }
 
 struct ImageReading {
@@ -146,18 +165,19 @@ const char *image_problem(RunState &run, Stream image, uint32_t &image_size) {
 }
 
 // The checks of the open image and the job, the backup's room and file, then the form.
-int run_on_image(RunState &run, const CommandLine &line, Stream image) {
+int run_on_image(RunState &run, const RunRequest &request, Stream image) {
     uint32_t image_size = 0;
     const char *problem = image_problem(run, image, image_size);
     if (problem != nullptr) {
-        run_line(problem, line.image_name);
+        run_line(problem, request.image_name);
         return EXIT_NOTHING_SENT;
     }
-    run.image.name = line.image_name;
+    run.image.name = request.image_name;
     run.image.size = image_size;
     run.image.read_whole = true;
-    const char *backup_name = line.backup_name;
-    if (run.job_files.taken && !job_accepts_run(run, line.image_name, image_size, &backup_name)) {
+    const char *backup_name = request.backup_name;
+    if (run.job_files.taken &&
+        !job_accepts_run(run, request.image_name, image_size, &backup_name)) {
         return EXIT_NOTHING_SENT;
     }
     uint32_t backup_bytes = static_cast<uint32_t>(image_blocks(image_size)) * BLOCK_SIZE;
@@ -174,11 +194,11 @@ int run_on_image(RunState &run, const CommandLine &line, Stream image) {
         return EXIT_NOTHING_SENT;
     }
     run.image.stream = image;
-    if (line.form == FORM_VERIFY) {
+    if (request.verify) {
         return run_verify(run);
     }
     run.plan.backup = backup_name != nullptr;
-    run.plan.changed_only = line.changed_only;
+    run.plan.changed_only = request.changed_only;
     const int status = run_flash_sequence(run);
     // Once the flash is done the technician ties the file to the unit.
     const char *unit_backup = run.job_files.unit_backup_name;
@@ -190,24 +210,24 @@ int run_on_image(RunState &run, const CommandLine &line, Stream image) {
 
 // The forms that work through an image: a flash, with or without a backup, and a verify. The
 // image is closed here, whatever the form's sessions did.
-int run_with_image(RunState &run, const CommandLine &line) {
-    Stream image = file_open_read(line.image_name);
+int run_with_image(RunState &run, const RunRequest &request) {
+    Stream image = file_open_read(request.image_name);
     if (image == nullptr) {
-        run_line(FILE_DOES_NOT_EXIST, line.image_name);
+        run_line(FILE_DOES_NOT_EXIST, request.image_name);
         return EXIT_NOTHING_SENT;
     }
-    const int status = run_on_image(run, line, image);
+    const int status = run_on_image(run, request, image);
     file_close(image);
     run.image.stream = nullptr;
     return status;
 }
 
 // From the first port read on: every form once the command line was taken.
-int run_form(RunState &run, const CommandLine &line) {
+int run_form(RunState &run, const RunRequest &request) {
     if (!ec_ports_answer(controller_state.port_pair) || !kbc_answers()) {
         return EXIT_NOTHING_SENT;
     }
-    if (line.form == FORM_IDENTIFY) {
+    if (request.identify) {
         if (!run_room_enough(nullptr, 0, run.record.log_name)) {
             return EXIT_NOTHING_SENT;
         }
@@ -215,15 +235,15 @@ int run_form(RunState &run, const CommandLine &line) {
         run.machine.known = read_machine(&run.machine.system);
         return run_identify(run);
     }
-    if (line.form == FORM_READ) {
-        if (!run_room_enough(line.read_name, line.read_size, run.record.log_name) ||
-            !output_file_create(run.output, line.read_name, line.read_size)) {
+    if (request.read) {
+        if (!run_room_enough(request.read_name, request.read_size, run.record.log_name) ||
+            !output_file_create(run.output, request.read_name, request.read_size)) {
             return EXIT_NOTHING_SENT;
         }
-        run.plan.blocks_to_copy = static_cast<uint16_t>(line.read_size / BLOCK_SIZE);
+        run.plan.blocks_to_copy = static_cast<uint16_t>(request.read_size / BLOCK_SIZE);
         return run_read(run);
     }
-    return run_with_image(run, line);
+    return run_with_image(run, request);
 }
 
 // Every EC session has ended and every other file is closed: the record's tail goes to the disk
@@ -252,40 +272,41 @@ int end_run(RunState &run, int status) {
         return EXIT_DONE;
     }
     RunState &run = run_state;
+    RunRequest request = request_of(line);
     // Before any port is read: a job that cannot be done is refused as a command line would be.
     // A log typed with the job records such a job too.
-    if (line.form == FORM_JOB) {
-        if (line.log_name != nullptr &&
-            (!run_files_on_separate_drives(files_of(line)) ||
-             !record_open(run.record, line.log_name, files_beside_log(line), argc, argv))) {
+    if (request.job) {
+        if (request.log_name != nullptr &&
+            (!run_files_on_separate_drives(files_of(request)) ||
+             !record_open(run.record, request.log_name, files_beside_log(request), argc, argv))) {
             return EXIT_NOTHING_SENT;
         }
         int status = EXIT_NOTHING_SENT;
-        if (!job_taken(run, &line, &status)) {
+        if (!job_taken(run, &request, line.log_switch, &status)) {
             return end_run(run, status);
         }
     }
-    if (line.image_name != nullptr) {
-        stdout_print(INPUT_FILENAME_LINE, line.image_name);
+    if (request.image_name != nullptr) {
+        stdout_print(INPUT_FILENAME_LINE, request.image_name);
     }
-    int16_t option = line.option_text != nullptr ? interface_option_from_text(line.option_text) : 0;
-    controller_state.port_pair = INTERFACE_CHOICES[option].ports;
-    stdout_print(INTERFACE_CHOICES[option].line);
+    controller_state.port_pair = INTERFACE_CHOICES[request.option].ports;
+    stdout_print(INTERFACE_CHOICES[request.option].line);
     // Before any port is read and any file opened: what was typed cannot work on this machine.
-    if (!run_files_on_separate_drives(files_of(line))) {
+    if (!run_files_on_separate_drives(files_of(request))) {
         return EXIT_NOTHING_SENT;
     }
     // Before the checks, so that a run they refuse has its record too; a log opened for the job
     // is held against the files the job named.
-    if (record_kept(run.record) && !record_apart_from(line.log_name, files_beside_log(line))) {
+    if (record_kept(run.record) &&
+        !record_apart_from(request.log_name, files_beside_log(request))) {
         record_drop(run.record);
         return EXIT_NOTHING_SENT;
     }
-    if (line.log_name != nullptr && !record_kept(run.record) &&
-        !record_open(run.record, line.log_name, files_beside_log(line), argc, argv)) {
+    if (request.log_name != nullptr && !record_kept(run.record) &&
+        !record_open(run.record, request.log_name, files_beside_log(request), argc, argv)) {
         return EXIT_NOTHING_SENT;
     }
-    return end_run(run, run_form(run, line));
+    return end_run(run, run_form(run, request));
 }
 
 namespace {

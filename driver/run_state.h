@@ -70,6 +70,24 @@ struct RunRecord {
     uint8_t attempts[MAX_BLOCKS]; // of a block written
 };
 
+// What the run does, as the command line asked it or as a job describes it: a job's run is a
+// flash of the job's image with the job's option, backup, /C and log.
+struct RunRequest {
+    bool job;               // a job's: its checks come before anything is sent
+    bool flash;             // flash the image (else verify it; reading and /I have no image)
+    bool verify;            // /V
+    bool identify;          // /I
+    bool read;              // /R
+    const char *image_name; // the flash's or verify's
+    int16_t option;         // the interface option, 0 to 2
+    const char *backup_name;
+    bool changed_only;
+    const char *read_name;
+    uint32_t read_size;
+    const char *log_name;
+    const char *job_name;
+};
+
 // What the run was asked to do, beyond its form.
 struct RunPlan {
     bool backup;       // /B: the output file takes the backup
