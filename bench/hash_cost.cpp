@@ -89,10 +89,12 @@ void write_hash_section(std::ostream &out, const HashCost &cost) {
         return;
     }
     out << "A run that keeps a record hashes the image during its whole-image read before "
-           "anything is sent (and a backup or a /R file from the reads that agreed). Its cost "
-           "in `MORVI.EXE` on vpc: a verify (`/V`, EC always ready) of each image below, once "
-           "without and once with `/L`; the extra instructions are the hash and the record's "
-           "own writing, and the slope between the two sizes leaves the record out.\n\n"
+           "anything is sent (and a backup or a /R file from the reads that agreed), and sums "
+           "each of its blocks with a CRC-32 there, which every later read of the block is held "
+           "against. Its cost in `MORVI.EXE` on vpc: a verify (`/V`, EC always ready) of each "
+           "image below, once without and once with `/L`; the extra instructions are the hash, "
+           "the block sums of both reads and the record's own writing, and the slope between "
+           "the two sizes leaves the record out.\n\n"
            "| image | instructions without /L | with /L | extra |\n|---|---|---|---|\n";
     for (size_t i = 0; i < cost.sizes.size(); ++i) {
         out << "| " << grouped(cost.sizes[i]) << " bytes | " << grouped(cost.plain[i]) << " | "
