@@ -27,8 +27,10 @@ const char ARGUMENTS_NEED_MEMORY[] = "ERROR!! Not enough memory.\n";
 const char NEEDS_SHELL[] = "ERROR!! MORVI.EFI must be started from the UEFI shell 2.0 or later.\n";
 const char NEEDS_CLOCK[] = "ERROR!! MORVI.EFI cannot time its waits on this firmware.\n";
 const char PRESS_ANY_KEY[] = "Press any key.\n";
-// The job a stick boots into, at the root of its volume.
-const char BOOT_JOB[] = "\\MORVI.JOB";
+// The job a stick boots into, at the root of its volume, where every name is taken from: named
+// without a leading "\\", so that the names made beside it are shown and recorded as the job
+// writes them.
+const char BOOT_JOB[] = "MORVI.JOB";
 // How long power_off_wait sleeps between checks that it is still waiting.
 const UINT64 IDLE_TICK_100NS = 10000000; // 1 s
 const UINTN IDLE_TICK_US = 1000000;

@@ -32,7 +32,7 @@ const char AUTO_BACKUP_NAME[] = "TB0042A7.B01";
 const char EARLIER_RECORD[] = "=== morvi 1.1.0 2026-12-24 09:00:00\r\nresult: 2 Cancelled.\r\n";
 const char OTHER_MODEL[] = "EC-Bench 3";
 
-const char NO_JOB[] = "ERROR!! Job \\MORVI.JOB cannot be read.";
+const char NO_JOB[] = "ERROR!! Job MORVI.JOB cannot be read.";
 const char NOT_THE_JOBS_MACHINE[] =
     "ERROR!! This machine is Tessaline Labs EC-Bench 2, not one the job names.";
 
@@ -44,7 +44,7 @@ const std::vector<std::string> &BANNER = testsupport::BANNER_ROWS;
 // The job of a stick that logs into its own image, named in other case: the volume's file
 // information names one file.
 const char IMAGE_IN_OTHER_CASE[] = "ec.bin";
-const char LOG_IS_THE_IMAGE[] = "ERROR!! Log \\ec.bin is one of the run's files.";
+const char LOG_IS_THE_IMAGE[] = "ERROR!! Log ec.bin is one of the run's files.";
 
 std::string job_logging_into_its_image(void) {
     std::string job = job_text(SMBIOS_MODEL, "yes", "");
@@ -96,7 +96,7 @@ TEST_F(BootStickYes, YesFlashesWhatTheShellRunSendsAndKeepsTheBackupAndRecord) {
     ASSERT_EQ(log.compare(0, std::string(EARLIER_RECORD).size(), EARLIER_RECORD), 0) << log;
     EXPECT_EQ(record_lines(log.substr(std::string(EARLIER_RECORD).size())),
               record_of({image_line(),
-                         std::string("backup: \\") + AUTO_BACKUP_NAME + " " +
+                         std::string("backup: ") + AUTO_BACKUP_NAME + " " +
                              std::to_string(BLOCK_SIZE * IMAGE_BLOCKS) + " bytes sha256 " +
                              host_sha256(image_of(FIXED_BYTE, IMAGE_BLOCKS)),
                          EC_LINE, "blocks: 0 written, 1 written"},
@@ -110,7 +110,7 @@ TEST_F(BootStickYes, TheSummaryAsksAndAfterTheFlashItsLinesStayForGood) {
     std::vector<std::vector<std::string>> runs = runs_on_console(serial);
     ASSERT_EQ(runs.size(), 2u) << serial;
     std::vector<std::string> asked = lines_then(BANNER, {INPUT_LINE, PORT_LINE});
-    asked = lines_then(asked, summary(std::string("\\") + AUTO_BACKUP_NAME));
+    asked = lines_then(asked, summary(AUTO_BACKUP_NAME));
     asked.push_back(CONFIRM_PROMPT);
     ASSERT_GE(runs[YES_STICK].size(), asked.size());
     EXPECT_EQ(
@@ -252,7 +252,7 @@ TEST_F(BootStickRefused, EachRunEndsWithItsLinesAndTheFirstFiveWithAKey) {
     EXPECT_EQ(runs[OTHER_MODEL_JOB], lines_then(start, {NOT_THE_JOBS_MACHINE, PRESS_ANY_KEY}));
     EXPECT_EQ(runs[NO_JOB_STICK], lines_then(BANNER, {NO_JOB, MACHINE_LINE, PRESS_ANY_KEY}));
     EXPECT_EQ(runs[SAMPLE_JOB_STICK],
-              lines_then(BANNER, {"ERROR!! Job \\MORVI.JOB line " +
+              lines_then(BANNER, {"ERROR!! Job MORVI.JOB line " +
                                       std::to_string(sample_job_image_line(*boot.session)) +
                                       " is not valid.",
                                   MACHINE_LINE, PRESS_ANY_KEY}));

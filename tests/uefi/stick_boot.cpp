@@ -119,7 +119,7 @@ std::vector<std::string> lines_then(std::vector<std::string> lines,
 }
 
 std::vector<std::string> summary(const std::string &backup) {
-    return {"Image  : \\" + std::string(IMAGE_NAME) + ", " +
+    return {"Image  : " + std::string(IMAGE_NAME) + ", " +
                 std::to_string(BLOCK_SIZE * IMAGE_BLOCKS) + " bytes, SHA-256 ok",
             MACHINE_LINE, "Blocks : " + std::to_string(IMAGE_BLOCKS) + " to erase and write",
             "Backup : " + backup};
@@ -134,19 +134,19 @@ std::vector<std::string> flashed_screen(bool backed_up) {
 std::vector<std::string> record_of(const std::vector<std::string> &middle,
                                    const std::string &result) {
     std::vector<std::string> lines = {
-        "=== morvi " MORVI_VERSION " <date and time>", "command: /J:\\MORVI.JOB",
+        "=== morvi " MORVI_VERSION " <date and time>", "command: /J:MORVI.JOB",
         std::string("machine: ") + SMBIOS_MAKER + " " + SMBIOS_MODEL + " serial " + SMBIOS_SERIAL};
     lines = lines_then(lines, middle);
     return lines_then(lines, {"time: <seconds>", "result: " + result});
 }
 
 std::string image_line(void) {
-    return "image: \\" + std::string(IMAGE_NAME) + " " + std::to_string(BLOCK_SIZE * IMAGE_BLOCKS) +
+    return "image: " + std::string(IMAGE_NAME) + " " + std::to_string(BLOCK_SIZE * IMAGE_BLOCKS) +
            " bytes sha256 " + host_sha256(image_of(FIXED_BYTE, IMAGE_BLOCKS));
 }
 
 std::string backup_line(const std::string &name) {
-    return "backup: \\" + name + " " + std::to_string(BLOCK_SIZE * IMAGE_BLOCKS) +
+    return "backup: " + name + " " + std::to_string(BLOCK_SIZE * IMAGE_BLOCKS) +
            " bytes sha256 " + host_sha256(image_of(FIXED_BYTE, IMAGE_BLOCKS));
 }
 

@@ -36,7 +36,7 @@ const char PRESS_ANY_KEY[] = "Press any key.";
 const char MACHINE_LINE[] = "Machine: Tessaline Labs EC-Bench 2, serial TB0042A7";
 const char EC_LINE[] = "ec: port 0x62/0x66, flash ID 0x5A (unknown maker)";
 const char PORT_LINE[] = "Use port: 0x62/0x66";
-const std::string INPUT_LINE = std::string("Input Filename: \\") + IMAGE_NAME;
+const std::string INPUT_LINE = std::string("Input Filename: ") + IMAGE_NAME;
 
 // The boot manager going on to its next entry: what a run that returned leads to.
 const char NEXT_BOOT_ENTRY[] = "BdsDxe: loading Boot";

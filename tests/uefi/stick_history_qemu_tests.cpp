@@ -44,7 +44,7 @@ std::string record_time(const std::string &log) {
 }
 
 std::vector<std::string> head_of(const std::string &backup) {
-    return {"=== morvi " MORVI_VERSION " <date and time>", "command: /J:\\MORVI.JOB",
+    return {"=== morvi " MORVI_VERSION " <date and time>", "command: /J:MORVI.JOB",
             std::string("machine: ") + SMBIOS_MAKER + " " + SMBIOS_MODEL + " serial " +
                 SMBIOS_SERIAL,
             image_line(), backup_line(backup)};
@@ -150,7 +150,7 @@ TEST_F(StickResetAfterTheFlash, TheBootAfterTheResetSaysWhenTheMachineWasFlashed
     std::vector<std::vector<std::string>> runs = runs_on_console(serial);
     ASSERT_EQ(runs.size(), 2u) << serial;
     std::vector<std::string> counted = lines_then(BANNER, {INPUT_LINE, PORT_LINE});
-    counted = lines_then(counted, summary(std::string("\\") + FIRST_BACKUP));
+    counted = lines_then(counted, summary(FIRST_BACKUP));
     counted.push_back(std::string(COUNTDOWN_LINE) + " 10 9 8 7 6 5 4 3 2 1");
     ASSERT_GE(runs[0].size(), counted.size());
     EXPECT_EQ(std::vector<std::string>(runs[0].begin(), runs[0].begin() + counted.size()), counted);
@@ -158,7 +158,7 @@ TEST_F(StickResetAfterTheFlash, TheBootAfterTheResetSaysWhenTheMachineWasFlashed
     std::vector<std::string> asked =
         lines_then(BANNER, {INPUT_LINE, PORT_LINE,
                             "This machine was flashed with this image at " + flashed_at + "."});
-    asked = lines_then(asked, summary(std::string("\\") + SECOND_BACKUP));
+    asked = lines_then(asked, summary(SECOND_BACKUP));
     EXPECT_EQ(runs[1], lines_then(asked, {CONFIRM_PROMPT, CANCELLED, PRESS_ANY_KEY}));
     ASSERT_GT(session.monitor_commands_sent(), ESC_COMMAND) << "never asked";
     EXPECT_GT(session.console_trigger_at(ESC_COMMAND), session.console_when_sent(RESET_COMMAND))
@@ -233,7 +233,7 @@ TEST_F(StickCutMidFlash, TheNextBootSaysTheRunDidNotEndAndAsksWithItsBackup) {
     std::vector<std::string> asked =
         lines_then(BANNER, {INPUT_LINE, PORT_LINE,
                             "The run of " + record_time(log_after_cut) + " did not end."});
-    asked = lines_then(asked, summary(std::string("\\") + FIRST_BACKUP +
+    asked = lines_then(asked, summary(std::string(FIRST_BACKUP) +
                                       " (taken before the run that did not end)"));
     asked.push_back(CONFIRM_PROMPT);
     ASSERT_GE(runs[0].size(), asked.size());
