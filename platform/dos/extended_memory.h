@@ -1,5 +1,5 @@
-// Bytes above 1 MiB, copied into the program's data segment by the BIOS's extended-memory block move
-// (INT 15h AH=87h), which also works under a V86 memory manager (EMM386, JEMM answer it
+// Bytes above 1 MiB, copied into the program's data segment by the BIOS's extended-memory block
+// move (INT 15h AH=87h), which also works under a V86 memory manager (EMM386, JEMM answer it
 // themselves). No unreal mode.
 // References: Ralf Brown's Interrupt List, INT 15h AH=87h; IBM PC/AT Technical Reference (BIOS
 // block move); Intel 80286 and 80386 Programmer's Reference (segment descriptors).

@@ -146,8 +146,8 @@ std::string image_line(void) {
 }
 
 std::string backup_line(const std::string &name) {
-    return "backup: " + name + " " + std::to_string(BLOCK_SIZE * IMAGE_BLOCKS) +
-           " bytes sha256 " + host_sha256(image_of(FIXED_BYTE, IMAGE_BLOCKS));
+    return "backup: " + name + " " + std::to_string(BLOCK_SIZE * IMAGE_BLOCKS) + " bytes sha256 " +
+           host_sha256(image_of(FIXED_BYTE, IMAGE_BLOCKS));
 }
 
 } // namespace stickboot

@@ -233,8 +233,8 @@ TEST_F(StickCutMidFlash, TheNextBootSaysTheRunDidNotEndAndAsksWithItsBackup) {
     std::vector<std::string> asked =
         lines_then(BANNER, {INPUT_LINE, PORT_LINE,
                             "The run of " + record_time(log_after_cut) + " did not end."});
-    asked = lines_then(asked, summary(std::string(FIRST_BACKUP) +
-                                      " (taken before the run that did not end)"));
+    asked = lines_then(
+        asked, summary(std::string(FIRST_BACKUP) + " (taken before the run that did not end)"));
     asked.push_back(CONFIRM_PROMPT);
     ASSERT_GE(runs[0].size(), asked.size());
     EXPECT_EQ(std::vector<std::string>(runs[0].begin(), runs[0].begin() + asked.size()), asked);
