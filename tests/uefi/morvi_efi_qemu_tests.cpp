@@ -666,6 +666,9 @@ const int CUT_BLOCKS = 8;
 const std::string BEFORE_THE_CUT =
     session_of(read_twice(CUT_BLOCKS)) + enter_and_read_id() + erase_request(0);
 
+const char CUT_UUID[] = "4c4c4544-0042-3910-8056-b4c04f4a3132";
+const char CUT_UUID_TEXT[] = "4C4C4544004239108056B4C04F4A3132"; // as the record writes it
+
 class MorviEfiPowerCut : public ::testing::Test {
   protected:
     static Boot boot;
@@ -677,7 +680,9 @@ class MorviEfiPowerCut : public ::testing::Test {
         session->add_file(CUT_IMAGE, image_of(PAIRS[0].fixed_byte, CUT_BLOCKS));
         session->add_recording_port(PAIRS[0].data, PAIRS[0].fixed_byte);
         session->add_recording_port(PAIRS[0].command, STATUS_READY);
-        session->set_smbios_system(SMBIOS_MAKER, SMBIOS_MODEL, SMBIOS_SERIAL);
+        // A board whose firmware leaves its serial a placeholder: the unit is named by its UUID.
+        session->set_smbios_system(SMBIOS_MAKER, SMBIOS_MODEL, "Default string");
+        session->set_uuid(CUT_UUID);
         session->trace_8042();
         session->add_command(std::string("MORVI.EFI ") + CUT_IMAGE + " /B:" + CUT_BACKUP +
                              " /L:" + CUT_LOG + " > CUT.TXT");
@@ -718,7 +723,7 @@ TEST_F(MorviEfiPowerCut, TheRecordsHeadAndBackupLineAreOnTheDiskWhenTheFirstEras
               (std::vector<std::string>{std::string("command: ") + CUT_IMAGE + " /B:" + CUT_BACKUP +
                                             " /L:" + CUT_LOG,
                                         std::string("machine: ") + SMBIOS_MAKER + " " +
-                                            SMBIOS_MODEL + " serial " + SMBIOS_SERIAL,
+                                            SMBIOS_MODEL + " serial (none) uuid " + CUT_UUID_TEXT,
                                         std::string("image: ") + CUT_IMAGE + size_and_sum,
                                         std::string("backup: ") + CUT_BACKUP + size_and_sum}));
 }

@@ -427,6 +427,9 @@ std::vector<std::string> QemuSession::qemu_arguments(void) const {
     if (!smbios_system_.empty()) {
         args.insert(args.end(), {"-smbios", smbios_system_});
     }
+    if (!uuid_.empty()) {
+        args.insert(args.end(), {"-uuid", uuid_});
+    }
     if (trace_8042_) {
         args.insert(args.end(), {"-d", KBC_TRACE_EVENTS, "-D", folder_ + "/" + KBC_TRACE_FILE});
     }

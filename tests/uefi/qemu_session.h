@@ -26,6 +26,8 @@ class QemuSession {
     // The firmware's SMBIOS System Information (QEMU's -smbios type=1); no ',' in the texts.
     void set_smbios_system(const std::string &manufacturer, const std::string &product,
                            const std::string &serial);
+    // The machine's UUID (QEMU's -uuid), which its SMBIOS System Information carries.
+    void set_uuid(const std::string &uuid) { uuid_ = uuid; }
     // Records every access to the emulated 8042, one QEMU trace line each.
     void trace_8042(void);
     // The machine is stopped dead, as by a power cut, as soon as the bytes a recording port
@@ -102,6 +104,7 @@ class QemuSession {
     std::vector<RecordingPort> ports_;
     std::string serial_;
     std::string smbios_system_;
+    std::string uuid_;
     bool trace_8042_ = false;
     uint16_t stop_port_ = 0;
     std::string stop_bytes_;
