@@ -127,12 +127,6 @@ bool job_taken(RunState &run, RunRequest *request, const char *log_switch, int *
         *status = EXIT_USAGE;
         return false;
     }
-    // One log per run: the job's, or the one typed, not both.
-    if (job.log.text != nullptr && request->log_name != nullptr) {
-        run_line(SWITCH_NOT_VALID, log_switch);
-        *status = EXIT_USAGE;
-        return false;
-    }
     const char *image = nullptr;
     const char *backup = nullptr;
     const char *log = nullptr;
@@ -142,10 +136,18 @@ bool job_taken(RunState &run, RunRequest *request, const char *log_switch, int *
         run_line(JOB_CANNOT_BE_READ, job_name);
         return false;
     }
-    request->flash = true;
+    // Known from here on, also when the job is refused: a log typed beside it is held against
+    // them before the refusal is recorded.
     request->image_name = image;
-    request->option = job.interface_option;
     request->backup_name = backup;
+    // One log per run: the job's, or the one typed, not both.
+    if (job.log.text != nullptr && request->log_name != nullptr) {
+        run_line(SWITCH_NOT_VALID, log_switch);
+        *status = EXIT_USAGE;
+        return false;
+    }
+    request->flash = true;
+    request->option = job.interface_option;
     request->changed_only = job.changed_only;
     if (log != nullptr) {
         request->log_name = log;

@@ -283,6 +283,12 @@ int end_run(RunState &run, int status) {
         }
         int status = EXIT_NOTHING_SENT;
         if (!job_taken(run, &request, line.log_switch, &status)) {
+            // The job's refusal goes into the typed log only when that is none of its files.
+            if (record_kept(run.record) &&
+                !record_apart_from(request.log_name, files_beside_log(request))) {
+                record_drop(run.record);
+                return status;
+            }
             return end_run(run, status);
         }
     }

@@ -5,14 +5,14 @@
 # crash, a broken rule or a timeout, so one run collects every finding: each input lands in
 # build-fuzz/long/TARGET/artifacts. Ends with status 1 when any target found something.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   targets: tool_command_line sim_options sim_run smbios
-#                                           job_file
+#                                           job_file job_run
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-300}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(tool_command_line sim_options sim_run smbios job_file)
+[ ${#targets[@]} -gt 0 ] || targets=(tool_command_line sim_options sim_run smbios job_file job_run)
 
 cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 cmake --build build-fuzz -j 4 || exit 1

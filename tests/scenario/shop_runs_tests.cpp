@@ -182,6 +182,23 @@ TEST(ShopRuns, ALogTypedWithAJobRecordsTheJobsRefusal) {
     }
 }
 
+// Found by fuzzing: a job refused for its second log must not record its refusal into the
+// typed log when that is the job's own (empty) image.
+TEST(ShopRuns, AJobsRefusalIsNotRecordedIntoItsOwnImage) {
+    const std::string empty_sha =
+        "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    SimRun run =
+        job_run("empty", "log = ROW.LOG\r\nsha256 = " + empty_sha + "\r\nimage = EMPTY.BIN\r\n");
+    write_file(run_folder(run) + "/sub/EMPTY.BIN", {});
+    run.tool_args = {JOB_SWITCH, "/L:sub/EMPTY.BIN"};
+    SimResult result = run_sim(run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(last_line(result.stdout_text),
+              "ERROR!! Log sub/EMPTY.BIN is one of the run's files.");
+    EXPECT_EQ(run_file(run, "sub/EMPTY.BIN"), std::vector<uint8_t>{});
+    EXPECT_TRUE(result.trace.empty());
+}
+
 // ---- What is flashed is what was checked --------------------------------------------------
 
 struct ChangedCase {
