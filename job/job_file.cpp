@@ -167,8 +167,8 @@ bool is_short_name_part(const char *part, uint16_t length) {
 }
 
 // A file beside the job or below its folder (no drive, no root, no folder alone, no wildcard),
-// every part 8.3: DOS cuts a longer name without a word, and would open another file than the
-// host or UEFI does.
+// each folder and the file an 8.3 name: DOS cuts a longer name without a word, and would open
+// another file than the host or UEFI does.
 bool is_relative_file_name(JobText value) {
     uint16_t part = 0;
     for (uint16_t i = 0; i <= value.length; ++i) {
