@@ -27,6 +27,7 @@
 #include "driver/machine.h"
 #include "fuzz/port_watch.h"
 #include "fuzz/run_checks.h"
+#include "fuzz/sim_harness.h"
 #include "fuzz/work_folder.h"
 #include "job/job_file.h"
 #include "job/sha256.h"
@@ -44,7 +45,6 @@ const uint32_t HALF = BLOCK / 2;
 const uint32_t MAX_IMAGE_BLOCKS = 3;
 // Mostly room for every image; a smaller flash wraps the image's blocks onto each other.
 const uint32_t FLASH_SIZES[] = {4 * BLOCK, 4 * BLOCK, 3 * BLOCK, 2 * BLOCK, BLOCK, HALF};
-const uint8_t ERASED = 0xFF;
 const uint32_t MAX_ERASE_LATENCY = 3;
 const int MAX_FAULTS = 2;
 const uint32_t CORRUPT_COUNTS[] = {1, 10, 20};
@@ -123,35 +123,6 @@ std::string sha256_hex(const std::vector<uint8_t> &bytes) {
     return to_hex(digest);
 }
 
-// Blocks the stop rule writes for a file of this size.
-uint32_t blocks_written(size_t size) {
-    if (size < 4) {
-        return 0;
-    }
-    return size <= BLOCK ? 1 : static_cast<uint32_t>((size + HALF) / BLOCK);
-}
-
-void fill_block(FuzzedDataProvider &in, uint8_t *block, size_t length) {
-    switch (in.ConsumeIntegralInRange(0, 3)) {
-    case 0: // blank: erased and not programmed, the fastest block to flash
-        std::fill(block, block + length, ERASED);
-        break;
-    case 1: {
-        std::minstd_rand random(in.ConsumeIntegral<uint32_t>());
-        std::generate(block, block + length, [&random] { return static_cast<uint8_t>(random()); });
-        break;
-    }
-    case 2: {
-        std::fill(block, block + length, ERASED);
-        block[in.ConsumeIntegralInRange<size_t>(0, length - 1)] = in.ConsumeIntegral<uint8_t>();
-        break;
-    }
-    default:
-        std::fill(block, block + length, in.ConsumeIntegral<uint8_t>());
-        break;
-    }
-}
-
 std::vector<uint8_t> image_of(FuzzedDataProvider &in) {
     // Weighted to one block: every block costs a flash through the ports.
     const uint32_t ONE_BLOCK_CHOICES = 4;
@@ -171,7 +142,7 @@ std::vector<uint8_t> image_of(FuzzedDataProvider &in) {
     }
     std::vector<uint8_t> image(size);
     for (size_t start = 0; start < image.size(); start += BLOCK) {
-        fill_block(in, image.data() + start, std::min<size_t>(BLOCK, image.size() - start));
+        fuzz::fill_block(in, image.data() + start, std::min<size_t>(BLOCK, image.size() - start));
     }
     return image;
 }
@@ -313,12 +284,12 @@ std::string earlier_record(FuzzedDataProvider &in, Plan &plan, size_t index, boo
     if (in.ConsumeIntegralInRange(0, 2) == 2) {
         const std::string name =
             plan.folder + (in.ConsumeBool() ? BACKUP_NAME : auto_backup_guess(plan));
-        const uint32_t blocks = std::max<uint32_t>(blocks_written(plan.image.size()), 1);
+        const uint32_t blocks = std::max<uint32_t>(fuzz::blocks_written(plan.image.size()), 1);
         // Now and then too short to stand for this image; never empty, so never a log.
         const uint32_t size =
             in.ConsumeIntegralInRange<uint32_t>(0, 7) == 7 ? blocks * BLOCK - HALF : blocks * BLOCK;
         std::vector<uint8_t> bytes(size);
-        fill_block(in, bytes.data(), bytes.size());
+        fuzz::fill_block(in, bytes.data(), bytes.size());
         const bool matches = in.ConsumeIntegralInRange(0, 3) != 3;
         const std::string backup_hex = matches ? sha256_hex(bytes) : plan.image_hex;
         text += file_line("backup", name, bytes.size(), backup_hex);
@@ -630,7 +601,7 @@ void keys_and_faults(FuzzedDataProvider &in, Plan &plan) {
     }
     plan.disk_short = log_disk_full;
     if (in.ConsumeIntegralInRange(0, 7) == 7) {
-        const uint64_t backup = uint64_t(blocks_written(plan.image.size())) * BLOCK;
+        const uint64_t backup = uint64_t(fuzz::blocks_written(plan.image.size())) * BLOCK;
         const uint64_t choices[] = {in.ConsumeIntegralInRange<uint64_t>(0, RECORD_MOST - 1),
                                     RECORD_ROOM - 1, RECORD_ROOM, RECORD_ROOM + backup - 1,
                                     RECORD_ROOM + backup};
@@ -668,27 +639,6 @@ Plan plan_of(FuzzedDataProvider &in) {
     log_before(in, plan);
     job_text(in, plan);
     return plan;
-}
-
-sim::SimOptions parsed_options(const Plan &plan) {
-    std::vector<const char *> argv{"morvi-sim"};
-    for (const std::string &option : plan.options) {
-        argv.push_back(option.c_str());
-    }
-    argv.push_back("--");
-    for (size_t i = 1; i < plan.arguments.size(); ++i) {
-        argv.push_back(plan.arguments[i].c_str());
-    }
-    sim::SimOptions options;
-    std::ostringstream out;
-    std::ostringstream err;
-    if (!sim::parse_options(static_cast<int>(argv.size()), argv.data(), sim::Program::MorviSim,
-                            options, out, err)
-             .run) {
-        std::fprintf(stderr, "%s", err.str().c_str());
-        fuzz::violated("morvi-sim takes the options the harness gives");
-    }
-    return options;
 }
 
 // What the job says as the tool's own parser reads it: which log it names, and its backup.
@@ -905,21 +855,6 @@ void check_left_or_logged(const Plan &plan, const LogPaths &logs, const std::str
     }
 }
 
-// The flash starts erased, so exit 0 means every block the image writes holds it (wrapped).
-void check_flash(const sim::Machine &machine, const std::vector<uint8_t> &image) {
-    const std::vector<uint8_t> &flash = machine.ec().flash();
-    const uint64_t end = uint64_t(blocks_written(image.size())) * BLOCK;
-    for (uint64_t address = 0; address < end; ++address) {
-        const uint8_t expected = address < image.size() ? image[address] : ERASED;
-        if (flash[address % flash.size()] != expected) {
-            std::fprintf(stderr, "image address 0x%llX holds 0x%02X, not 0x%02X\n",
-                         static_cast<unsigned long long>(address), flash[address % flash.size()],
-                         expected);
-            fuzz::violated("exit 0 only when the flash holds every block written");
-        }
-    }
-}
-
 void check_run(const sim::Machine &machine, const fuzz::PortWatch &watch, const Plan &plan,
                const sim::SimRun &run) {
     const int status = run.exit_status;
@@ -946,7 +881,7 @@ void check_run(const sim::Machine &machine, const fuzz::PortWatch &watch, const 
         }
     }
     if (status == 0) {
-        check_flash(machine, plan.image);
+        fuzz::check_flash(machine, plan.image);
     }
     const JobReading reading = job_reading(plan);
     if (status == EXIT_NOT_THE_JOBS_EC && !(reading.ok && reading.flash_id)) {
@@ -1002,7 +937,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const Plan plan = plan_of(in);
     write_files(plan);
     fuzz::set_context(describe(plan));
-    const sim::SimOptions options = parsed_options(plan);
+    const sim::SimOptions options = fuzz::parsed_options(plan.options, plan.arguments);
 
     sim::Machine machine(options.config);
     machine.bus().set_tracing(false);

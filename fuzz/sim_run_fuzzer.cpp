@@ -16,6 +16,7 @@
 
 #include "fuzz/port_watch.h"
 #include "fuzz/run_checks.h"
+#include "fuzz/sim_harness.h"
 #include "fuzz/work_folder.h"
 #include "platform/sim/sim_run.h"
 #include "sim/ec_interface.h"
@@ -94,44 +95,14 @@ bool known_fault(const std::string &text) {
     return sim::parse_fault(text, fault, error);
 }
 
-void fill_block(FuzzedDataProvider &in, uint8_t *block, size_t length) {
-    switch (in.ConsumeIntegralInRange(0, 3)) {
-    case 0:
-        std::fill(block, block + length, ERASED);
-        break;
-    case 1: {
-        std::minstd_rand random(in.ConsumeIntegral<uint32_t>());
-        std::generate(block, block + length, [&random] { return static_cast<uint8_t>(random()); });
-        break;
-    }
-    case 2: {
-        std::fill(block, block + length, ERASED);
-        const size_t offset = in.ConsumeIntegralInRange<size_t>(0, length - 1);
-        block[offset] = in.ConsumeIntegral<uint8_t>();
-        break;
-    }
-    default:
-        std::fill(block, block + length, in.ConsumeIntegral<uint8_t>());
-        break;
-    }
-}
-
 std::vector<uint8_t> image_of(FuzzedDataProvider &in) {
     // Up to the size where the stop rule would write one block more.
     std::vector<uint8_t> image(
         in.ConsumeIntegralInRange<uint32_t>(0, MAX_IMAGE_BLOCKS * BLOCK + HALF - 1));
     for (size_t start = 0; start < image.size(); start += BLOCK) {
-        fill_block(in, image.data() + start, std::min<size_t>(BLOCK, image.size() - start));
+        fuzz::fill_block(in, image.data() + start, std::min<size_t>(BLOCK, image.size() - start));
     }
     return image;
-}
-
-// Blocks the stop rule writes for a file of this size.
-uint32_t blocks_written(size_t size) {
-    if (size < 4) {
-        return 0;
-    }
-    return size <= BLOCK ? 1 : static_cast<uint32_t>((size + HALF) / BLOCK);
 }
 
 enum class Form { Flash, Backup, ChangedOnly, ChangedWithBackup, Verify, Read, Identify };
@@ -206,7 +177,7 @@ void machine_options(FuzzedDataProvider &in, Plan &plan) {
 
 // The flash as a finished flash of the image would leave it, wrapped as the EC wraps.
 void flash_image_onto(const std::vector<uint8_t> &image, std::vector<uint8_t> &flash) {
-    const uint64_t end = uint64_t(blocks_written(image.size())) * BLOCK;
+    const uint64_t end = uint64_t(fuzz::blocks_written(image.size())) * BLOCK;
     for (uint64_t address = 0; address < end; ++address) {
         flash[address % flash.size()] = address < image.size() ? image[address] : ERASED;
     }
@@ -224,7 +195,7 @@ void old_flash_of(FuzzedDataProvider &in, Plan &plan) {
         const size_t offset = in.ConsumeIntegralInRange<size_t>(0, flash.size() - 1);
         flash[offset] = in.ConsumeIntegral<uint8_t>();
     } else {
-        fill_block(in, flash.data(), flash.size());
+        fuzz::fill_block(in, flash.data(), flash.size());
     }
     fuzz::write_input_file(FLASH_IN_NAME, flash);
     add(plan.options, "--flash-in", FLASH_IN_NAME);
@@ -294,42 +265,6 @@ void form_arguments(FuzzedDataProvider &in, Plan &plan) {
     }
 }
 
-sim::SimOptions parsed_options(const Plan &plan) {
-    std::vector<const char *> argv{"morvi-sim"};
-    for (const std::string &option : plan.options) {
-        argv.push_back(option.c_str());
-    }
-    argv.push_back("--");
-    for (size_t i = 1; i < plan.arguments.size(); ++i) {
-        argv.push_back(plan.arguments[i].c_str());
-    }
-    sim::SimOptions options;
-    std::ostringstream out;
-    std::ostringstream err;
-    if (!sim::parse_options(static_cast<int>(argv.size()), argv.data(), sim::Program::MorviSim,
-                            options, out, err)
-             .run) {
-        std::fprintf(stderr, "%s", err.str().c_str());
-        fuzz::violated("morvi-sim takes the options the harness gives");
-    }
-    return options;
-}
-
-void check_flash(const sim::Machine &machine, const std::vector<uint8_t> &image) {
-    const std::vector<uint8_t> &flash = machine.ec().flash();
-    const uint64_t end = uint64_t(blocks_written(image.size())) * BLOCK;
-    for (uint64_t address = 0; address < end; ++address) {
-        const uint8_t expected = address < image.size() ? image[address] : ERASED;
-        if (flash[address % flash.size()] != expected) {
-            std::fprintf(stderr, "image address 0x%llX (flash 0x%llX) holds 0x%02X, not 0x%02X\n",
-                         static_cast<unsigned long long>(address),
-                         static_cast<unsigned long long>(address % flash.size()),
-                         flash[address % flash.size()], expected);
-            fuzz::violated("exit 0 only when the flash holds every block written");
-        }
-    }
-}
-
 // A flaky-read fault that gives the same wrong byte twice makes two reads agree on it: that
 // byte of a copy (and of what is put back from it) is not the flash's, by the fault's design.
 bool flaky_twice(const sim::MachineConfig &config, uint64_t address) {
@@ -361,7 +296,7 @@ void check_copy(const sim::Machine &machine, const Plan &plan, const std::vector
 std::vector<bool> covered_by_image(const Plan &plan) {
     std::vector<bool> covered(plan.old_flash.size(), false);
     if (flashes(plan.form)) {
-        const uint64_t end = uint64_t(blocks_written(plan.image.size())) * BLOCK;
+        const uint64_t end = uint64_t(fuzz::blocks_written(plan.image.size())) * BLOCK;
         for (uint64_t address = 0; address < std::min<uint64_t>(end, covered.size()); ++address) {
             covered[address] = true;
         }
@@ -386,7 +321,7 @@ void check_flash_kept(const sim::Machine &machine, const Plan &plan, bool restor
         if (restored) {
             bool flaky = false;
             for (uint64_t image_address = address;
-                 image_address < uint64_t(blocks_written(plan.image.size())) * BLOCK;
+                 image_address < uint64_t(fuzz::blocks_written(plan.image.size())) * BLOCK;
                  image_address += flash.size()) {
                 flaky = flaky || flaky_twice(machine.config(), image_address);
             }
@@ -402,7 +337,7 @@ void check_flash_kept(const sim::Machine &machine, const Plan &plan, bool restor
 // Every block the image writes reads back as the image from the flash as it was before the run
 // (so a wrap onto a block that differs counts as a difference).
 bool already_flashed(const Plan &plan) {
-    const uint64_t end = uint64_t(blocks_written(plan.image.size())) * BLOCK;
+    const uint64_t end = uint64_t(fuzz::blocks_written(plan.image.size())) * BLOCK;
     for (uint64_t address = 0; address < end; ++address) {
         const uint8_t expected = address < plan.image.size() ? plan.image[address] : ERASED;
         if (plan.old_flash[address % plan.old_flash.size()] != expected) {
@@ -443,7 +378,7 @@ void check_form(const sim::Machine &machine, const Plan &plan, const sim::SimRun
         fuzz::violated("/C erases nothing on a flash that holds the image already");
     }
     if (flashes(plan.form) && status == EXIT_DONE) {
-        check_flash(machine, plan.image);
+        fuzz::check_flash(machine, plan.image);
     }
 
     std::vector<uint8_t> saved;
@@ -468,7 +403,8 @@ void check_form(const sim::Machine &machine, const Plan &plan, const sim::SimRun
             fuzz::violated("exit 1 or 2 leaves no backup");
         }
         if (saved_exists) {
-            check_copy(machine, plan, saved, uint64_t(blocks_written(plan.image.size())) * BLOCK,
+            check_copy(machine, plan, saved,
+                       uint64_t(fuzz::blocks_written(plan.image.size())) * BLOCK,
                        "a backup left behind holds the flash as it was before the run");
         }
     } else if (plan.form == Form::Read) {
@@ -525,7 +461,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     form_arguments(in, plan);
     fuzz::write_input_file(IMAGE_NAME, plan.image);
     fuzz::set_context(describe(plan));
-    const sim::SimOptions options = parsed_options(plan);
+    const sim::SimOptions options = fuzz::parsed_options(plan.options, plan.arguments);
 
     sim::Machine machine(options.config);
     machine.bus().set_tracing(false);
