@@ -178,7 +178,7 @@ bool job_accepts_run(RunState &run, const char *image_name, uint32_t image_size,
     bool asks = job.confirm == JOB_CHOICE_YES ||
                 (job.confirm == JOB_CHOICE_UNSET && run.started_by_firmware);
     RunMachine &machine = run.machine;
-    machine.known = read_machine(&machine.system);
+    machine_read_once(machine);
     if (job_names_a_machine(&job)) {
         if (!machine.known) {
             run_line(MACHINE_NAMES_NO_MODEL);

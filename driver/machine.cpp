@@ -190,6 +190,13 @@ bool read_machine(SmbiosSystem *system) {
     return true;
 }
 
+void machine_read_once(RunMachine &machine) {
+    if (!machine.read) {
+        machine.known = read_machine(&machine.system);
+        machine.read = true;
+    }
+}
+
 bool serial_names_no_unit(const char *serial) {
     if (one_character_repeated(serial)) {
         return true; // the empty one too

@@ -17,9 +17,14 @@ bool read_machine(SmbiosSystem *system);
 
 // The machine as one run read it, once, before anything was sent.
 struct RunMachine {
+    bool read;  // the table was looked for
     bool known; // false: no SMBIOS, or a malformed table
     SmbiosSystem system;
 };
+
+// Reads the machine the first time a run asks; a run's checks, summary and record then name the
+// one machine the table gave, through one read of it (through the BIOS's block move under DOS).
+void machine_read_once(RunMachine &machine);
 
 // A serial number that names no unit: empty, one character repeated, or (ignoring case and
 // blanks) one of the placeholders firmware leaves ("To Be Filled By O.E.M.", "Default string",

@@ -232,7 +232,7 @@ int run_form(RunState &run, const RunRequest &request) {
             return EXIT_NOTHING_SENT;
         }
         // Before the EC session: a BIOS may switch A20 through the 8042 to reach the table.
-        run.machine.known = read_machine(&run.machine.system);
+        machine_read_once(run.machine);
         return run_identify(run);
     }
     if (request.read) {
@@ -363,7 +363,7 @@ int morvi_boot_main(const char *job_name) {
     // A stick booted without its job, or with the sample not yet filled in, still tells the
     // technician the model to write into it.
     if (!run.job_files.taken) {
-        run.machine.known = read_machine(&run.machine.system);
+        machine_read_once(run.machine);
         print_machine_line(run.machine);
     }
     keyboard_keys_discard();

@@ -94,9 +94,8 @@ void put_command(RecordWriter &writer, const RunRecord &record) {
     put(writer, "\n");
 }
 
-void put_machine(RecordWriter &writer) {
-    RunMachine machine = {};
-    machine.known = read_machine(&machine.system);
+void put_machine(RecordWriter &writer, RunMachine &machine) {
+    machine_read_once(machine);
     char text[MACHINE_TEXT_BYTES];
     machine_record_text(machine, text);
     put(writer, "machine: %s\n", text);
@@ -165,10 +164,11 @@ void put_copy(RecordWriter &writer, RunState &run) {
 }
 
 // The record's head: what the run is, before anything is sent.
-void put_head(RecordWriter &writer, RunRecord &record, const ImageFile &image) {
+void put_head(RecordWriter &writer, RunRecord &record, const ImageFile &image,
+              RunMachine &machine) {
     put_heading(writer, record.started);
     put_command(writer, record);
-    put_machine(writer);
+    put_machine(writer, machine);
     if (image.read_whole) {
         Sha256Digest digest = {};
         record_image_digest(record, &digest);
@@ -334,7 +334,7 @@ bool record_head(RunState &run) {
         return true;
     }
     RecordWriter writer = {record.log, {}, 0, false};
-    put_head(writer, record, run.image);
+    put_head(writer, record, run.image, run.machine);
     write_piece(writer);
     record.head_written = true;
     if (writer.failed || !file_flush(record.log)) {
@@ -371,7 +371,7 @@ bool record_close(RunState &run, int status) {
     RecordWriter writer = {record.log, {}, 0, false};
     // A run refused before its first session has its record written whole at once.
     if (!record.head_written) {
-        put_head(writer, record, run.image);
+        put_head(writer, record, run.image, run.machine);
     }
     if (!record.copy_written) {
         put_copy(writer, run);
