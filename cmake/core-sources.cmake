@@ -6,6 +6,8 @@
 #   MORVI_FORMAT_SOURCES         the formatting of console_write and stdout_print, every backend's
 #   MORVI_CONSOLE_RULES_SOURCES  the console rules, for the backends that draw text themselves
 #                                (DOS) and for the simulated screen
+#   MORVI_NO_NETWORK_SOURCES     the network and machine-note operations of the backends that
+#                                have neither (DOS, the simulated PC)
 set(MORVI_CORE_SOURCES
     controller/controller_state.cpp
     controller/ec_flash.cpp
@@ -46,8 +48,10 @@ set(MORVI_CORE_SOURCES
     job/smbios.cpp)
 set(MORVI_FORMAT_SOURCES platform/format.cpp)
 set(MORVI_CONSOLE_RULES_SOURCES platform/console_rules.cpp)
+set(MORVI_NO_NETWORK_SOURCES platform/no_network.cpp)
 
-foreach(list MORVI_CORE_SOURCES MORVI_FORMAT_SOURCES MORVI_CONSOLE_RULES_SOURCES)
+foreach(list MORVI_CORE_SOURCES MORVI_FORMAT_SOURCES MORVI_CONSOLE_RULES_SOURCES
+        MORVI_NO_NETWORK_SOURCES)
   list(TRANSFORM ${list} PREPEND ${MORVI_ROOT}/)
 endforeach()
 

@@ -190,6 +190,58 @@ bool smbios_entry_point_next(uint32_t *place, uint8_t *bytes);
 // False where the platform cannot reach them.
 bool smbios_table_read(uint64_t address, uint8_t *bytes, uint16_t count);
 
+// MORVI.EFI booted over the network (PXE or HTTP boot, or chained by iPXE): the job and its image
+// are files on a server, named "http://HOST[:PORT]/PATH" or "tftp://SERVER/PATH", which the file
+// calls above read whole into memory; a file the run writes under an "http://" name is held in
+// memory and stored on the server by HTTP PUT when it is flushed or finished (the first PUT of a
+// name only where none is stored yet). Nothing is ever written by TFTP. False on DOS and on the
+// simulated PC, which have no such names.
+bool network_mode(void);
+// Seconds any one transfer may take before it is cancelled (a job's timeout; 30 until then).
+const uint16_t NETWORK_TIMEOUT_DEFAULT_S = 30;
+void network_timeout_set(uint16_t seconds);
+// Why the last file call on a server's name failed; TRANSFER_NONE when it did not, or the name
+// was no server's. Each failed call sets it afresh.
+enum TransferFailure {
+    TRANSFER_NONE,
+    TRANSFER_NOT_WHOLE, // a body shorter or longer than its Content-Length, none given, or a
+                        // TFTP file short of its announced size
+    TRANSFER_MISSING,   // HTTP 404, TFTP "file not found"
+    TRANSFER_NO_ANSWER, // nothing within the timeout, or no connection
+    TRANSFER_ANSWERED,  // any other HTTP status than 200 for a GET, 201 or 204 for a PUT
+};
+struct TransferOutcome {
+    TransferFailure failure;
+    uint16_t http_status; // for TRANSFER_ANSWERED
+};
+TransferOutcome network_last_transfer(void);
+// True when the firmware can send a file by HTTP: PXE firmware without an HTTP service binding
+// can read a job but store nothing.
+bool network_can_upload(void);
+// The hardware address of the NIC the machine booted from; false without one.
+const uint8_t MAC_ADDRESS_BYTES = 6;
+bool network_mac_address(uint8_t mac[MAC_ADDRESS_BYTES]);
+// One datagram of count bytes to UDP port 514 of the IPv4 address; false when it could not be
+// sent (nothing answers a syslog line, so sent is all that can be known).
+const uint16_t SYSLOG_PORT = 514;
+bool syslog_send(const uint8_t address[4], const char *text, uint16_t count);
+
+// The machine's own note of the last flash, kept by the firmware across power cuts (a
+// non-volatile UEFI variable of the tool's own vendor GUID): set before the flashing session
+// sends 0xAD, marked done with the exit status at the end.
+struct MachineNote {
+    uint8_t image_sha256[32];
+    DateTime started;
+    bool done;
+    uint8_t status; // the exit status, once done
+};
+// False where the platform keeps no note (DOS, the simulated PC): the run then neither reads
+// nor writes one.
+bool machine_notes_kept(void);
+// False when the machine holds no note (or one that is not whole).
+bool machine_note_read(MachineNote *note);
+bool machine_note_write(const MachineNote *note);
+
 // Buffers: contents undefined after mem_alloc; mem_free(NO_BUFFER) does nothing.
 Buffer mem_alloc(uint16_t size);
 void mem_free(Buffer buffer);
