@@ -47,15 +47,35 @@ enum JobKey {
     KEY_CHANGED_ONLY,
     KEY_LOG,
     KEY_CONFIRM,
+    KEY_UPLOAD,
+    KEY_SYSLOG,
+    KEY_TIMEOUT,
+    KEY_AGAIN,
     KEY_COUNT,
 };
 
 const char *const KEY_NAMES[KEY_COUNT] = {
     "image",      "sha256", "interface",    "maker", "model",   "flash-id",
-    "flash-size", "backup", "changed-only", "log",   "confirm",
+    "flash-size", "backup", "changed-only", "log",   "confirm", "upload",
+    "syslog",     "timeout", "again",
 };
 
 const uint16_t REQUIRED_KEYS = 1u << KEY_IMAGE | 1u << KEY_SHA256;
+// The keys whose files a run over the network sends to its upload folder.
+const uint16_t RESULT_KEYS = 1u << KEY_BACKUP | 1u << KEY_LOG;
+
+const char HTTP_SCHEME[] = "http://";
+const char SLASH = '/';
+const char COLON = ':';
+// A host's name or address, a folder's parts: what needs no escaping in a URL, so that the
+// name a run sends its files under is the one the server stores.
+const char URL_PUNCTUATION[] = "-._~";
+const uint32_t PORT_LARGEST = 65535;
+const uint8_t PORT_DIGITS_MOST = 5;
+const uint8_t IPV4_PARTS = 4;
+const uint8_t IPV4_PART_DIGITS_MOST = 3;
+const uint16_t IPV4_PART_LARGEST = 255;
+const uint8_t TIMEOUT_DIGITS_MOST = 3;
 
 bool is_blank(char c) {
     return c == ' ' || c == TAB;
@@ -259,6 +279,99 @@ bool take_name(JobText value, JobText *into) {
     return true;
 }
 
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool is_url_character(char c) {
+    return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           is_in(c, URL_PUNCTUATION);
+}
+
+// Decimal digits from *at up to the first other character, at least one and at most most_digits;
+// false past largest.
+bool take_number(JobText value, uint16_t *at, uint8_t most_digits, uint32_t largest,
+                 uint32_t *number) {
+    uint32_t read = 0;
+    uint8_t digits = 0;
+    for (; *at < value.length && is_digit(value.text[*at]); ++*at) {
+        if (++digits > most_digits) {
+            return false;
+        }
+        read = read * 10 + static_cast<uint32_t>(value.text[*at] - '0');
+    }
+    *number = read;
+    return digits > 0 && read <= largest;
+}
+
+// http://HOST[:PORT]/FOLDER/: a folder, never a file, and no "." or ".." in it, so the names
+// made in it stay there.
+bool take_upload(JobText value, JobText *into) {
+    const uint16_t scheme = sizeof HTTP_SCHEME - 1;
+    if (value.length > JOB_UPLOAD_MOST || value.length <= scheme ||
+        !equal_ignoring_case(JobText{value.text, scheme}, JobText{HTTP_SCHEME, scheme}) ||
+        value.text[value.length - 1] != SLASH) {
+        return false;
+    }
+    uint16_t at = scheme;
+    const uint16_t host = at;
+    while (at < value.length && is_url_character(value.text[at])) {
+        ++at;
+    }
+    if (at == host || at == value.length) {
+        return false;
+    }
+    if (value.text[at] == COLON) {
+        ++at;
+        uint32_t port = 0;
+        if (!take_number(value, &at, PORT_DIGITS_MOST, PORT_LARGEST, &port) || port == 0) {
+            return false;
+        }
+    }
+    if (at == value.length || value.text[at] != SLASH) {
+        return false;
+    }
+    for (uint16_t part = ++at; at < value.length; ++at) {
+        if (value.text[at] == SLASH) {
+            const JobText named = {value.text + part, static_cast<uint16_t>(at - part)};
+            if (named.length == 0 || is_word(named, ".") || is_word(named, "..")) {
+                return false;
+            }
+            part = static_cast<uint16_t>(at + 1);
+        } else if (!is_url_character(value.text[at])) {
+            return false;
+        }
+    }
+    *into = value;
+    return true;
+}
+
+bool take_ipv4(JobText value, uint8_t address[JOB_IPV4_BYTES]) {
+    uint16_t at = 0;
+    for (uint8_t part = 0; part < IPV4_PARTS; ++part) {
+        if (part > 0 && (at == value.length || value.text[at++] != DOT)) {
+            return false;
+        }
+        uint32_t number = 0;
+        if (!take_number(value, &at, IPV4_PART_DIGITS_MOST, IPV4_PART_LARGEST, &number)) {
+            return false;
+        }
+        address[part] = static_cast<uint8_t>(number);
+    }
+    return at == value.length;
+}
+
+bool take_timeout(JobText value, uint16_t *seconds) {
+    uint16_t at = 0;
+    uint32_t number = 0;
+    if (!take_number(value, &at, TIMEOUT_DIGITS_MOST, JOB_TIMEOUT_MOST_S, &number) ||
+        at != value.length || number == 0) {
+        return false;
+    }
+    *seconds = static_cast<uint16_t>(number);
+    return true;
+}
+
 bool take_value(JobKey key, JobText value, Job *job) {
     switch (key) {
     case KEY_IMAGE:
@@ -292,6 +405,15 @@ bool take_value(JobKey key, JobText value, Job *job) {
         job->confirm = yes ? JOB_CHOICE_YES : JOB_CHOICE_NO;
         return true;
     }
+    case KEY_UPLOAD:
+        return take_upload(value, &job->upload);
+    case KEY_SYSLOG:
+        job->has_syslog = take_ipv4(value, job->syslog);
+        return job->has_syslog;
+    case KEY_TIMEOUT:
+        return take_timeout(value, &job->timeout_s);
+    case KEY_AGAIN:
+        return take_yes_no(value, &job->again);
     case KEY_COUNT:
         break;
     }
@@ -475,9 +597,13 @@ JobRead read_job(const char *text, uint32_t length, Job *job, uint16_t *line) {
         while (line_end < end && text[line_end] != LINE_FEED && text[line_end] != CARRIAGE_RETURN) {
             ++line_end;
         }
+        const uint16_t seen_before = seen;
         if (!take_line(text + at, static_cast<uint16_t>(line_end - at), job, &seen)) {
             *line = number;
             return JOB_READ_LINE_NOT_VALID;
+        }
+        if (job->results_line == 0 && (seen & ~seen_before & RESULT_KEYS) != 0) {
+            job->results_line = number;
         }
         at = line_end;
         if (at < end) {

@@ -11,6 +11,10 @@
 const uint16_t JOB_TEXT_MOST = 4096; // bytes of a job file
 const uint8_t JOB_MODELS_MOST = 8;
 const uint8_t JOB_INTERFACE_MOST = 2;
+const uint16_t JOB_UPLOAD_MOST = 80; // characters of the upload folder's URL
+const uint8_t JOB_IPV4_BYTES = 4;
+const uint16_t JOB_TIMEOUT_DEFAULT_S = 30;
+const uint16_t JOB_TIMEOUT_MOST_S = 600;
 
 // A value as the job's text holds it, blanks at either end left out. Not NUL-terminated: it
 // points into the caller's copy of the text, which must outlive the job.
@@ -37,6 +41,13 @@ struct Job {
     bool changed_only;
     JobText log;
     JobChoice confirm; // unset: the caller's default, which depends on how the tool was started
+    // Over the network: where the record and the backup are PUT (http://HOST[:PORT]/FOLDER/).
+    JobText upload;
+    bool has_syslog;
+    uint8_t syslog[JOB_IPV4_BYTES];
+    uint16_t timeout_s;    // 1 to JOB_TIMEOUT_MOST_S; 0 when not given (JOB_TIMEOUT_DEFAULT_S)
+    bool again;            // flash a machine whose own note says it holds this image
+    uint16_t results_line; // the first backup or log line; 0 without one
 };
 
 enum JobRead {

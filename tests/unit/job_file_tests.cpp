@@ -104,6 +104,31 @@ TEST(JobFile, LeavesWhatItDoesNotGiveAtItsDefault) {
     EXPECT_EQ(str(j.log), "(none)");
     EXPECT_EQ(choice(j.confirm), "unset");
     EXPECT_FALSE(job_names_a_machine(&j));
+    EXPECT_EQ(str(j.upload), "(none)");
+    EXPECT_FALSE(j.has_syslog);
+    EXPECT_EQ(j.timeout_s, 0u); // the default, JOB_TIMEOUT_DEFAULT_S, is the caller's
+    EXPECT_FALSE(j.again);
+    EXPECT_EQ(j.results_line, 0u);
+}
+
+// Over the network a backup or a log needs an upload folder: the run names the first such line.
+TEST(JobFile, NamesTheFirstLineThatSendsResults) {
+    const struct {
+        std::string text;
+        uint16_t line;
+    } cases[] = {
+        {BASE, 0},
+        {BASE + "log = MORVI.LOG\n", 3},
+        {BASE + "; a comment\nbackup = auto\nlog = MORVI.LOG\n", 4},
+        {"log = MORVI.LOG\n" + BASE + "backup = OLD.BIN\n", 1},
+        {BASE + "upload = http://10.0.2.2/r/\nconfirm = no\n", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const Parsed p = parse(c.text);
+        ASSERT_EQ(p.result, JOB_READ_OK) << "line " << p.line;
+        EXPECT_EQ(p.job.results_line, c.line);
+    }
 }
 
 // What the job holds for the key, as text.
@@ -140,6 +165,21 @@ std::string held(const Job &j, const std::string &key) {
     }
     if (key == "confirm") {
         return choice(j.confirm);
+    }
+    if (key == "upload") {
+        return str(j.upload);
+    }
+    if (key == "syslog") {
+        return j.has_syslog ? std::to_string(j.syslog[0]) + "." + std::to_string(j.syslog[1]) +
+                                  "." + std::to_string(j.syslog[2]) + "." +
+                                  std::to_string(j.syslog[3])
+                            : "(none)";
+    }
+    if (key == "timeout") {
+        return std::to_string(j.timeout_s);
+    }
+    if (key == "again") {
+        return j.again ? "yes" : "no";
     }
     return "unknown key " + key;
 }
@@ -279,6 +319,46 @@ const RuleCase RULE_CASES[] = {
     {"confirm", "NO", "no"},
     {"confirm", "ask", nullptr},
     {"confirm", "yes please", nullptr},
+    {"upload", "http://10.0.2.2/results/", "http://10.0.2.2/results/"},
+    {"upload", "HTTP://server.shop.lan:8080/morvi/row-7/", "HTTP://server.shop.lan:8080/morvi/row-7/"},
+    {"upload", "http://10.0.2.2/", "http://10.0.2.2/"},
+    {"upload", "http://10.0.2.2:65535/r/", "http://10.0.2.2:65535/r/"},
+    {"upload", "http://10.0.2.2/results", nullptr},     // a file, not a folder
+    {"upload", "https://10.0.2.2/results/", nullptr},   // the firmware's TLS is not asked for
+    {"upload", "ftp://10.0.2.2/results/", nullptr},
+    {"upload", "http:///results/", nullptr},            // no host
+    {"upload", "http://10.0.2.2:0/results/", nullptr},
+    {"upload", "http://10.0.2.2:65536/results/", nullptr},
+    {"upload", "http://10.0.2.2:/results/", nullptr},
+    {"upload", "http://10.0.2.2/../results/", nullptr}, // out of the folder the server gives
+    {"upload", "http://10.0.2.2/a/./b/", nullptr},
+    {"upload", "http://10.0.2.2//results/", nullptr},
+    {"upload", "http://10.0.2.2/a b/", nullptr},        // the name sent would not be the one stored
+    {"upload", "http://10.0.2.2/a%20b/", nullptr},
+    {"upload", "http://10.0.2.2/r/?x=1/", nullptr},
+    {"upload", "http://user@10.0.2.2/r/", nullptr},
+    {"upload", "http://10.0.2.2/" + std::string(64, 'r') + "/", nullptr}, // past 80 characters
+    {"syslog", "10.0.2.2", "10.0.2.2"},
+    {"syslog", "255.255.255.255", "255.255.255.255"},
+    {"syslog", "0.0.0.0", "0.0.0.0"},
+    {"syslog", "10.0.2", nullptr},
+    {"syslog", "10.0.2.2.", nullptr},
+    {"syslog", "10.0.2.256", nullptr},
+    {"syslog", "10.0.2.0002", nullptr},
+    {"syslog", "10..2.2", nullptr},
+    {"syslog", "loghost", nullptr},
+    {"syslog", "10.0.2.2:514", nullptr},
+    {"timeout", "1", "1"},
+    {"timeout", "600", "600"},
+    {"timeout", "30", "30"},
+    {"timeout", "0", nullptr},
+    {"timeout", "601", nullptr},
+    {"timeout", "1000", nullptr},
+    {"timeout", "30s", nullptr},
+    {"timeout", "-1", nullptr},
+    {"again", "yes", "yes"},
+    {"again", "No", "no"},
+    {"again", "always", nullptr},
 };
 
 TEST(JobFile, HoldsEachKeyToItsRule) {
@@ -489,8 +569,9 @@ TEST(JobFile, PastTheBoundReadsOnlyTheFirstTwoBytes) {
 
 TEST(JobFile, ListsItsKeys) {
     const std::vector<std::string> expected = {
-        "image",      "sha256", "interface",    "maker", "model",   "flash-id",
-        "flash-size", "backup", "changed-only", "log",   "confirm",
+        "image",  "sha256",       "interface", "maker",   "model",  "flash-id", "flash-size",
+        "backup", "changed-only", "log",       "confirm", "upload", "syslog",   "timeout",
+        "again",
     };
     std::vector<std::string> listed;
     for (uint8_t i = 0; i < job_key_count(); ++i) {
