@@ -31,6 +31,7 @@ set(MORVI_CORE_SOURCES
     driver/job_confirm.cpp
     driver/job_run.cpp
     driver/morvi_main.cpp
+    driver/network_run.cpp
     driver/option_text.cpp
     driver/output_file.cpp
     driver/progress_screen.cpp

@@ -1,6 +1,7 @@
 #include "driver/failure_lines.h"
 
 #include "driver/messages.h"
+#include "driver/network_run.h"
 #include "driver/progress_screen.h"
 #include "driver/run_lines.h"
 #include "platform/platform.h"
@@ -39,7 +40,9 @@ void print_failure(const RunState &run, Outcome end) {
         run_line(BLOCK_NOT_SAME_TWICE, block);
         break;
     case WRITE_ERROR:
-        run_line(FILE_WRITE_ERROR, run.output.name);
+        if (!transfer_failure_told(run.output.name)) {
+            run_line(FILE_WRITE_ERROR, run.output.name);
+        }
         break;
     case IMAGE_CHANGED:
         run_line(IMAGE_CHANGED_LINE, run.image.name);

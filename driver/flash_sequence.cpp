@@ -9,6 +9,7 @@
 #include "driver/final_pass.h"
 #include "driver/image_file.h"
 #include "driver/messages.h"
+#include "driver/network_run.h"
 #include "driver/outcome.h"
 #include "driver/progress_screen.h"
 #include "driver/restore.h"
@@ -101,6 +102,13 @@ int fail_flash(RunState &run, Outcome end) {
     return restored ? EXIT_RESTORED : EXIT_FLASH_FAILED;
 }
 
+void log_write_failed(RunState &run) {
+    park_cursor();
+    if (!transfer_failure_told(run.record.log_name)) {
+        run_line(LOG_WRITE_ERROR, run.record.log_name);
+    }
+}
+
 int flash_body(RunState &run) {
     // Every block, before the first erase: a backup that fails changes nothing.
     if (run.plan.backup && run.plan.backup_in_flash_session) {
@@ -112,8 +120,7 @@ int flash_body(RunState &run) {
         }
         // A record that does not name the backup would lose it after a power cut.
         if (!record_backup(run)) {
-            park_cursor();
-            run_line(LOG_WRITE_ERROR, run.record.log_name);
+            log_write_failed(run);
             return EXIT_FLASH_FAILED;
         }
     }
@@ -162,13 +169,17 @@ int run_flash_sequence(RunState &run) {
             draw_rows = rows_drawn_already;
         }
         if (status == EXIT_DONE && !record_backup(run)) {
-            park_cursor();
-            run_line(LOG_WRITE_ERROR, run.record.log_name);
+            log_write_failed(run);
             status = EXIT_NOTHING_SENT;
         }
         if (status != EXIT_DONE) {
             return status;
         }
+    }
+    // Over the network the head goes first, then the note: a note not done always has a record
+    // on the server that says what happened.
+    if (network_mode() && (!record_head(run) || !machine_note_begin(run))) {
+        return EXIT_NOTHING_SENT;
     }
     return run_in_ec_session(run, FormFrame{draw_rows, true, flash_body});
 }

@@ -4,6 +4,7 @@
 #include "driver/job_confirm.h"
 #include "driver/machine.h"
 #include "driver/messages.h"
+#include "driver/network_run.h"
 #include "driver/outcome.h"
 #include "driver/run_history.h"
 #include "driver/run_lines.h"
@@ -107,7 +108,9 @@ bool job_taken(RunState &run, RunRequest *request, const char *log_switch, int *
     files.job_name = job_name;
     files.length = 0;
     if (!job_text_read(job_name, files)) {
-        run_line(JOB_CANNOT_BE_READ, job_name);
+        if (!transfer_failure_told(job_name)) {
+            run_line(JOB_CANNOT_BE_READ, job_name);
+        }
         return false;
     }
     Job &job = files.job;
@@ -152,6 +155,9 @@ bool job_taken(RunState &run, RunRequest *request, const char *log_switch, int *
     if (log != nullptr) {
         request->log_name = log;
     }
+    if (network_mode() && !network_job_taken(run, request, status)) {
+        return false;
+    }
     files.taken = true;
     // The image's hash is the job's first check, with a record or without.
     sha256_init(&run.record.image_hash);
@@ -193,7 +199,11 @@ bool job_accepts_run(RunState &run, const char *image_name, uint32_t image_size,
     // A run that did not end, or one that flashed this machine with this image, is asked about
     // whatever the job says.
     RunHistory &history = run.job_files.history;
-    if (record_kept(run.record)) {
+    if (network_mode()) {
+        if (!machine_note_allows_run(run, digest, &summary, &asks)) {
+            return false;
+        }
+    } else if (record_kept(run.record)) {
         char machine_text[MACHINE_TEXT_BYTES];
         machine_record_text(machine, machine_text);
         read_run_history(run.record.log_name, machine_text, digest, &history);
@@ -211,7 +221,7 @@ bool job_accepts_run(RunState &run, const char *image_name, uint32_t image_size,
         *backup_name = history.backup_name;
         run.plan.backup_taken_before = true;
         summary.backup_taken_before = true;
-    } else if (job.backup_auto && !auto_backup_named(run, backup_name)) {
+    } else if (job.backup_auto && !network_mode() && !auto_backup_named(run, backup_name)) {
         return false;
     }
     summary.backup_name = *backup_name;

@@ -106,5 +106,16 @@ const char NO_SERIAL_NUMBER[] =
 const char RUN_DID_NOT_END[] = "The run of %s did not end.\n";
 const char FLASHED_BEFORE[] = "This machine was flashed with this image at %s.\n";
 const char SUMMARY_BACKUP_BEFORE[] = "Backup : %s (taken before the run that did not end)\n";
+const char FILE_NOT_RECEIVED_WHOLE[] = "ERROR!! File %s was not received whole.\n";
+const char SERVER_DOES_NOT_ANSWER[] = "ERROR!! Server %s does not answer.\n";
+const char SERVER_ANSWERED[] = "ERROR!! Server %s answered %lu.\n";
+const char FIRMWARE_HAS_NO_HTTP[] = "ERROR!! This firmware has no HTTP: nothing can be uploaded.\n";
+const char LOG_NOT_SENT_RETRYING[] = "ERROR!! Log %s could not be sent; trying again.\n";
+const char LOG_NOT_SENT[] = "ERROR!! Log %s could not be sent.\n";
+const char MACHINE_NOTE_NOT_WRITTEN[] = "ERROR!! This machine's note cannot be written.\n";
+const char NOTHING_TO_DO[] = "This machine was flashed with this image at %s; nothing to do.\n";
+const char LAST_FLASH_LINE[] = "Last flash: %s, status %lu, image sha256 %s.\n";
+const char LAST_FLASH_NOT_ENDED[] = "Last flash: %s, did not end, image sha256 %s.\n";
+const char LAST_FLASH_NONE[] = "Last flash: none.\n";
 
 #endif

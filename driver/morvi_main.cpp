@@ -12,6 +12,7 @@
 #include "driver/job_run.h"
 #include "driver/machine.h"
 #include "driver/messages.h"
+#include "driver/network_run.h"
 #include "driver/option_text.h"
 #include "driver/output_file.h"
 #include "driver/read_form.h"
@@ -213,7 +214,9 @@ int run_on_image(RunState &run, const RunRequest &request, Stream image) {
 int run_with_image(RunState &run, const RunRequest &request) {
     Stream image = file_open_read(request.image_name);
     if (image == nullptr) {
-        run_line(FILE_DOES_NOT_EXIST, request.image_name);
+        if (!transfer_failure_told(request.image_name)) {
+            run_line(FILE_DOES_NOT_EXIST, request.image_name);
+        }
         return EXIT_NOTHING_SENT;
     }
     const int status = run_on_image(run, request, image);
@@ -248,11 +251,21 @@ int run_form(RunState &run, const RunRequest &request) {
 
 // Every EC session has ended and every other file is closed: the record's tail goes to the disk
 // before the lines that tell the user to pull the power.
+// Over the network the machine's note is done first: a record that cannot be sent must not
+// make the machine flash again.
 int end_run(RunState &run, int status) {
+    if (run.job_files.nothing_to_do) {
+        record_drop(run.record);
+    }
+    const bool noted = machine_note_end(run, status);
     const bool recorded = record_close(run, status);
+    syslog_run(run, status);
     run_lines_release();
+    if (!noted) {
+        stdout_print(MACHINE_NOTE_NOT_WRITTEN);
+    }
     if (!recorded) {
-        stdout_print(LOG_WRITE_ERROR, run.record.log_name);
+        stdout_print(network_mode() ? LOG_NOT_SENT : LOG_WRITE_ERROR, run.record.log_name);
     }
     return status;
 }
@@ -358,6 +371,10 @@ int morvi_boot_main(const char *job_name) {
     }
     if (status != EXIT_USAGE && status != EXIT_NOTHING_SENT) {
         power_off_wait();
+        return status;
+    }
+    // Back to the firmware, which boots the machine's disk; the line was on the screen for 5 s.
+    if (run.job_files.nothing_to_do) {
         return status;
     }
     // A stick booted without its job, or with the sample not yet filled in, still tells the

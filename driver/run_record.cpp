@@ -5,6 +5,7 @@
 #include "driver/flash_makers.h"
 #include "driver/machine.h"
 #include "driver/messages.h"
+#include "driver/network_run.h"
 #include "driver/run_lines.h"
 #include "platform/format.h"
 
@@ -241,7 +242,8 @@ bool record_open(RunRecord &record, const char *log_name, const RunFiles &others
     if (!record_apart_from(log_name, others)) {
         return false;
     }
-    if (!log_holds_records(log_name)) {
+    // A name in the upload folder is this run's own: there is nothing on the server to look at.
+    if (!network_mode() && !log_holds_records(log_name)) {
         run_line(LOG_NOT_A_RECORD, log_name);
         return false;
     }
@@ -338,7 +340,9 @@ bool record_head(RunState &run) {
     write_piece(writer);
     record.head_written = true;
     if (writer.failed || !file_flush(record.log)) {
-        run_line(LOG_CANNOT_BE_WRITTEN, record.log_name);
+        if (!transfer_failure_told(record.log_name)) {
+            run_line(LOG_CANNOT_BE_WRITTEN, record.log_name);
+        }
         file_close(record.log);
         record.log = nullptr;
         return false;
@@ -363,6 +367,27 @@ bool record_backup(RunState &run) {
     return true;
 }
 
+namespace {
+
+// Over the network the server may be out of reach for a while after the flash (a link that
+// dropped, a switch that restarted): the whole record is tried again until the bound.
+const uint16_t RECORD_RETRY_EVERY_MS = 10000;
+const uint32_t RECORD_RETRIES_FOR_MS = 120000;
+
+bool record_sent(RunRecord &record) {
+    const uint32_t started = clock_ms();
+    while (!file_flush(record.log)) {
+        if (clock_ms() - started + RECORD_RETRY_EVERY_MS > RECORD_RETRIES_FOR_MS) {
+            return false;
+        }
+        stdout_print(LOG_NOT_SENT_RETRYING, record.log_name);
+        delay_ms(RECORD_RETRY_EVERY_MS);
+    }
+    return true;
+}
+
+} // namespace
+
 bool record_close(RunState &run, int status) {
     RunRecord &record = run.record;
     if (!record_kept(record)) {
@@ -383,7 +408,11 @@ bool record_close(RunState &run, int status) {
     put(writer, "time: %lu s\n", static_cast<unsigned long>(seconds));
     put(writer, "result: %lu %s\n", static_cast<unsigned long>(status), run_outcome_line());
     write_piece(writer);
-    const bool finished = file_finish(record.log);
+    const bool sent = writer.failed || !network_mode() || !record.head_written || record_sent(record);
+    const bool finished = sent && file_finish(record.log);
+    if (!sent) {
+        file_close(record.log);
+    }
     record.log = nullptr;
     return !writer.failed && finished;
 }

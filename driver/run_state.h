@@ -104,7 +104,7 @@ struct RunPlan {
 };
 
 // A DOS path: drive, folder of up to 64 and an 8.3 name.
-const uint16_t JOB_NAME_MOST = 80;
+const uint16_t JOB_NAME_MOST = 128;
 
 // /J: the job's text and the names made from it; the job points into the text for the whole run.
 struct JobFiles {
@@ -117,6 +117,11 @@ struct JobFiles {
     char log[JOB_NAME_MOST];
     const char *job_name; // as typed
     RunHistory history;   // what the log says of the runs before
+    // Over the network: the machine's own note, in place of a log to read.
+    char note_at[RECORD_TIME_BYTES]; // the time the note names, for the summary's lines
+    bool nothing_to_do;              // the note says this image is on the machine already
+    MachineNote note;                // this run's, once begun
+    bool note_begun;
     // The backup to mark the unit with, whose serial number names no unit; null otherwise.
     const char *unit_backup_name;
 };

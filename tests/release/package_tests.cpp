@@ -358,6 +358,10 @@ TEST_F(ReleasePackage, StickJobNamesEveryKeyAndLeavesImageSumAndModelToFill) {
         {"changed-only", "no"},
         {"log", "MORVI.LOG"},
         {"confirm", "yes"},
+        {"upload", COMMENTED_OUT},
+        {"syslog", COMMENTED_OUT},
+        {"timeout", COMMENTED_OUT},
+        {"again", COMMENTED_OUT},
     };
     EXPECT_EQ(keys, expected);
 }
