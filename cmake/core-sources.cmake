@@ -6,8 +6,8 @@
 #   MORVI_FORMAT_SOURCES         the formatting of console_write and stdout_print, every backend's
 #   MORVI_CONSOLE_RULES_SOURCES  the console rules, for the backends that draw text themselves
 #                                (DOS) and for the simulated screen
-#   MORVI_NO_NETWORK_SOURCES     the network and machine-note operations of the backends that
-#                                have neither (DOS, the simulated PC)
+#   MORVI_NO_NETWORK_SOURCES     the network and machine-note operations of a backend that has
+#                                neither (DOS)
 set(MORVI_CORE_SOURCES
     controller/controller_state.cpp
     controller/ec_flash.cpp

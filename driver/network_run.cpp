@@ -152,8 +152,8 @@ bool transfer_failure_told(const char *name) {
     return true;
 }
 
-void result_stem(const char *backup_stem, const uint8_t mac[MAC_ADDRESS_BYTES],
-                 const DateTime &at, char stem[RESULT_STEM_BYTES]) {
+void result_stem(const char *backup_stem, const uint8_t mac[MAC_ADDRESS_BYTES], const DateTime &at,
+                 char stem[RESULT_STEM_BYTES]) {
     TextInto into = {stem, 0, RESULT_STEM_BYTES};
     stem[0] = '\0';
     put_text(into, backup_stem);
@@ -280,18 +280,18 @@ bool machine_note_end(RunState &run, int status) {
     return machine_note_write(&note);
 }
 
-uint16_t syslog_line(const RunState &run, int status, char *line, uint16_t size) {
+uint16_t syslog_line(const RunState &run, int status, const uint8_t *mac, char *line,
+                     uint16_t size) {
     TextInto into = {line, 0, size};
     line[0] = '\0';
-    const uint8_t severity = status == EXIT_DONE ? SYSLOG_SEVERITY_INFORMATIONAL
-                                                 : SYSLOG_SEVERITY_ERROR;
+    const uint8_t severity =
+        status == EXIT_DONE ? SYSLOG_SEVERITY_INFORMATIONAL : SYSLOG_SEVERITY_ERROR;
     put_character(into, '<');
     put_decimal(into, SYSLOG_FACILITY_USER << SYSLOG_FACILITY_SHIFT | severity, 1);
     // Version 1; no timestamp, whose offset from UTC the firmware's clock does not know: the
     // receiver stamps it. The host is the NIC's address.
     put_text(into, ">1 - ");
-    uint8_t mac[MAC_ADDRESS_BYTES] = {};
-    if (network_mac_address(mac)) {
+    if (mac != nullptr) {
         for (uint8_t i = 0; i < MAC_ADDRESS_BYTES; ++i) {
             put_hex_byte(into, mac[i]);
         }
@@ -329,8 +329,10 @@ void syslog_run(const RunState &run, int status) {
     if (!network_mode() || !run.job_files.taken || !job.has_syslog) {
         return;
     }
+    uint8_t mac[MAC_ADDRESS_BYTES] = {};
+    const bool known = network_mac_address(mac);
     char line[SYSLOG_LINE_MOST];
-    const uint16_t length = syslog_line(run, status, line, sizeof line);
+    const uint16_t length = syslog_line(run, status, known ? mac : nullptr, line, sizeof line);
     syslog_send(job.syslog, line, length);
 }
 

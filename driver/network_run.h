@@ -21,8 +21,8 @@ bool transfer_failure_told(const char *name);
 
 // "SERIAL-MACADDRESS-YYYYMMDDHHMMSS": the backup stem, 12 upper-case hex digits and the time.
 const uint8_t RESULT_STEM_BYTES = BACKUP_STEM_MOST + 1 + 2 * MAC_ADDRESS_BYTES + 1 + 14 + 1;
-void result_stem(const char *backup_stem, const uint8_t mac[MAC_ADDRESS_BYTES],
-                 const DateTime &at, char stem[RESULT_STEM_BYTES]);
+void result_stem(const char *backup_stem, const uint8_t mac[MAC_ADDRESS_BYTES], const DateTime &at,
+                 char stem[RESULT_STEM_BYTES]);
 
 // In network mode, once the job is read: its results need an upload folder and a firmware that
 // can send them; the transfers take the job's timeout; the log and the backup are named in the
@@ -43,9 +43,11 @@ bool machine_note_begin(RunState &run);
 // At the end of a run that began its note: done, with the status. False when that failed.
 bool machine_note_end(RunState &run, int status);
 
-// The RFC 5424 line of a run, NUL-terminated into size bytes; its length.
+// The RFC 5424 line of a run from the machine of that NIC address (null: none known),
+// NUL-terminated into size bytes; its length.
 const uint16_t SYSLOG_LINE_MOST = 400;
-uint16_t syslog_line(const RunState &run, int status, char *line, uint16_t size);
+uint16_t syslog_line(const RunState &run, int status, const uint8_t *mac, char *line,
+                     uint16_t size);
 // Sends it, when the job names a syslog receiver.
 void syslog_run(const RunState &run, int status);
 

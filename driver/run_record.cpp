@@ -377,7 +377,7 @@ const uint32_t RECORD_RETRIES_FOR_MS = 120000;
 bool record_sent(RunRecord &record) {
     const uint32_t started = clock_ms();
     while (!file_flush(record.log)) {
-        if (clock_ms() - started + RECORD_RETRY_EVERY_MS > RECORD_RETRIES_FOR_MS) {
+        if (clock_ms() - started >= RECORD_RETRIES_FOR_MS) {
             return false;
         }
         stdout_print(LOG_NOT_SENT_RETRYING, record.log_name);
@@ -408,7 +408,8 @@ bool record_close(RunState &run, int status) {
     put(writer, "time: %lu s\n", static_cast<unsigned long>(seconds));
     put(writer, "result: %lu %s\n", static_cast<unsigned long>(status), run_outcome_line());
     write_piece(writer);
-    const bool sent = writer.failed || !network_mode() || !record.head_written || record_sent(record);
+    const bool sent =
+        writer.failed || !network_mode() || !record.head_written || record_sent(record);
     const bool finished = sent && file_finish(record.log);
     if (!sent) {
         file_close(record.log);

@@ -55,9 +55,8 @@ enum JobKey {
 };
 
 const char *const KEY_NAMES[KEY_COUNT] = {
-    "image",      "sha256", "interface",    "maker", "model",   "flash-id",
-    "flash-size", "backup", "changed-only", "log",   "confirm", "upload",
-    "syslog",     "timeout", "again",
+    "image",        "sha256", "interface", "maker",  "model",  "flash-id", "flash-size", "backup",
+    "changed-only", "log",    "confirm",   "upload", "syslog", "timeout",  "again",
 };
 
 const uint16_t REQUIRED_KEYS = 1u << KEY_IMAGE | 1u << KEY_SHA256;

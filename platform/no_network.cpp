@@ -1,5 +1,5 @@
-// The network and the machine's note, on the backends that have neither (DOS, the simulated
-// PC): no name is a server's, so nothing is ever fetched, sent or noted.
+// The network and the machine's note, on a backend that has neither (DOS): no name is a
+// server's, so nothing is ever fetched, sent or noted.
 #include "platform/platform.h"
 
 bool network_mode(void) {

@@ -49,6 +49,20 @@ struct ClockDate {
     uint8_t second = 0;
 };
 
+// Tests only: a transfer of a server's file that fails (see MachineConfig::network_folder).
+struct TransferFault {
+    std::string name; // as the tool names it: "http://sim/results/..."
+    bool put;         // a PUT of the name, else a GET
+    int failure;      // a TransferFailure of platform/platform.h
+    uint16_t http_status;
+    int times; // transfers that fail; -1: every one
+    int after; // transfers of the name that go through before the first that fails
+};
+
+// The server's name of a network-booted machine's files, and its NIC's address.
+constexpr char NETWORK_SERVER_PREFIX[] = "http://sim/";
+constexpr uint8_t NETWORK_MAC_ADDRESS[6] = {0x52, 0x54, 0x00, 0x12, 0x34, 0x56};
+
 struct MachineConfig {
     int ec_pair = 0; // 0: 0x62/0x66, 1: 0x68/0x6C, 2: 0x299/0x29A
     bool no_ec = false;
@@ -93,6 +107,18 @@ struct MachineConfig {
     // Tests only: the table ends inside the System Information's strings, with no terminator
     // and no end-of-table structure: malformed, as a firmware may leave it.
     bool smbios_malformed = false;
+    // Tests only: MORVI.EFI booted over the network. A name that begins with
+    // NETWORK_SERVER_PREFIX is a file of this host folder: read as a GET of the whole file, and
+    // written only when the tool flushes or finishes it, as a PUT of all it holds.
+    std::string network_folder; // empty: no network
+    bool network_http = true;   // false: PXE firmware without HTTP, which can store nothing
+    std::vector<TransferFault> transfer_faults;
+    // Tests only: the machine's own note is kept in this host file (empty: no note is kept), and
+    // its writes fail with note_write_fails.
+    std::string note_path;
+    bool note_write_fails = false;
+    // Tests only: each syslog line sent is appended to this host file with a line feed.
+    std::string syslog_path;
 };
 
 } // namespace sim

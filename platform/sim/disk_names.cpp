@@ -4,6 +4,7 @@
 #include "platform/sim/session.h"
 
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -43,20 +44,33 @@ bool place_of(const char *name, HostPlace &place) {
 
 } // namespace
 
+// A server's names are one file when they are one name, in either case; never a host file.
 bool file_names_one_file(const char *first, const char *second) {
+    sim::ServerFiles &server = sim::Session::current().server();
+    if (server.on_server(first) || server.on_server(second)) {
+        return server.on_server(first) && server.on_server(second) &&
+               strcasecmp(first, second) == 0;
+    }
     HostPlace a{};
     HostPlace b{};
     return place_of(first, a) && place_of(second, b) && a.device == b.device &&
            a.inode == b.inode && a.name == b.name;
 }
 
+// The run's names on a server are its own, and its room cannot be asked for.
 bool file_name_taken(const char *name) {
+    if (sim::Session::current().server().on_server(name)) {
+        return false;
+    }
     struct stat status {};
     return ::stat(name, &status) == 0;
 }
 
 // The disk's free room is the one --disk-free sets, when it sets one.
 bool disk_space(const char *name, DiskSpace *space) {
+    if (sim::Session::current().server().on_server(name)) {
+        return false;
+    }
     struct stat status {};
     const std::string existing = ::stat(name, &status) == 0 ? name : folder_of(name);
     struct statvfs file_system {};

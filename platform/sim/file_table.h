@@ -24,6 +24,10 @@ struct PlatformFile {
     std::vector<uint8_t> held = {}; // appended, not yet on the host file (held writes only)
     bool log = false;               // opened by open_append: appended to, never read
     uint64_t flushed = 0;           // bytes of a held file already on the host file
+    // A file the tool writes on the server (platform/sim/server_files.h): its name and bytes.
+    std::string server_name = {};
+    std::vector<uint8_t> server_bytes = {};
+    bool server_stored = false; // every byte held is on the server
 };
 
 namespace sim {

@@ -1,4 +1,5 @@
-// The file operations, on host files.
+// The file operations, on host files; a network-booted machine's server files through
+// server_files.h.
 #include "platform/platform.h"
 #include "platform/sim/session.h"
 
@@ -10,12 +11,31 @@ bool file_names_may_begin_with_slash(void) {
     return true;
 }
 
+namespace {
+
+sim::ServerFiles &server(void) {
+    return sim::Session::current().server();
+}
+
+} // namespace
+
 Stream file_open_read(const char *name) {
-    return sim::Session::current().files().open(name);
+    sim::Session &session = sim::Session::current();
+    if (!server().on_server(name)) {
+        return session.files().open(name);
+    }
+    Stream stream = session.files().open(server().host_path(name).c_str());
+    if (!server().get(name, stream != nullptr)) {
+        if (stream != nullptr) {
+            session.files().close(stream);
+        }
+        return nullptr;
+    }
+    return stream;
 }
 
 bool file_is_disk_file(Stream stream) {
-    return sim::Session::current().files().is_disk_file(stream);
+    return server().owns(stream) || sim::Session::current().files().is_disk_file(stream);
 }
 
 uint32_t file_size(Stream stream) {
@@ -37,10 +57,17 @@ ReadThroughResult file_read_through(Stream stream, ReadThroughSink sink, void *c
 }
 
 Stream file_open_append(const char *name) {
+    if (server().on_server(name)) {
+        return server().create(name);
+    }
     return sim::Session::current().files().open_append(name);
 }
 
 bool file_write_text(Stream stream, const char *text, uint16_t count) {
+    if (server().owns(stream)) {
+        server().append(stream, reinterpret_cast<const uint8_t *>(text), count);
+        return true;
+    }
     return sim::Session::current().files().write_text(text, count, stream);
 }
 
@@ -53,15 +80,28 @@ bool file_read_failed(Stream stream) {
 }
 
 void file_close(Stream stream) {
+    if (server().owns(stream)) {
+        server().close(stream);
+        return;
+    }
     sim::Session::current().files().close(stream);
 }
 
+// A name on the server is made new by each PUT; the run's names are its own.
 CreateResult file_create_new(const char *name, Stream *stream) {
+    if (server().on_server(name)) {
+        *stream = server().create(name);
+        return CREATE_OK;
+    }
     return sim::Session::current().files().create_new(name, stream);
 }
 
 bool file_write_buffer(Stream stream, Buffer buffer, uint16_t count) {
     sim::Session &session = sim::Session::current();
+    if (server().owns(stream)) {
+        server().append(stream, session.buffers().bytes(buffer, 0, count), count);
+        return true;
+    }
     return session.files().write_buffer(session.buffers(), buffer, count, stream);
 }
 
@@ -77,14 +117,26 @@ bool file_finish(Stream stream) {
         std::fprintf(stderr, "platform/sim: a file finished while the keyboard is disabled\n");
         std::abort();
     }
+    if (server().owns(stream)) {
+        const bool stored = server().put(stream);
+        server().close(stream);
+        return stored;
+    }
     return session.files().finish(stream);
 }
 
 bool file_flush(Stream stream) {
+    if (server().owns(stream)) {
+        return server().put(stream);
+    }
     return sim::Session::current().files().flush(stream);
 }
 
+// What the tool deletes it never completed, and so never stored on a server.
 bool file_delete(const char *name) {
+    if (server().on_server(name)) {
+        return true;
+    }
     return sim::Session::current().files().remove(name);
 }
 

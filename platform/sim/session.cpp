@@ -30,7 +30,8 @@ Session::Session(Machine &machine, bool stdout_redirected)
       text_attribute_(attribute_under_cursor(machine.screen())),
       buffers_(refused_allocation(machine.config().faults)),
       files_(machine.config().faults, machine.config().files_wait_for_keyboard,
-             machine.config().disk_free) {
+             machine.config().disk_free),
+      server_(machine.config()) {
     if (bound_session != nullptr) {
         std::fprintf(stderr, "platform/sim: a session is already bound\n");
         std::abort();

@@ -10,6 +10,7 @@
 
 #include "platform/sim/buffer_pool.h"
 #include "platform/sim/file_table.h"
+#include "platform/sim/server_files.h"
 #include "sim/machine.h"
 
 namespace sim {
@@ -57,6 +58,7 @@ class Session {
     const BufferPool &buffers() const { return buffers_; }
     FileTable &files() { return files_; }
     const FileTable &files() const { return files_; }
+    ServerFiles &server() { return server_; }
 
     // Called every `every` port accesses and after each screen or standard-output write, so a
     // live view can redraw while the tool runs.
@@ -95,6 +97,7 @@ class Session {
     std::string stdout_bytes_;
     BufferPool buffers_;
     FileTable files_;
+    ServerFiles server_;
     std::vector<KeyboardCallAt> keyboard_calls_;
     size_t keys_taken_ = 0;
     std::function<void()> hook_;

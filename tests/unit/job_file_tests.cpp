@@ -170,10 +170,10 @@ std::string held(const Job &j, const std::string &key) {
         return str(j.upload);
     }
     if (key == "syslog") {
-        return j.has_syslog ? std::to_string(j.syslog[0]) + "." + std::to_string(j.syslog[1]) +
-                                  "." + std::to_string(j.syslog[2]) + "." +
-                                  std::to_string(j.syslog[3])
-                            : "(none)";
+        return j.has_syslog
+                   ? std::to_string(j.syslog[0]) + "." + std::to_string(j.syslog[1]) + "." +
+                         std::to_string(j.syslog[2]) + "." + std::to_string(j.syslog[3])
+                   : "(none)";
     }
     if (key == "timeout") {
         return std::to_string(j.timeout_s);
@@ -320,20 +320,21 @@ const RuleCase RULE_CASES[] = {
     {"confirm", "ask", nullptr},
     {"confirm", "yes please", nullptr},
     {"upload", "http://10.0.2.2/results/", "http://10.0.2.2/results/"},
-    {"upload", "HTTP://server.shop.lan:8080/morvi/row-7/", "HTTP://server.shop.lan:8080/morvi/row-7/"},
+    {"upload", "HTTP://server.shop.lan:8080/morvi/row-7/",
+     "HTTP://server.shop.lan:8080/morvi/row-7/"},
     {"upload", "http://10.0.2.2/", "http://10.0.2.2/"},
     {"upload", "http://10.0.2.2:65535/r/", "http://10.0.2.2:65535/r/"},
-    {"upload", "http://10.0.2.2/results", nullptr},     // a file, not a folder
-    {"upload", "https://10.0.2.2/results/", nullptr},   // the firmware's TLS is not asked for
+    {"upload", "http://10.0.2.2/results", nullptr},   // a file, not a folder
+    {"upload", "https://10.0.2.2/results/", nullptr}, // the firmware's TLS is not asked for
     {"upload", "ftp://10.0.2.2/results/", nullptr},
-    {"upload", "http:///results/", nullptr},            // no host
+    {"upload", "http:///results/", nullptr}, // no host
     {"upload", "http://10.0.2.2:0/results/", nullptr},
     {"upload", "http://10.0.2.2:65536/results/", nullptr},
     {"upload", "http://10.0.2.2:/results/", nullptr},
     {"upload", "http://10.0.2.2/../results/", nullptr}, // out of the folder the server gives
     {"upload", "http://10.0.2.2/a/./b/", nullptr},
     {"upload", "http://10.0.2.2//results/", nullptr},
-    {"upload", "http://10.0.2.2/a b/", nullptr},        // the name sent would not be the one stored
+    {"upload", "http://10.0.2.2/a b/", nullptr}, // the name sent would not be the one stored
     {"upload", "http://10.0.2.2/a%20b/", nullptr},
     {"upload", "http://10.0.2.2/r/?x=1/", nullptr},
     {"upload", "http://user@10.0.2.2/r/", nullptr},
@@ -569,9 +570,9 @@ TEST(JobFile, PastTheBoundReadsOnlyTheFirstTwoBytes) {
 
 TEST(JobFile, ListsItsKeys) {
     const std::vector<std::string> expected = {
-        "image",  "sha256",       "interface", "maker",   "model",  "flash-id", "flash-size",
-        "backup", "changed-only", "log",       "confirm", "upload", "syslog",   "timeout",
-        "again",
+        "image",    "sha256",     "interface", "maker",        "model",
+        "flash-id", "flash-size", "backup",    "changed-only", "log",
+        "confirm",  "upload",     "syslog",    "timeout",      "again",
     };
     std::vector<std::string> listed;
     for (uint8_t i = 0; i < job_key_count(); ++i) {

@@ -67,24 +67,25 @@ std::unique_ptr<RunState> flashed_run(const char *serial, const char *model) {
 const std::string DIGEST_HEX = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 
 TEST(NetworkRun, MakesOneSyslogLinePerRun) {
-    // The simulated PC gives no NIC address: the line's host is the nil value.
     auto run = flashed_run("TB0042A7", "EC-Bench 2");
     static char log_text[] = "MORVI.LOG";
     run->job_files.job.log = JobText{log_text, 9};
     snprintf(run->job_files.log, sizeof run->job_files.log, "%s",
              "http://10.0.2.2/results/TB0042A7-525400123456-20270102080509.LOG");
     char line[SYSLOG_LINE_MOST];
-    uint16_t length = syslog_line(*run, 0, line, sizeof line);
-    EXPECT_EQ(std::string(line), "<14>1 - - morvi - flash - serial=\"TB0042A7\" model=\"EC-Bench "
-                                 "2\" sha256=" +
-                                     DIGEST_HEX +
-                                     " status=0 record=\"TB0042A7-525400123456-20270102080509.LOG\"");
+    const uint8_t mac[MAC_ADDRESS_BYTES] = {0x52, 0x54, 0x00, 0x12, 0x34, 0x56};
+    uint16_t length = syslog_line(*run, 0, mac, line, sizeof line);
+    EXPECT_EQ(std::string(line),
+              "<14>1 - 525400123456 morvi - flash - serial=\"TB0042A7\" model=\"EC-Bench "
+              "2\" sha256=" +
+                  DIGEST_HEX + " status=0 record=\"TB0042A7-525400123456-20270102080509.LOG\"");
     EXPECT_EQ(length, std::string(line).size());
 
     // A failed run is an error; a serial that names no unit is none; quotes are escaped; no log.
     auto failed = flashed_run("To Be Filled By O.E.M.", "Bench \"7\"");
     failed->record.image_digest_done = false;
-    syslog_line(*failed, 3, line, sizeof line);
+    // No NIC address known: the line's host is the nil value.
+    syslog_line(*failed, 3, nullptr, line, sizeof line);
     EXPECT_EQ(std::string(line), "<11>1 - - morvi - flash - serial=\"(none)\" model=\"Bench "
                                  "\\\"7\\\"\" sha256=- status=3 record=\"-\"");
 }
@@ -92,7 +93,7 @@ TEST(NetworkRun, MakesOneSyslogLinePerRun) {
 TEST(NetworkRun, CutsASyslogLineToItsRoom) {
     auto run = flashed_run("TB0042A7", "EC-Bench 2");
     char line[20];
-    uint16_t length = syslog_line(*run, 0, line, sizeof line);
+    uint16_t length = syslog_line(*run, 0, nullptr, line, sizeof line);
     EXPECT_EQ(length, 19u);
     EXPECT_EQ(std::string(line), "<14>1 - - morvi - f");
 }
