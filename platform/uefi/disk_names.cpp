@@ -10,6 +10,7 @@
 // GetInfo, EFI_FILE_INFO, EFI_FILE_SYSTEM_INFO and the table of TPL restrictions.
 #include "platform/platform.h"
 #include "platform/uefi/file_access.h"
+#include "platform/uefi/remote_files.h"
 #include "platform/uefi/uefi.h"
 
 namespace {
@@ -193,10 +194,26 @@ uint32_t volume_number(EFI_HANDLE volume) {
     return 0;
 }
 
+// True when either name is a server's; *one_file then says whether both are the same one.
+bool remote_one_file(const char *first, const char *second, bool *one_file) {
+    if (!name_widen(first, first_place.path) || !name_widen(second, second_place.path)) {
+        return false;
+    }
+    bool first_remote = file_access_remote(first_place.path);
+    bool second_remote = file_access_remote(second_place.path);
+    *one_file =
+        first_remote && second_remote && remote_names_one_file(first_place.path, second_place.path);
+    return first_remote || second_remote;
+}
+
 } // namespace
 
 // At a raised priority no file may be opened, so the paths alone decide.
 bool file_names_one_file(const char *first, const char *second) {
+    bool one_file = false;
+    if (remote_one_file(first, second, &one_file)) {
+        return one_file;
+    }
     place_of(first, &first_place);
     place_of(second, &second_place);
     if (first_place.located != second_place.located) {
@@ -215,8 +232,9 @@ bool file_names_one_file(const char *first, const char *second) {
     return same_path(first_place.path, second_place.path);
 }
 
+// A server says nothing of its free room.
 bool disk_space(const char *name, DiskSpace *space) {
-    if (task_priority_raised()) {
+    if (task_priority_raised() || (name_widen(name, wide) && file_access_remote(wide))) {
         return false;
     }
     place_of(name, &first_place);

@@ -10,6 +10,8 @@
 // EFI_SIMPLE_FILE_SYSTEM_PROTOCOL.OpenVolume, EFI_FILE_PROTOCOL, EFI_FILE_INFO,
 // EFI_BOOT_SERVICES.LocateDevicePath, the file path media device path node.
 #include "platform/uefi/file_access.h"
+#include "platform/platform.h"
+#include "platform/uefi/remote_files.h"
 
 namespace {
 
@@ -151,7 +153,17 @@ void volume_close(void) {
     }
 }
 
+// In network mode nothing is written to a volume: the RAM disk of a disk image booted over
+// HTTP is gone at the power cut, and iPXE's file system is read only.
 bool file_access_open(const CHAR16 *name, UINT64 mode, FileHandle *handle) {
+    if (remote_name(name)) {
+        return remote_open(name, mode, handle);
+    }
+    remote_outcome_clear();
+    *handle = nullptr;
+    if (network_mode() && mode != EFI_FILE_MODE_READ) {
+        return false;
+    }
     if (through_shell()) {
         SHELL_FILE_HANDLE opened = nullptr;
         bool done = !EFI_ERROR(uefi_shell->OpenFileByName(name, &opened, mode));
@@ -167,6 +179,9 @@ bool file_access_open(const CHAR16 *name, UINT64 mode, FileHandle *handle) {
 }
 
 EFI_FILE_INFO *file_access_info(FileHandle handle) {
+    if (remote_handle(handle)) {
+        return remote_info(handle);
+    }
     return through_shell() ? uefi_shell->GetFileInfo(handle)
                            : static_cast<EFI_FILE_INFO *>(
                                  file_access_volume_info(volume_file(handle), &file_info_guid));
@@ -177,6 +192,9 @@ bool file_access_info_missing_means_lent(void) {
 }
 
 bool file_access_read(FileHandle handle, UINTN *count, void *bytes) {
+    if (remote_handle(handle)) {
+        return remote_read(handle, count, bytes);
+    }
     EFI_STATUS status = through_shell()
                             ? uefi_shell->ReadFile(handle, count, bytes)
                             : volume_file(handle)->Read(volume_file(handle), count, bytes);
@@ -184,6 +202,9 @@ bool file_access_read(FileHandle handle, UINTN *count, void *bytes) {
 }
 
 bool file_access_write(FileHandle handle, UINTN *count, const void *bytes) {
+    if (remote_handle(handle)) {
+        return remote_write(handle, count, bytes);
+    }
     void *from = const_cast<void *>(bytes);
     EFI_STATUS status = through_shell()
                             ? uefi_shell->WriteFile(handle, count, from)
@@ -192,6 +213,9 @@ bool file_access_write(FileHandle handle, UINTN *count, const void *bytes) {
 }
 
 bool file_access_position(FileHandle handle, UINT64 position) {
+    if (remote_handle(handle)) {
+        return remote_position(handle, position);
+    }
     EFI_STATUS status = through_shell()
                             ? uefi_shell->SetFilePosition(handle, position)
                             : volume_file(handle)->SetPosition(volume_file(handle), position);
@@ -199,25 +223,41 @@ bool file_access_position(FileHandle handle, UINT64 position) {
 }
 
 bool file_access_flush(FileHandle handle) {
+    if (remote_handle(handle)) {
+        return remote_flush(handle);
+    }
     EFI_STATUS status = through_shell() ? uefi_shell->FlushFile(handle)
                                         : volume_file(handle)->Flush(volume_file(handle));
     return !EFI_ERROR(status);
 }
 
+// A server's file is never sent by a close.
 bool file_access_close(FileHandle handle) {
+    if (remote_handle(handle)) {
+        remote_close(handle);
+        return true;
+    }
     EFI_STATUS status = through_shell() ? uefi_shell->CloseFile(handle)
                                         : volume_file(handle)->Close(volume_file(handle));
     return !EFI_ERROR(status);
 }
 
 // A file that could not go comes back as a warning, which is no success here.
+// A server's file the run made only drops its memory: nothing is ever deleted on a server.
 bool file_access_delete(FileHandle handle) {
+    if (remote_handle(handle)) {
+        remote_close(handle);
+        return true;
+    }
     EFI_STATUS status = through_shell() ? uefi_shell->DeleteFile(handle)
                                         : volume_file(handle)->Delete(volume_file(handle));
     return status == EFI_SUCCESS;
 }
 
 bool file_access_delete_named(const CHAR16 *name) {
+    if (remote_name(name)) {
+        return true;
+    }
     if (through_shell()) {
         return !EFI_ERROR(uefi_shell->DeleteFileByName(name));
     }
@@ -226,7 +266,14 @@ bool file_access_delete_named(const CHAR16 *name) {
            file_access_delete(handle);
 }
 
+bool file_access_remote(const CHAR16 *name) {
+    return remote_name(name);
+}
+
 bool file_access_locate(const CHAR16 *name, EFI_HANDLE *volume, CHAR16 *path) {
+    if (remote_name(name)) {
+        return false;
+    }
     if (through_shell()) {
         return shell_locate(name, volume, path);
     }

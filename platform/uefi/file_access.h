@@ -1,10 +1,12 @@
-// The file calls of a run, made one of two ways. Started by the shell, through the shell's
+// The file calls of a run, made one of three ways. Started by the shell, through the shell's
 // protocol: names are taken relative to its current directory, its mappings such as fs0: work,
 // and a name may open a handle the shell owns (its standard input, its console, NUL). Started
 // by the firmware, through the file system of the volume the program was loaded from: names are
-// taken from that volume's root. files.cpp and written_files.cpp keep the rules (create-new,
-// flush before close, delete what was not completed); the one thing they ask of the way is
-// whose a handle without file information is.
+// taken from that volume's root. Booted over the network, a server's name ("http://...",
+// "tftp://...") is a file held in memory (remote_files.h), and no volume is written.
+// files.cpp and written_files.cpp keep the rules (create-new, flush before close, delete what
+// was not completed); the things they ask of the way are whose a handle without file
+// information is, and whether a name is a server's.
 #ifndef MORVI_PLATFORM_UEFI_FILE_ACCESS_H
 #define MORVI_PLATFORM_UEFI_FILE_ACCESS_H
 
@@ -43,6 +45,9 @@ bool file_access_close(FileHandle handle);
 // Closes the handle whether or not the file went.
 bool file_access_delete(FileHandle handle);
 bool file_access_delete_named(const CHAR16 *name);
+// True for a server's name: it is never fetched to learn whether it exists, and reaches no
+// volume.
+bool file_access_remote(const CHAR16 *name);
 
 // The volume a name is on and its path from that volume's root, as an open of the name takes
 // them: started by the shell, its mapping, or for a name without one its current directory,

@@ -175,7 +175,8 @@ Stream file_open_read(const char *name) {
 }
 
 // A name that opens is there already, except what the shell opens without file information
-// (NUL), which is handed over open, as DOS hands over a device, for the caller to refuse.
+// (NUL), which is handed over open, as DOS hands over a device, for the caller to refuse. A
+// server's name is the run's own: it is not fetched to see whether it is there.
 CreateResult file_create_new(const char *name, Stream *stream) {
     *stream = nullptr;
     const CHAR16 *wide = name_widened(name);
@@ -184,7 +185,7 @@ CreateResult file_create_new(const char *name, Stream *stream) {
         return CREATE_FAILED;
     }
     FileHandle handle = nullptr;
-    if (file_access_open(wide, EFI_FILE_MODE_READ, &handle)) {
+    if (!file_access_remote(wide) && file_access_open(wide, EFI_FILE_MODE_READ, &handle)) {
         take_handle(slot, FILE_DEVICE, handle);
         if (examine(slot)) {
             file_close(slot);
@@ -252,14 +253,16 @@ bool file_flush(Stream stream) {
 
 // A name is taken by a file or a folder of a volume; what the shell opens without file
 // information (NUL) or hands over as its own is a device, which the create then refuses. At a
-// raised priority nothing can be looked at, and a name not seen free is taken.
+// raised priority nothing can be looked at, and a name not seen free is taken. A server's name
+// in the upload folder is the run's own, and free without asking the server.
 bool file_name_taken(const char *name) {
     if (written_file_named(name) != nullptr || task_priority_raised()) {
         return true;
     }
     const CHAR16 *wide = name_widened(name);
     FileHandle handle = nullptr;
-    if (wide == nullptr || !file_access_open(wide, EFI_FILE_MODE_READ, &handle)) {
+    if (wide == nullptr || file_access_remote(wide) ||
+        !file_access_open(wide, EFI_FILE_MODE_READ, &handle)) {
         return false;
     }
     if (owned_by_shell(handle)) {

@@ -3,7 +3,9 @@
 // it, on every path. Started by the shell, the tool takes its command line; started by the
 // firmware (\EFI\BOOT\BOOTX64.EFI on a stick, or a boot entry), it runs the job at the root of
 // the volume it was loaded from, on the firmware's console, and after a run that sent the EC
-// anything it never returns (power_off_wait).
+// anything it never returns (power_off_wait). Booted over HTTP or PXE, the job is MORVI.JOB
+// beside the program on its server; chained by iPXE, it is on iPXE's file system, and the
+// firmware's network services are brought back for the results.
 //
 // The tool's exit status is returned as the image's EFI_STATUS. The values 0 to 6 have the top
 // bit clear, so the shell takes them for success or a warning, prints no error of its own and
@@ -13,6 +15,8 @@
 #include "driver/morvi_main.h"
 #include "platform/platform.h"
 #include "platform/uefi/file_access.h"
+#include "platform/uefi/network_boot.h"
+#include "platform/uefi/remote_files.h"
 #include "platform/uefi/uefi.h"
 #include "platform/uefi/written_files.h"
 
@@ -72,13 +76,21 @@ int refuse_until_a_key(const char *line) {
 
 // Standard output is the firmware's console, never redirected. A volume that cannot be opened
 // is left to the core, whose line for a job that cannot be read says what the technician needs.
+// A job on a server leaves the volume shut: a RAM disk's is gone at the power cut.
 int run_from_firmware(void) {
-    volume_open();
+    NetworkBoot boot = network_boot_find();
+    const char *server_job = network_boot_job();
+    if (server_job == nullptr) {
+        volume_open();
+    }
     screen_start(false);
     if (!clock_start()) {
         return refuse_until_a_key(NEEDS_CLOCK);
     }
-    return morvi_boot_main(BOOT_JOB);
+    if (boot == NETWORK_BOOT_IPXE) {
+        network_services_restore();
+    }
+    return morvi_boot_main(server_job != nullptr ? server_job : BOOT_JOB);
 }
 
 // Every path ends here, power_off_wait's too; each step leaves nothing to do a second time.
@@ -87,6 +99,7 @@ void program_end(void) {
     standard_output_flush();
     open_files_close();
     written_files_release();
+    remote_files_release();
     arguments_free();
     buffers_release();
     volume_close();
