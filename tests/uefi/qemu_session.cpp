@@ -125,6 +125,24 @@ void QemuSession::allow_reboot(void) {
     reboot_ = true;
 }
 
+void QemuSession::set_flash_firmware(const std::string &code, const std::string &vars) {
+    flash_code_ = code;
+    flash_vars_ = vars;
+}
+
+void QemuSession::add_arguments(const std::vector<std::string> &args) {
+    extra_args_.insert(extra_args_.end(), args.begin(), args.end());
+}
+
+std::chrono::steady_clock::time_point QemuSession::console_time(size_t offset) const {
+    for (const ConsoleChunk &chunk : chunks_) {
+        if (offset < chunk.end) {
+            return chunk.time;
+        }
+    }
+    return chunks_.empty() ? started_ : chunks_.back().time;
+}
+
 bool QemuSession::stop_due(void) const {
     return (!stop_bytes_.empty() &&
             port_bytes(stop_port_).find(stop_bytes_) != std::string::npos) ||
@@ -397,8 +415,6 @@ std::vector<std::string> QemuSession::qemu_arguments(void) const {
                                      "tcg",
                                      "-m",
                                      "256",
-                                     "-bios",
-                                     OVMF_FIRMWARE,
                                      "-display",
                                      "none",
                                      "-monitor",
@@ -407,10 +423,16 @@ std::vector<std::string> QemuSession::qemu_arguments(void) const {
                                      "stdio",
                                      "-net",
                                      "none"};
+    if (flash_code_.empty()) {
+        args.insert(args.end(), {"-bios", OVMF_FIRMWARE});
+    } else {
+        args.insert(args.end(), {"-drive", "if=pflash,format=raw,readonly=on,file=" + flash_code_,
+                                 "-drive", "if=pflash,format=raw,file=" + flash_vars_});
+    }
     if (!reboot_) {
         args.push_back("-no-reboot");
     }
-    if (sticks_.empty()) {
+    if (sticks_.empty() && !without_disk_) {
         args.insert(args.end(), {"-drive", "file=" + disk_path() + ",format=raw,if=ide"});
     }
     for (size_t stick = 0; stick < sticks_.size(); ++stick) {
@@ -433,6 +455,7 @@ std::vector<std::string> QemuSession::qemu_arguments(void) const {
     if (trace_8042_) {
         args.insert(args.end(), {"-d", KBC_TRACE_EVENTS, "-D", folder_ + "/" + KBC_TRACE_FILE});
     }
+    args.insert(args.end(), extra_args_.begin(), extra_args_.end());
     return args;
 }
 
@@ -444,6 +467,7 @@ bool QemuSession::run_qemu(int timeout_seconds, std::string *problem) {
         return false;
     }
     std::vector<std::string> argv = qemu_arguments();
+    started_ = std::chrono::steady_clock::now();
     pid_t child = fork();
     if (child == 0) {
         dup2(to_qemu[0], STDIN_FILENO);
@@ -478,6 +502,7 @@ bool QemuSession::run_qemu(int timeout_seconds, std::string *problem) {
                 break; // QEMU closed its output: it has ended
             }
             serial_.append(chunk, static_cast<size_t>(count));
+            chunks_.push_back({serial_.size(), std::chrono::steady_clock::now()});
         }
         if (!key_sent && serial_.find(STARTUP_PROMPT) != std::string::npos) {
             key_sent = write(to_qemu[1], ANY_KEY, 1) == 1;
@@ -514,7 +539,7 @@ bool QemuSession::run_qemu(int timeout_seconds, std::string *problem) {
 }
 
 bool QemuSession::run(int timeout_seconds, std::string *problem) {
-    return (sticks_.empty() ? make_disk(problem) : make_sticks(problem)) &&
+    return (without_disk_ || (sticks_.empty() ? make_disk(problem) : make_sticks(problem))) &&
            (monitors_.empty() || make_monitor(problem)) && run_qemu(timeout_seconds, problem);
 }
 

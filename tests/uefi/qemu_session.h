@@ -39,6 +39,20 @@ class QemuSession {
     // A reset (the monitor's system_reset, the guest's own) boots the machine again instead of
     // ending QEMU.
     void allow_reboot(void);
+    // No drive at all (no shell disk, no stick): the firmware boots from what add_arguments gives,
+    // a NIC for instance.
+    void boot_without_disk(void) { without_disk_ = true; }
+    // OVMF from its two flash images, the code read-only and `vars` written by the firmware (the
+    // caller's own copy), instead of the one image given as -bios: UEFI variables then stay over a
+    // reset and for a later boot of the same `vars`.
+    void set_flash_firmware(const std::string &code, const std::string &vars);
+    // Appended to QEMU's command line as given.
+    void add_arguments(const std::vector<std::string> &args);
+    // When QEMU was started, and when the serial console's byte at `offset` came (the start
+    // before any came, the last chunk's time past the end).
+    std::chrono::steady_clock::time_point started(void) const { return started_; }
+    std::chrono::steady_clock::time_point console_time(size_t offset) const;
+
     // A copy of the disk image at `image` as the next drive (the first is the first the boot
     // manager tries); its number for the calls below. Its files live in the FAT volume of the
     // partition its MBR names.
@@ -111,6 +125,16 @@ class QemuSession {
     std::string stop_console_;
     bool stopped_ = false;
     bool reboot_ = false;
+    bool without_disk_ = false;
+    std::string flash_code_;
+    std::string flash_vars_;
+    std::vector<std::string> extra_args_;
+    std::chrono::steady_clock::time_point started_;
+    struct ConsoleChunk {
+        size_t end; // the console's size once the chunk came
+        std::chrono::steady_clock::time_point time;
+    };
+    std::vector<ConsoleChunk> chunks_;
     struct MonitorCommand {
         bool on_console; // else on the bytes at port
         uint16_t port;
