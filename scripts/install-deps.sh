@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake make g++ clang lld llvm libclang-rt-14-dev pkg-config googletest libgtest-dev
           libbenchmark-dev libcli11-dev libunicorn-dev dosbox gnu-efi qemu-system-x86 ovmf mtools
-          fdisk zip dosfstools nginx)
+          fdisk zip dosfstools nginx socat)
 
 missing=()
 for package in "${packages[@]}"; do

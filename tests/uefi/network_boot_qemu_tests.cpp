@@ -34,6 +34,9 @@ const char JOB_BYTES[] = "image = EC.BIN\r\n";
 const char RECORD_NAME[] = "TB0042A7-525400123456-20270102083436.LOG";
 const char IMAGE_NAME[] = "EC.BIN";
 const int CLIENT_TIMEOUT_MS = 10000;
+// The firmware's last line before its network boot, and what its HTTP boot says with no link.
+const char BEFORE_THE_NETWORK_BOOT[] = "Sata(0x2,0xFFFF,0x0): Not Found";
+const char NO_NETWORK[] = "Could not detect network connection.";
 
 // What a DHCP request and a TFTP read request hold, for reading the guest's own datagrams.
 const uint16_t DHCP_SERVER_PORT = 67;
@@ -510,7 +513,41 @@ TEST(NetworkBoot, PxeBootStartsTheProgramFromTheTftpFolder) {
               (std::vector<std::string>{"MORVI.EFI octet", "MORVI.EFI octet"}));
     EXPECT_TRUE(boot.web->access_log().empty());
     const std::string folder = std::filesystem::path(boot.machine->tftp_folder()).parent_path();
-    EXPECT_NE(file_bytes((folder + "/OVMF_VARS.fd").c_str()), file_bytes(OVMF_VARS_TEMPLATE));
+    EXPECT_TRUE(file_bytes((folder + "/OVMF_VARS.fd").c_str()) != file_bytes(OVMF_VARS_TEMPLATE))
+        << "the firmware wrote none of its variables to the test's copy";
+}
+
+// The link taken down before the firmware's HTTP boot: it finds no network and goes on to its
+// shell; brought up again and the machine reset, the same boot reaches the program. The reset is
+// QEMU's own, so the firmware's variables stay in the same flash file.
+TEST(NetworkBoot, TheLinkTakenDownStopsTheBootAndBroughtUpAgainLetsTheNextOneThrough) {
+    const std::string folder = testsupport::fresh_test_folder(UEFI_TEST_TMP);
+    WebServer web(folder + "/web");
+    web.serve(PROGRAM_NAME, file_bytes(MORVI_EFI_FILE));
+    std::string problem;
+    ASSERT_TRUE(web.start(&problem)) << problem;
+    NetworkMachine machine(folder, BootForm::HTTP);
+    machine.reach(web);
+    QemuSession &session = machine.session();
+    session.allow_reboot();
+    machine.link_down_after(BEFORE_THE_NETWORK_BOOT, 0);
+    machine.link_up_after(NO_NETWORK, 0);
+    session.monitor_command_after(next_boot_entry(BootForm::HTTP), 0, "system_reset");
+    session.stop_when_console_holds(stickboot::PRESS_ANY_KEY);
+    ASSERT_TRUE(machine.run(stickboot::BOOT_TIMEOUT_SECONDS, &problem)) << problem;
+    const std::string &serial = session.serial_output();
+    ASSERT_EQ(session.monitor_commands_sent(), 3u) << serial;
+    size_t reset = session.console_when_sent(2);
+    EXPECT_EQ(line_with(serial.substr(0, reset), "  Error: "),
+              std::string("  Error: ") + NO_NETWORK);
+    EXPECT_EQ(line_with(serial.substr(0, reset), "BdsDxe: failed to load Boot0002"),
+              "BdsDxe: failed to load Boot0002 \"UEFI HTTPv4 (MAC:525400123456)\" from " +
+                  NIC_PATH + "/Uri(): Not Found");
+    std::vector<std::string> log = web.access_log();
+    ASSERT_GE(log.size(), 1u);
+    EXPECT_EQ(log[0], "HEAD /MORVI.EFI 200 0 UefiHttpBoot/1.0");
+    EXPECT_EQ(line_with(serial.substr(reset), stickboot::STICK_STARTED), http_case().boot_entry);
+    EXPECT_NE(serial.find(testsupport::BANNER_ROWS[0], reset), std::string::npos);
 }
 
 } // namespace

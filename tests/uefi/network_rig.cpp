@@ -205,6 +205,11 @@ bool udp_payload(const std::string &frame, uint16_t port, std::string *payload) 
 
 } // namespace
 
+const char *next_boot_entry(BootForm form) {
+    return form == BootForm::HTTP ? "BdsDxe: loading Boot0003 \"EFI Internal Shell\""
+                                  : ">>Start HTTP Boot over IPv4";
+}
+
 std::string web_url(const std::string &path) {
     return std::string("http://") + WEB_ADDRESS + ":" + std::to_string(WEB_PORT) + path;
 }
@@ -545,9 +550,15 @@ void NetworkMachine::add_tftp_file(const std::string &name, const std::string &b
     write_file(tftp_folder() + "/" + name, bytes);
 }
 
+// A relay of its own for each connection (slirp runs the command per connection), not a chardev:
+// that is one connection to the server made at QEMU's start, which every guest connection shares
+// and which is gone for good once the server closes it (a refused PUT, a body cut short). socat's
+// messages go to a file, since its standard error is the guest's connection too.
 void NetworkMachine::forward(const std::string &address, uint16_t port, uint16_t host_port) {
-    forwards_.push_back("tcp:" + address + ":" + std::to_string(port) + "-tcp:" + LOOPBACK + ":" +
-                        std::to_string(host_port));
+    const std::string host = std::to_string(host_port);
+    forwards_.push_back("tcp:" + address + ":" + std::to_string(port) + "-cmd:" + SOCAT_PROGRAM +
+                        " -lf " + session_folder_ + "/relay-" + host + ".log - TCP:" + LOOPBACK +
+                        ":" + host);
 }
 
 void NetworkMachine::link_down_after(const std::string &console_text, int delay_ms) {

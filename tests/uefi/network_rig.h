@@ -1,9 +1,9 @@
 // The network a machine boots from under QEMU. A real nginx of the test's own (a folder it serves,
 // an upload folder that takes PUT), a server of our own that cuts a body short, and a machine
 // with no disk whose NIC is on QEMU's user network with `restrict=on`, so nothing leaves the host:
-// slirp's DHCP and TFTP serve the boot, guestfwd reaches the servers on 127.0.0.1, and every
-// frame is dumped to a pcap file, since slirp drops the guest's other UDP (a syslog line) unseen.
-// OVMF boots the NIC by itself, by PXE or by HTTP: slirp answers a client that calls itself
+// slirp's DHCP and TFTP serve the boot, guestfwd (socat) reaches the servers on 127.0.0.1, and
+// every frame is dumped to a pcap file, since slirp drops the guest's other UDP (a syslog line)
+// unseen. OVMF boots the NIC by itself, by PXE or by HTTP: slirp answers a client that calls itself
 // "HTTPClient" with that vendor class and an http:// boot file, which OVMF takes as it is.
 #ifndef MORVI_TESTS_UEFI_NETWORK_RIG_H
 #define MORVI_TESTS_UEFI_NETWORK_RIG_H
@@ -35,6 +35,13 @@ const char PROGRAM_NAME[] = "MORVI.EFI";
 const char UPLOAD_PATH[] = "/upload/";
 // What nginx answers in the upload folder while it refuses.
 const int REFUSED_STATUS = 403;
+
+enum class BootForm { PXE, HTTP };
+
+// The console's sign that the firmware went on to its next boot entry after the program returned
+// with an error (a return with EFI_SUCCESS shows OVMF's front page, UiApp, instead). HTTP: the
+// firmware's shell, at once. PXE: OVMF's HTTP boot first, which fails only after 60 s.
+const char *next_boot_entry(BootForm form);
 
 // "http://10.0.2.100:8080" + path, as the guest reaches the test's nginx.
 std::string web_url(const std::string &path);
@@ -133,8 +140,6 @@ class CutShortServer {
 // frames, in the order captured. Fragments are left out: the datagrams looked for are small.
 std::vector<std::string> udp_payloads_to(const std::string &pcap, uint16_t port);
 
-enum class BootForm { PXE, HTTP };
-
 // A machine with no disk that OVMF boots from its NIC, a virtio-net with OVMF's own drivers (no
 // option ROM), with the stick suites' stand-in EC (0x62/0x66) and SMBIOS System Information.
 // In FOLDER: tftp/ (slirp's TFTP folder), OVMF_VARS.fd (the firmware's variables, copied from
@@ -155,7 +160,9 @@ class NetworkMachine {
     std::string tftp_folder(void) const { return folder_ + "/tftp"; }
     // The boot file DHCP names instead: a TFTP name (PXE) or a URL (HTTP); no commas.
     void set_boot_file(const std::string &file) { boot_file_ = file; }
-    // The guest's TCP connections to address:port reach 127.0.0.1:host_port.
+    // The guest's TCP connections to address:port reach 127.0.0.1:host_port, each through a
+    // connection of its own. The guest's connection is always taken (slirp is its end): with no
+    // server there it is closed at once, before any byte.
     void forward(const std::string &address, uint16_t port, uint16_t host_port);
     // WEB_ADDRESS:WEB_PORT reaches the server (started, so its port is known).
     void reach(const WebServer &server) { forward(WEB_ADDRESS, WEB_PORT, server.port()); }
