@@ -37,6 +37,8 @@ const int CLIENT_TIMEOUT_MS = 10000;
 // The firmware's last line before its network boot, and what its HTTP boot says with no link.
 const char BEFORE_THE_NETWORK_BOOT[] = "Sata(0x2,0xFFFF,0x0): Not Found";
 const char NO_NETWORK[] = "Could not detect network connection.";
+const int SETTLE_MS = 1000;
+const char QUIT[] = "quit";
 
 // What a DHCP request and a TFTP read request hold, for reading the guest's own datagrams.
 const uint16_t DHCP_SERVER_PORT = 67;
@@ -427,12 +429,14 @@ FormCase pxe_case(void) {
 }
 
 // The job names another model: whatever the program read, it ends before the EC is sent
-// anything, with its banner, its refusal and its key on the console, and the machine is stopped
-// at the key. Beside the program on its server: the job and the image.
+// anything, with its banner, its refusal and its key on the console, and the machine is ended
+// at the key. Beside the program on its server: the job and the image. Its syslog line goes to
+// slirp's own address, which answers ARP (an address nobody answers gets no datagram at all).
 std::string other_models_job(void) {
     return "image = " + std::string(stickboot::IMAGE_NAME) +
            "\r\nsha256 = " + host_sha256(image_of(stickboot::FIXED_BYTE, stickboot::IMAGE_BLOCKS)) +
-           "\r\nmaker = " + stickboot::SMBIOS_MAKER + "\r\nmodel = " + OTHER_MODEL + "\r\n";
+           "\r\nmaker = " + stickboot::SMBIOS_MAKER + "\r\nmodel = " + OTHER_MODEL +
+           "\r\nsyslog = " + SLIRP_ADDRESS + "\r\n";
 }
 
 struct Boot {
@@ -463,7 +467,9 @@ void boots_and_refuses(const FormCase &form, Boot *boot) {
     ASSERT_TRUE(boot->web->start(&problem)) << problem;
     NetworkMachine &machine = *boot->machine;
     machine.reach(*boot->web);
-    machine.session().stop_when_console_holds(stickboot::PRESS_ANY_KEY);
+    // Not stopped dead at the key: a datagram the guest sent just before may still be on its
+    // way through QEMU into the pcap.
+    machine.session().monitor_command_after(stickboot::PRESS_ANY_KEY, SETTLE_MS, QUIT);
     ASSERT_TRUE(machine.run(stickboot::BOOT_TIMEOUT_SECONDS, &problem)) << problem;
     const std::string &serial = machine.session().serial_output();
     for (const std::string &line : form.firmware_lines) {
@@ -476,6 +482,10 @@ void boots_and_refuses(const FormCase &form, Boot *boot) {
                                              {form.input_line, stickboot::PORT_LINE,
                                               NOT_THE_JOBS_MACHINE, stickboot::PRESS_ANY_KEY}));
     EXPECT_EQ(machine.session().port_bytes(stickboot::COMMAND_PORT), "");
+    // The run's one syslog line, which slirp drops: only the pcap has it.
+    std::vector<std::string> syslog = machine.syslog_datagrams();
+    ASSERT_EQ(syslog.size(), 1u);
+    EXPECT_NE(syslog[0].find(stickboot::SMBIOS_SERIAL), std::string::npos) << syslog[0];
     std::vector<std::string> requests = dhcp_requests(machine);
     ASSERT_FALSE(requests.empty());
     for (const std::string &request : requests) {

@@ -175,7 +175,8 @@ class NetworkMachine {
 
     // Every frame the NIC sent or received, in the session's folder.
     std::string pcap(void) const;
-    // What the guest sent to UDP port 514, one datagram each.
+    // What the guest sent to UDP port 514, one datagram each. Only to an address that answers
+    // ARP (SLIRP_ADDRESS, or one that forward() gave): to any other, nothing leaves the guest.
     std::vector<std::string> syslog_datagrams(void) const {
         return udp_payloads_to(pcap(), SYSLOG_PORT);
     }
