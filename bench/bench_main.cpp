@@ -13,6 +13,7 @@
 #include "bench/forms_report.h"
 #include "bench/hash_cost.h"
 #include "bench/host_speed.h"
+#include "bench/network_times.h"
 #include "bench/program_room.h"
 #include "bench/report_format.h"
 #include "bench/sim_memory.h"
@@ -32,6 +33,7 @@ struct Paths {
     std::string work = MORVI_BENCH_WORK;
     std::string out;
     std::string revision = "unknown";
+    std::string network_times; // the QEMU timing program's file; empty: not measured
     int repetitions = 5;
 };
 
@@ -377,6 +379,7 @@ int run(const Paths &paths) {
     write_forms_text(report, measured, costs);
     bench::write_hash_section(report, measured.hash);
     bench::write_room_section(report, bench::program_room(sources.map));
+    bench::write_network_section(report, bench::read_network_times(paths.network_times));
     bool written = true;
     if (paths.out.empty()) {
         std::cout << report.str();
@@ -409,6 +412,8 @@ int main(int argc, char **argv) {
     app.add_option("--work", paths.work, "folder for the images");
     app.add_option("--out", paths.out, "the report (default: standard output)");
     app.add_option("--revision", paths.revision, "the tree's revision, for the report");
+    app.add_option("--network-times", paths.network_times,
+                   "the times tests/uefi/network_timing measured, for section 8");
     app.add_option("--repetitions", paths.repetitions, "runs of the host speed measurement")
         ->check(CLI::PositiveNumber);
     CLI11_PARSE(app, argc, argv);

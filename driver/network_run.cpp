@@ -326,7 +326,8 @@ uint16_t syslog_line(const RunState &run, int status, const uint8_t *mac, char *
 
 void syslog_run(const RunState &run, int status) {
     const Job &job = run.job_files.job;
-    if (!network_mode() || !run.job_files.taken || !job.has_syslog) {
+    // A unit with nothing to do was counted when it was flashed.
+    if (!network_mode() || !run.job_files.taken || !job.has_syslog || run.job_files.nothing_to_do) {
         return;
     }
     uint8_t mac[MAC_ADDRESS_BYTES] = {};

@@ -235,7 +235,9 @@ std::vector<UefiCase> form_cases(void) {
         {"identify_prints_the_fixed_byte_as_sst",
          " /I 1",
          "> OUT8.TXT",
-         banner_then({PAIRS[1].line, "Flash ID: 0xBF (SST)", MACHINE_LINE, POWER_LINE}),
+         // A machine that was never flashed over the network keeps no note.
+         banner_then({PAIRS[1].line, "Flash ID: 0xBF (SST)", MACHINE_LINE, "Last flash: none.",
+                      POWER_LINE}),
          "0x0",
          1,
          session_of(""),
