@@ -371,6 +371,19 @@ TEST_F(NetworkUploadRefused, EndsWithTheServersAnswerAndNothingSent) {
     EXPECT_TRUE(boot.web->uploads().empty());
 }
 
+// The image's server says it has no such file: its line; the run's record says why it ended.
+void expect_missing_image(const NetworkBoot &boot, const std::string &image_url) {
+    const std::string line = "ERROR!! File " + image_url + " does not exist.";
+    expect_refused(boot, line);
+    const std::vector<WebServer::File> uploads = boot.web->uploads();
+    const WebServer::File *record = upload_ending(uploads, ".LOG");
+    ASSERT_NE(record, nullptr);
+    const std::vector<std::string> lines = stickboot::record_lines(record->bytes);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "result: 2 " + line);
+    EXPECT_EQ(upload_ending(uploads, ".BIN"), nullptr);
+}
+
 class NetworkImageMissing : public ::testing::Test {
   protected:
     static NetworkBoot boot;
@@ -382,17 +395,25 @@ class NetworkImageMissing : public ::testing::Test {
 };
 NetworkBoot NetworkImageMissing::boot;
 
-// The server's 404: the line names the file; the run's record says why it ended.
+// nginx's 404.
 TEST_F(NetworkImageMissing, EndsWithTheFilesLineAndNothingSent) {
-    const std::string line = "ERROR!! File " + web_url("/EC.BIN") + " does not exist.";
-    expect_refused(boot, line);
-    const std::vector<WebServer::File> uploads = boot.web->uploads();
-    const WebServer::File *record = upload_ending(uploads, ".LOG");
-    ASSERT_NE(record, nullptr);
-    const std::vector<std::string> lines = stickboot::record_lines(record->bytes);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "result: 2 " + line);
-    EXPECT_EQ(upload_ending(uploads, ".BIN"), nullptr);
+    expect_missing_image(boot, web_url("/EC.BIN"));
+}
+
+class NetworkPxeImageMissing : public ::testing::Test {
+  protected:
+    static NetworkBoot boot;
+    static void SetUpTestSuite() {
+        boot = network_boot("net_pxe_image_missing", BootForm::PXE, network_job("timeout = 2\r\n"),
+                            false);
+        run_to_the_refusal(boot, false);
+    }
+};
+NetworkBoot NetworkPxeImageMissing::boot;
+
+// TFTP's "file not found".
+TEST_F(NetworkPxeImageMissing, EndsWithTheFilesLineAndNothingSent) {
+    expect_missing_image(boot, std::string("tftp://") + SLIRP_ADDRESS + "/EC.BIN");
 }
 
 class NetworkImageCutShort : public ::testing::Test {
