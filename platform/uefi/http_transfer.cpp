@@ -58,7 +58,7 @@ struct Exchange {
     volatile bool done;
     bool pending;       // a token the firmware holds
     EFI_STATUS settled; // how the last token ended: the call's error, else the token's status
-    uint32_t started;
+    Deadline deadline;
     EFI_HTTPv4_ACCESS_POINT access;
     EFI_HTTP_CONFIG_DATA config;
     EFI_HTTP_TOKEN token;
@@ -81,7 +81,7 @@ void EFIAPI token_signalled(EFI_EVENT, void *context) {
 }
 
 bool time_left(void) {
-    return clock_ms() - exchange.started < timeout_ms;
+    return !deadline_passed(&exchange.deadline);
 }
 
 void free_answer_headers(void) {
@@ -113,16 +113,17 @@ void exchange_close(void) {
     if (exchange.event != nullptr) {
         uefi_boot->CloseEvent(exchange.event);
     }
+    deadline_end(&exchange.deadline);
     exchange = Exchange{};
 }
 
 // Without the station's address known the firmware's default is all there is.
 bool exchange_open(void) {
     exchange = Exchange{};
-    exchange.started = clock_ms();
+    deadline_start(&exchange.deadline, timeout_ms);
     void *interface = nullptr;
     EFI_HANDLE nic = network_http_nic();
-    if (nic == nullptr ||
+    if (nic == nullptr || !network_link_up() ||
         EFI_ERROR(uefi_boot->HandleProtocol(nic, &http_binding_guid, &interface))) {
         return false;
     }

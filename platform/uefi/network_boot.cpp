@@ -14,6 +14,7 @@
 #include "platform/uefi/network_boot.h"
 #include "platform/platform.h"
 #include "platform/uefi/efi_http.h"
+#include "platform/uefi/remote_transfer.h"
 
 namespace {
 
@@ -306,8 +307,7 @@ void find_nics(void) {
     boot.nic = along_path(&simple_network_guid);
 }
 
-void take_pxe_station(void) {
-    const EFI_PXE_BASE_CODE_MODE *mode = boot.pxe->Mode;
+void take_pxe_station(const EFI_PXE_BASE_CODE_MODE *mode) {
     copy_address(mode->StationIp.v4.Addr, &boot.station);
     copy_address(mode->SubnetMask.v4.Addr, &boot.subnet);
     boot.station_known = !address_zero(boot.station.Addr);
@@ -359,7 +359,9 @@ NetworkBoot network_boot_find(void) {
     } else if (boot.kind == NETWORK_BOOT_PXE) {
         boot.pxe = static_cast<EFI_PXE_BASE_CODE_PROTOCOL *>(pxe);
         boot.job_named = name_tftp_job(boot.pxe->Mode);
-        take_pxe_station();
+        take_pxe_station(boot.pxe->Mode);
+    } else if (boot.kind == NETWORK_BOOT_IPXE && has_pxe) {
+        take_pxe_station(static_cast<EFI_PXE_BASE_CODE_PROTOCOL *>(pxe)->Mode);
     }
     find_nics();
     return boot.kind;
@@ -374,18 +376,23 @@ NetworkBoot network_boot_kind(void) {
 }
 
 // iPXE's own services stay on the device; the firmware's bind beside them once connected. The
-// station's address is the one the firmware's DHCP gives, read from its interface information.
+// station's address is the one iPXE's base code holds, else the one the firmware's DHCP gives,
+// read from its interface information.
 bool network_services_restore(void) {
     uefi_boot->ConnectController(boot.device, nullptr, nullptr, TRUE);
     find_nics();
     void *config = nullptr;
+    if (boot.station_known) {
+        return true;
+    }
     if (!on_handle(boot.nic, &ip4_config2_guid, &config)) {
         return false;
     }
     MORVI_EFI_IP4_CONFIG2_PROTOCOL *ip4 = static_cast<MORVI_EFI_IP4_CONFIG2_PROTOCOL *>(config);
     EFI_IP4_CONFIG2_POLICY policy = Ip4Config2PolicyDhcp;
     ip4->SetData(ip4, Ip4Config2DataTypePolicy, sizeof policy, &policy);
-    const uint32_t started = clock_ms();
+    Deadline deadline = {};
+    deadline_start(&deadline, DHCP_WAIT_MS);
     do {
         EFI_IP4_CONFIG2_INTERFACE_INFO info = {};
         UINTN size = sizeof info;
@@ -394,11 +401,12 @@ bool network_services_restore(void) {
             boot.station = info.StationAddress;
             boot.subnet = info.SubnetMask;
             boot.station_known = true;
-            return true;
+            break;
         }
         uefi_boot->Stall(DHCP_POLL_US);
-    } while (clock_ms() - started < DHCP_WAIT_MS);
-    return false;
+    } while (!deadline_passed(&deadline));
+    deadline_end(&deadline);
+    return boot.station_known;
 }
 
 EFI_HANDLE network_http_nic(void) {
@@ -429,6 +437,22 @@ bool network_mode(void) {
 
 bool network_can_upload(void) {
     return boot.http_nic != nullptr;
+}
+
+// A NIC that cannot tell has its link up. GetStatus brings the media state up to date, as the
+// firmware's own network driver asks for it.
+bool network_link_up(void) {
+    void *interface = nullptr;
+    if (!on_handle(boot.nic, &simple_network_guid, &interface)) {
+        return true;
+    }
+    EFI_SIMPLE_NETWORK_PROTOCOL *network = static_cast<EFI_SIMPLE_NETWORK_PROTOCOL *>(interface);
+    if (network->Mode == nullptr || !network->Mode->MediaPresentSupported) {
+        return true;
+    }
+    UINT32 interrupts = 0;
+    network->GetStatus(network, &interrupts, nullptr);
+    return network->Mode->MediaPresent;
 }
 
 bool network_mac_address(uint8_t mac[MAC_ADDRESS_BYTES]) {

@@ -35,6 +35,9 @@ EFI_HANDLE network_nic(void);
 bool network_station(EFI_IPv4_ADDRESS *address, EFI_IPv4_ADDRESS *subnet);
 // The default gateway the boot gave, all zeros when none.
 EFI_IPv4_ADDRESS network_gateway(void);
+// False when the NIC says its link is down (a cable pulled, a switch restarting): a transfer
+// then ends at once, where TCP would wait inside the firmware for the link to come back.
+bool network_link_up(void);
 // The PXE base code that booted the program; null after any other boot.
 EFI_PXE_BASE_CODE_PROTOCOL *network_pxe(void);
 

@@ -11,6 +11,19 @@
 // What network_timeout_set last gave, in milliseconds.
 uint32_t transfer_timeout_ms(void);
 
+// A transfer's bound, on a timer event of the firmware's: it keeps real time also across a call
+// that blocks inside the firmware, where clock_ms stands still, and on a processor whose counter
+// is no clock, where clock_ms runs slow. Without a timer event, clock_ms is all there is.
+struct Deadline {
+    EFI_EVENT timer;
+    bool passed;
+    uint32_t started_ms;
+    uint32_t ms;
+};
+void deadline_start(Deadline *deadline, uint32_t ms);
+bool deadline_passed(Deadline *deadline);
+void deadline_end(Deadline *deadline);
+
 // The body of a 200 answer, exactly its Content-Length long, into pool memory the caller frees
 // (*bytes is null after a failure). url is "http://HOST[:PORT]/PATH".
 TransferOutcome http_get(const CHAR16 *url, uint8_t **bytes, UINTN *length);

@@ -1,7 +1,7 @@
 // One syslog datagram to UDP port 514. After PXE the base code that booted the program sends it
 // (UdpWrite, which resolves the address and waits for the frame to go by itself); otherwise a
 // child of the NIC's UDP service binding, configured with the station's address, whose token is
-// waited for on the program's clock for the network timeout and cancelled after it.
+// waited for on the program's own timer for the network timeout and cancelled after it.
 // References: UEFI Specification, EFI_PXE_BASE_CODE_PROTOCOL.UdpWrite,
 // EFI_UDP4_SERVICE_BINDING_PROTOCOL, EFI_UDP4_PROTOCOL (Configure, Routes, Transmit, Cancel,
 // Poll); RFC 5426 (syslog over UDP).
@@ -107,13 +107,15 @@ bool send_by_udp(const uint8_t address[4], const char *text, uint16_t count) {
     if (EFI_ERROR(datagram.udp->Transmit(datagram.udp, &datagram.token))) {
         return false;
     }
-    const uint32_t started = clock_ms();
-    while (!datagram.done) {
-        if (clock_ms() - started >= transfer_timeout_ms()) {
-            datagram.udp->Cancel(datagram.udp, &datagram.token);
-            return false;
-        }
+    Deadline deadline = {};
+    deadline_start(&deadline, transfer_timeout_ms());
+    while (!datagram.done && !deadline_passed(&deadline)) {
         datagram.udp->Poll(datagram.udp);
+    }
+    deadline_end(&deadline);
+    if (!datagram.done) {
+        datagram.udp->Cancel(datagram.udp, &datagram.token);
+        return false;
     }
     return !EFI_ERROR(datagram.token.Status);
 }
@@ -135,6 +137,9 @@ void datagram_release(void) {
 
 bool syslog_send(const uint8_t address[4], const char *text, uint16_t count) {
     if (!network_mode() || task_priority_raised()) {
+        return false;
+    }
+    if (!network_link_up()) {
         return false;
     }
     EFI_PXE_BASE_CODE_PROTOCOL *pxe = network_pxe();

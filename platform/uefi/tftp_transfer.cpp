@@ -11,6 +11,8 @@
 namespace {
 
 const UINT8 TFTP_FILE_NOT_FOUND = 1;
+// OVMF keeps the high byte of the error packet's big-endian code: every code reads as 0 there.
+const UINT8 TFTP_CODE_HIGH_BYTE = 0;
 // The largest block one Ethernet frame carries: fewer packets than the default 512.
 const UINTN TFTP_BLOCK_BYTES = 1468;
 // A size larger than this is taken for a wrong answer rather than asked of the pool.
@@ -19,7 +21,8 @@ const UINT64 LARGEST_FILE = 0x40000000;
 TransferOutcome failure_of(EFI_PXE_BASE_CODE_PROTOCOL *pxe, EFI_STATUS status, bool sized) {
     const EFI_PXE_BASE_CODE_MODE *mode = pxe->Mode;
     if (status == EFI_TFTP_ERROR && mode->TftpErrorReceived &&
-        mode->TftpError.ErrorCode == TFTP_FILE_NOT_FOUND) {
+        (mode->TftpError.ErrorCode == TFTP_FILE_NOT_FOUND ||
+         mode->TftpError.ErrorCode == TFTP_CODE_HIGH_BYTE)) {
         return TransferOutcome{TRANSFER_MISSING, 0};
     }
     // Once the server has said how long the file is, a read that stops is a file cut short.
