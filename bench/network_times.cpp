@@ -70,7 +70,7 @@ void write_network_section(std::ostream &out, const NetworkTimes &times) {
            "flashes the stand-in EC (QEMU's debug console ports, which answer at once), PUTs the "
            "backup before the first erase and the whole record before the result line. Seconds, "
            "from the program's first line on the serial console (`tests/uefi/network_timing`):\n\n"
-           "| boot | firmware to the program | to the prompt | to the result | image |\n"
+           "| boot | QEMU's start to the program | to the prompt | to the result | image |\n"
            "|---|---:|---:|---:|---:|\n";
     for (const NetworkTime &time : times.times) {
         out << "| " << time.form << " | " << fixed(time.boot_s, 1) << " | "
