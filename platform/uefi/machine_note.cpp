@@ -4,6 +4,8 @@
 //   version (1), image SHA-256 (32), year (2), month, day, hour, minute, second, done (0 or 1),
 //   exit status
 // A variable of another size or version, or a done byte other than 0 or 1, is no note.
+// The variable services are not allowed at a raised priority, where /I reads the note (inside
+// its EC session): the note is read once at start and kept, and each write keeps what it wrote.
 // References: UEFI Specification, EFI_RUNTIME_SERVICES.GetVariable and SetVariable, the
 // variable attributes and the table of TPL restrictions.
 #include "platform/platform.h"
@@ -36,6 +38,9 @@ const uint8_t LOW_BYTE = 0xFF;
 const uint8_t NOT_DONE = 0;
 const uint8_t DONE = 1;
 
+MachineNote kept;
+bool kept_valid;
+
 } // namespace
 
 bool machine_notes_kept(void) {
@@ -43,31 +48,35 @@ bool machine_notes_kept(void) {
 }
 
 // One byte more than a note, so that a longer variable does not pass for one.
-bool machine_note_read(MachineNote *note) {
-    *note = MachineNote{};
+void machine_note_load(void) {
     uint8_t bytes[NOTE_BYTES + 1] = {};
     UINTN size = sizeof bytes;
     UINT32 attributes = 0;
-    if (task_priority_raised() ||
-        EFI_ERROR(uefi_system->RuntimeServices->GetVariable(note_name, &note_vendor, &attributes,
-                                                            &size, bytes)) ||
-        size != NOTE_BYTES || bytes[AT_VERSION] != NOTE_VERSION ||
-        (bytes[AT_DONE] != NOT_DONE && bytes[AT_DONE] != DONE)) {
-        return false;
+    kept = MachineNote{};
+    kept_valid = !task_priority_raised() &&
+                 !EFI_ERROR(uefi_system->RuntimeServices->GetVariable(note_name, &note_vendor,
+                                                                      &attributes, &size, bytes)) &&
+                 size == NOTE_BYTES && bytes[AT_VERSION] == NOTE_VERSION &&
+                 (bytes[AT_DONE] == NOT_DONE || bytes[AT_DONE] == DONE);
+    if (!kept_valid) {
+        return;
     }
     for (uint8_t i = 0; i < SHA256_BYTES; ++i) {
-        note->image_sha256[i] = bytes[AT_SHA256 + i];
+        kept.image_sha256[i] = bytes[AT_SHA256 + i];
     }
-    note->started.year =
-        static_cast<uint16_t>(bytes[AT_YEAR] | bytes[AT_YEAR + 1] << BITS_PER_BYTE);
-    note->started.month = bytes[AT_MONTH];
-    note->started.day = bytes[AT_DAY];
-    note->started.hour = bytes[AT_HOUR];
-    note->started.minute = bytes[AT_MINUTE];
-    note->started.second = bytes[AT_SECOND];
-    note->done = bytes[AT_DONE] == DONE;
-    note->status = bytes[AT_STATUS];
-    return true;
+    kept.started.year = static_cast<uint16_t>(bytes[AT_YEAR] | bytes[AT_YEAR + 1] << BITS_PER_BYTE);
+    kept.started.month = bytes[AT_MONTH];
+    kept.started.day = bytes[AT_DAY];
+    kept.started.hour = bytes[AT_HOUR];
+    kept.started.minute = bytes[AT_MINUTE];
+    kept.started.second = bytes[AT_SECOND];
+    kept.done = bytes[AT_DONE] == DONE;
+    kept.status = bytes[AT_STATUS];
+}
+
+bool machine_note_read(MachineNote *note) {
+    *note = kept_valid ? kept : MachineNote{};
+    return kept_valid;
 }
 
 bool machine_note_write(const MachineNote *note) {
@@ -85,7 +94,12 @@ bool machine_note_write(const MachineNote *note) {
     bytes[AT_SECOND] = note->started.second;
     bytes[AT_DONE] = note->done ? DONE : NOT_DONE;
     bytes[AT_STATUS] = note->status;
-    return !task_priority_raised() &&
-           !EFI_ERROR(uefi_system->RuntimeServices->SetVariable(
-               note_name, &note_vendor, NOTE_ATTRIBUTES, sizeof bytes, bytes));
+    if (task_priority_raised() ||
+        EFI_ERROR(uefi_system->RuntimeServices->SetVariable(
+            note_name, &note_vendor, NOTE_ATTRIBUTES, sizeof bytes, bytes))) {
+        return false;
+    }
+    kept = *note;
+    kept_valid = true;
+    return true;
 }

@@ -127,6 +127,7 @@ extern "C" EFI_STATUS efi_main(EFI_HANDLE image, EFI_SYSTEM_TABLE *system) {
     uefi_system = system;
     uefi_boot = system->BootServices;
     watchdog_off();
+    machine_note_load();
     int status = started_by_shell() ? run_from_shell() : run_from_firmware();
     program_end();
     return static_cast<EFI_STATUS>(status);

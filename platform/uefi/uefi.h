@@ -25,6 +25,8 @@ bool clock_start(void);
 // Where standard output is redirected, the rows go to the firmware's own consoles.
 void screen_start(bool output_redirected);
 bool arguments_convert(int *argc, char ***argv);
+// The machine's note, read while the variable services are allowed (machine_note.cpp).
+void machine_note_load(void);
 void standard_output_start(void);
 bool standard_output_redirected(void);
 
