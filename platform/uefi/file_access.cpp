@@ -3,7 +3,8 @@
 // shell that happens to be running elsewhere does not take the names relative to its own
 // current directory.
 // A name's volume and path are the shell's own resolve of it (GetDevicePathFromFilePath, which
-// its opens go through too): the device path of a volume, then file path nodes.
+// its opens go through too): the device path of a volume, then file path nodes. In network mode
+// a server's name is remote_files.cpp's, whatever started the program.
 // References: UEFI Shell Specification, EFI_SHELL_PROTOCOL (OpenFileByName, GetFileInfo,
 // ReadFile, WriteFile, SetFilePosition, FlushFile, CloseFile, DeleteFile, DeleteFileByName,
 // GetDevicePathFromFilePath); UEFI Specification, EFI_LOADED_IMAGE_PROTOCOL,
