@@ -370,14 +370,14 @@ bool record_backup(RunState &run) {
 namespace {
 
 // Over the network the server may be out of reach for a while after the flash (a link that
-// dropped, a switch that restarted): the whole record is tried again until the bound.
+// dropped, a switch that restarted): the whole record is tried again every 10 s for 2 minutes.
+// Counted, not timed: a firmware's millisecond clock may stand still while it works.
 const uint16_t RECORD_RETRY_EVERY_MS = 10000;
-const uint32_t RECORD_RETRIES_FOR_MS = 120000;
+const uint8_t RECORD_RETRIES = 12;
 
 bool record_sent(RunRecord &record) {
-    const uint32_t started = clock_ms();
-    while (!file_flush(record.log)) {
-        if (clock_ms() - started >= RECORD_RETRIES_FOR_MS) {
+    for (uint8_t retry = 0; !file_flush(record.log); ++retry) {
+        if (retry == RECORD_RETRIES) {
             return false;
         }
         stdout_print(LOG_NOT_SENT_RETRYING, record.log_name);
