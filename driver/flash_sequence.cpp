@@ -178,8 +178,12 @@ int run_flash_sequence(RunState &run) {
     }
     // Over the network the head goes first, then the note: a note not done always has a record
     // on the server that says what happened.
-    if (network_mode() && (!record_head(run) || !machine_note_begin(run))) {
-        return EXIT_NOTHING_SENT;
+    if (network_mode()) {
+        Sha256Digest image = {};
+        record_image_digest(run.record, &image);
+        if (!record_head(run) || !machine_note_begin(run, image)) {
+            return EXIT_NOTHING_SENT;
+        }
     }
     return run_in_ec_session(run, FormFrame{draw_rows, true, flash_body});
 }

@@ -4,7 +4,6 @@
 #include "driver/messages.h"
 #include "driver/outcome.h"
 #include "driver/run_lines.h"
-#include "driver/run_record.h"
 
 namespace {
 
@@ -253,13 +252,11 @@ bool machine_note_allows_run(RunState &run, const Sha256Digest &image, JobSummar
     return true;
 }
 
-bool machine_note_begin(RunState &run) {
+bool machine_note_begin(RunState &run, const Sha256Digest &image) {
     MachineNote &note = run.job_files.note;
     note = MachineNote{};
-    Sha256Digest digest = {};
-    record_image_digest(run.record, &digest);
     for (uint8_t i = 0; i < SHA256_DIGEST_BYTES; ++i) {
-        note.image_sha256[i] = digest.bytes[i];
+        note.image_sha256[i] = image.bytes[i];
     }
     clock_date_time(&note.started);
     if (!machine_note_write(&note)) {

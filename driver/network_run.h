@@ -39,7 +39,7 @@ bool machine_note_allows_run(RunState &run, const Sha256Digest &image, JobSummar
                              bool *asks);
 // In network mode, before the flash's session: the note names this image, not done. False
 // with its line printed when it cannot be written.
-bool machine_note_begin(RunState &run);
+bool machine_note_begin(RunState &run, const Sha256Digest &image);
 // At the end of a run that began its note: done, with the status. False when that failed.
 bool machine_note_end(RunState &run, int status);
 
