@@ -174,6 +174,29 @@ bool start_and_run(NetworkBoot &boot) {
     return boot.machine->run(NETWORK_BOOT_TIMEOUT_SECONDS, &boot.problem);
 }
 
+// The EC got what a stick's run of the same job sends; the unit's record and backup are in the
+// upload folder under its own names, whole, the record naming the job and the image as read.
+void expect_flashed_and_stored(const NetworkBoot &boot, const std::string &job_url,
+                               const std::string &image_url) {
+    ASSERT_TRUE(boot.ran) << boot.problem;
+    const QemuSession &session = boot.machine->session();
+    EXPECT_EQ(stream_difference(session.port_bytes(COMMAND_PORT),
+                                backed_up_flash(IMAGE_BLOCKS, FIXED_BYTE)),
+              "");
+    const std::vector<WebServer::File> uploads = boot.web->uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    const WebServer::File *record = upload_ending(uploads, ".LOG");
+    const WebServer::File *backup = upload_ending(uploads, ".BIN");
+    ASSERT_TRUE(record != nullptr && backup != nullptr);
+    std::string stem;
+    ASSERT_TRUE(unit_stem(record->name, &stem)) << record->name;
+    EXPECT_EQ(backup->name, stem + ".BIN");
+    EXPECT_EQ(stream_difference(backup->bytes, image()), "");
+    EXPECT_EQ(
+        stickboot::record_lines(record->bytes),
+        flashed_record(job_url, image_url, web_url(std::string(UPLOAD_PATH) + stem + ".BIN")));
+}
+
 // ---- A whole flash by HTTP boot, then the same unit booted again --------------------------
 
 class NetworkHttpFlash : public ::testing::Test {
@@ -192,26 +215,8 @@ class NetworkHttpFlash : public ::testing::Test {
 };
 NetworkBoot NetworkHttpFlash::boot;
 
-// The EC gets what a stick's run of the same job sends; the unit's record and backup are in the
-// upload folder under its own names, whole.
 TEST_F(NetworkHttpFlash, FlashesAsAStickDoesAndStoresTheRecordAndTheBackup) {
-    ASSERT_TRUE(boot.ran) << boot.problem;
-    const QemuSession &session = boot.machine->session();
-    EXPECT_EQ(stream_difference(session.port_bytes(COMMAND_PORT),
-                                backed_up_flash(IMAGE_BLOCKS, FIXED_BYTE)),
-              "");
-    const std::vector<WebServer::File> uploads = boot.web->uploads();
-    ASSERT_EQ(uploads.size(), 2u);
-    const WebServer::File *record = upload_ending(uploads, ".LOG");
-    const WebServer::File *backup = upload_ending(uploads, ".BIN");
-    ASSERT_TRUE(record != nullptr && backup != nullptr);
-    std::string stem;
-    ASSERT_TRUE(unit_stem(record->name, &stem)) << record->name;
-    EXPECT_EQ(backup->name, stem + ".BIN");
-    EXPECT_EQ(stream_difference(backup->bytes, image()), "");
-    EXPECT_EQ(stickboot::record_lines(record->bytes),
-              flashed_record(web_url("/MORVI.JOB"), web_url("/EC.BIN"),
-                             web_url(std::string(UPLOAD_PATH) + stem + ".BIN")));
+    expect_flashed_and_stored(boot, web_url("/MORVI.JOB"), web_url("/EC.BIN"));
     // Each first PUT of a name asked for a new file; the whole record replaced its head.
     const std::vector<std::string> log = boot.web->access_log();
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
@@ -266,24 +271,10 @@ class NetworkPxeFlash : public ::testing::Test {
 NetworkBoot NetworkPxeFlash::boot;
 
 TEST_F(NetworkPxeFlash, FlashesAsAStickDoesAndStoresTheRecordAndTheBackupByHttp) {
-    ASSERT_TRUE(boot.ran) << boot.problem;
-    const QemuSession &session = boot.machine->session();
-    EXPECT_EQ(stream_difference(session.port_bytes(COMMAND_PORT),
-                                backed_up_flash(IMAGE_BLOCKS, FIXED_BYTE)),
-              "");
-    const std::vector<WebServer::File> uploads = boot.web->uploads();
-    ASSERT_EQ(uploads.size(), 2u);
-    const WebServer::File *record = upload_ending(uploads, ".LOG");
-    const WebServer::File *backup = upload_ending(uploads, ".BIN");
-    ASSERT_TRUE(record != nullptr && backup != nullptr);
-    std::string stem;
-    ASSERT_TRUE(unit_stem(record->name, &stem)) << record->name;
-    EXPECT_EQ(stream_difference(backup->bytes, image()), "");
     const std::string tftp = std::string("tftp://") + SLIRP_ADDRESS + "/";
-    EXPECT_EQ(stickboot::record_lines(record->bytes),
-              flashed_record(tftp + "MORVI.JOB", tftp + "EC.BIN",
-                             web_url(std::string(UPLOAD_PATH) + stem + ".BIN")));
-    EXPECT_FALSE(stickboot::boot_manager_went_on_after(session.serial_output(), FLASH_OK));
+    expect_flashed_and_stored(boot, tftp + "MORVI.JOB", tftp + "EC.BIN");
+    EXPECT_FALSE(
+        stickboot::boot_manager_went_on_after(boot.machine->session().serial_output(), FLASH_OK));
 }
 
 // ---- The link down after the flash's session began, up again once the record waits ---------
