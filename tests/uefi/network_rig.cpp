@@ -4,6 +4,8 @@
 // fw_cfg options, OVMF's runtime configuration (opt/org.tianocore/...).
 #include "network_rig.h"
 
+#include "qemu_checks.h"
+
 #include "stick_boot.h"
 
 #include <algorithm>
@@ -79,11 +81,6 @@ const char OVMF_NO_IPV6[] = "name=opt/org.tianocore/IPv6Support,string=no";
 const char OVMF_NO_PXE[] = "name=opt/org.tianocore/IPv4PXESupport,string=no";
 const char VARS_NAME[] = "OVMF_VARS.fd";
 const char PCAP_NAME[] = "network.pcap";
-
-std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<std::string> text_lines(const std::string &text) {
     std::vector<std::string> lines;
@@ -343,7 +340,7 @@ bool WebServer::launch(std::string *problem) {
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
             *problem = "nginx (" + std::string(NGINX_PROGRAM) + ") ended at its start:\n" +
-                       slurp(output) + slurp(error_log_file);
+                       file_bytes(output.c_str()) + file_bytes(error_log_file.c_str());
             return false;
         }
         if (std::filesystem::exists(pid_file) && port_answers(port_)) {
@@ -351,8 +348,8 @@ bool WebServer::launch(std::string *problem) {
         }
         sleep_ms(WAIT_STEP_MS);
     }
-    *problem =
-        "nginx did not answer on port " + std::to_string(port_) + ":\n" + slurp(error_log_file);
+    *problem = "nginx did not answer on port " + std::to_string(port_) + ":\n" +
+               file_bytes(error_log_file.c_str());
     stop();
     return false;
 }
@@ -400,7 +397,7 @@ std::vector<WebServer::File> WebServer::uploads(void) const {
          std::filesystem::recursive_directory_iterator(upload_folder(), error)) {
         if (entry.is_regular_file()) {
             files.push_back({std::filesystem::relative(entry.path(), upload_folder()).string(),
-                             slurp(entry.path().string())});
+                             file_bytes(entry.path().c_str())});
         }
     }
     std::sort(files.begin(), files.end(),
@@ -409,11 +406,11 @@ std::vector<WebServer::File> WebServer::uploads(void) const {
 }
 
 std::vector<std::string> WebServer::access_log(void) const {
-    return text_lines(slurp(folder_ + "/logs/access.log"));
+    return text_lines(file_bytes((folder_ + "/logs/access.log").c_str()));
 }
 
 std::string WebServer::error_log(void) const {
-    return slurp(folder_ + "/logs/error.log");
+    return file_bytes((folder_ + "/logs/error.log").c_str());
 }
 
 CutShortServer::CutShortServer(const std::string &body, size_t declared)
@@ -495,7 +492,7 @@ void CutShortServer::answer(int connection) {
 }
 
 std::vector<std::string> udp_payloads_to(const std::string &pcap, uint16_t port) {
-    std::string file = slurp(pcap);
+    std::string file = file_bytes(pcap.c_str());
     std::vector<std::string> payloads;
     if (file.size() < PCAP_HEADER_BYTES) {
         return payloads;
